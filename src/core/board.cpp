@@ -1,0 +1,72 @@
+#include "core/board.h"
+
+#include <QPlainTextEdit>
+
+namespace core {
+
+QString time_stamp(const QDateTime& when)
+{
+    static const char* const days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const QDate d = when.date();
+    const QTime t = when.time();
+    return QString::asprintf("%s %s %2d %02d:%02d:%02d %d", days[d.dayOfWeek() - 1],
+                             months[d.month() - 1], d.day(), t.hour(), t.minute(), t.second(),
+                             d.year());
+}
+
+QString stamped(const QString& text, const QDateTime& when)
+{
+    return time_stamp(when) + text;
+}
+
+QString status_text(const QString& marker, const QString& message, bool trailing_newline)
+{
+    return QStringLiteral("\n......") + marker + message + QStringLiteral("......") +
+           (trailing_newline ? QStringLiteral("\n") : QString());
+}
+
+QString problem_line(int number, const QString& message)
+{
+    return QStringLiteral("    ") + kFailure + QString::number(number) + QLatin1Char('.') + message +
+           QLatin1Char('\n');
+}
+
+QString drawing_check_report(const QStringList& problems, const QString& note, const QDateTime& when)
+{
+    QString text = time_stamp(when) + QStringLiteral("\n") + kInfo +
+                   QStringLiteral("数据检查完成,结果如下：\n");
+    if (problems.isEmpty()) {
+        text += QStringLiteral("       ") + kSuccess + QStringLiteral("数据合理\n");
+    } else {
+        for (int i = 0; i < problems.size(); ++i)
+            text += problem_line(i + 1, problems[i]);
+    }
+    return text + note;
+}
+
+CalcCheckReport calc_check_report(const QStringList& problems, const QDateTime& when)
+{
+    CalcCheckReport r;
+    if (problems.isEmpty())
+        return r;
+    r.replace_text = time_stamp(when) + QStringLiteral("\n") + kInfo +
+                     QStringLiteral("数据检查完成，存在以下问题：\n");
+    for (int i = 0; i < problems.size(); ++i)
+        r.replace_text += problem_line(i + 1, problems[i]);
+    r.append_text = stamped(status_text(kFailure, QStringLiteral("数据检查不通过，无法计算")), when);
+    return r;
+}
+
+void board_replace(QPlainTextEdit* board, const QString& text)
+{
+    board->setPlainText(text);
+}
+
+void board_append(QPlainTextEdit* board, const QString& text)
+{
+    board->appendPlainText(text);
+}
+
+} // namespace core

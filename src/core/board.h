@@ -1,0 +1,50 @@
+#pragma once
+// The message board of every tab: time stamps, stamped entries, status texts and the data-check
+// reports, and the two ways of writing (replace the whole text, or append a paragraph).
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+class QPlainTextEdit;
+
+namespace core {
+
+// Status markers.
+inline const QString kInfo = QStringLiteral("\u2139\uFE0F");   // ℹ️
+inline const QString kSuccess = QStringLiteral("\u2705");       // ✅
+inline const QString kFailure = QStringLiteral("\u274C");       // ❌
+inline const QString kProgress = QStringLiteral("\u23F3");      // ⏳
+inline const QString kWarning = QStringLiteral("\u26A0\uFE0F"); // ⚠️
+
+// "Mon Dec  5 09:03:07 2026": English names in every locale, the day blank-padded to two places.
+QString time_stamp(const QDateTime& when = QDateTime::currentDateTime());
+
+// The time stamp followed directly by `text`.
+QString stamped(const QString& text, const QDateTime& when = QDateTime::currentDateTime());
+
+// "\n......" + marker + message + "......" (+ "\n" when asked).
+QString status_text(const QString& marker, const QString& message, bool trailing_newline = false);
+
+// One problem line: "    ❌" + number + "." + message + "\n".
+QString problem_line(int number, const QString& message);
+
+// The report of a drawing tab: stamp, header, the problem lines or the pass line, then the note.
+QString drawing_check_report(const QStringList& problems, const QString& note = QString(),
+                             const QDateTime& when = QDateTime::currentDateTime());
+
+// The report of a calculation tab, which reports problems only: the replace text (stamp, header,
+// lines) and the appended failure entry. Both are empty when there is no problem.
+struct CalcCheckReport {
+    QString replace_text;
+    QString append_text;
+    bool empty() const { return replace_text.isEmpty(); }
+};
+CalcCheckReport calc_check_report(const QStringList& problems,
+                                  const QDateTime& when = QDateTime::currentDateTime());
+
+// Writing to a board.
+void board_replace(QPlainTextEdit* board, const QString& text);
+void board_append(QPlainTextEdit* board, const QString& text);
+
+} // namespace core

@@ -1,0 +1,158 @@
+#include "core/logging.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <stdexcept>
+
+namespace core {
+
+QString level_name(Level level)
+{
+    switch (level) {
+    case Level::Debug: return QStringLiteral("DEBUG");
+    case Level::Info: return QStringLiteral("INFO");
+    case Level::Warning: return QStringLiteral("WARNING");
+    case Level::Error: return QStringLiteral("ERROR");
+    case Level::Critical: return QStringLiteral("CRITICAL");
+    }
+    return QStringLiteral("LEVEL");
+}
+
+namespace {
+
+QString format_time(const QDateTime& now, const QString& fmt)
+{
+    if (fmt.isEmpty())
+        return now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss,zzz"));
+    const std::time_t t = now.toSecsSinceEpoch();
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[128];
+    const size_t n = std::strftime(buf, sizeof buf, fmt.toUtf8().constData(), &tm);
+    return QString::fromUtf8(buf, qsizetype(n));
+}
+
+std::mutex& registry_mutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+} // namespace
+
+Logger::Logger(QString name) : name_(std::move(name)) {}
+
+Logger::~Logger()
+{
+    remove_outputs();
+}
+
+void Logger::add_stderr_output(bool with_name, const QString& time_format)
+{
+    std::lock_guard lock(mutex_);
+    LogOutput o;
+    o.kind = LogOutput::Kind::Stderr;
+    o.with_name = with_name;
+    o.time_format = time_format;
+    outputs_.push_back(o);
+}
+
+void Logger::add_file_output(const QString& path, bool with_name, const QString& time_format)
+{
+    FILE* f = std::fopen(QFile::encodeName(path).constData(), "a");
+    if (!f)
+        throw std::runtime_error(("cannot open log file " + path).toStdString());
+    std::lock_guard lock(mutex_);
+    LogOutput o;
+    o.kind = LogOutput::Kind::File;
+    o.path = path;
+    o.with_name = with_name;
+    o.time_format = time_format;
+    o.file = f;
+    outputs_.push_back(o);
+}
+
+int Logger::output_count() const
+{
+    std::lock_guard lock(mutex_);
+    return int(outputs_.size());
+}
+
+void Logger::remove_outputs()
+{
+    std::lock_guard lock(mutex_);
+    for (auto& o : outputs_)
+        if (o.file)
+            std::fclose(static_cast<FILE*>(o.file));
+    outputs_.clear();
+}
+
+bool Logger::accepts(Level level) const
+{
+    int effective = level_;
+    if (effective == 0 && this != &root_logger())
+        effective = root_logger().level_;
+    if (effective == 0)
+        effective = int(Level::Warning);
+    return int(level) >= effective;
+}
+
+void Logger::emit_record(const QString& logger_name, Level level, const QString& message)
+{
+    std::lock_guard lock(mutex_);
+    const QDateTime now = QDateTime::currentDateTime();
+    for (auto& o : outputs_) {
+        QString line = format_time(now, o.time_format) + QStringLiteral(" - ");
+        if (o.with_name)
+            line += logger_name + QStringLiteral(" - ");
+        line += level_name(level) + QStringLiteral(" - ") + message + QLatin1Char('\n');
+        const QByteArray bytes = line.toUtf8();
+        FILE* f = o.kind == LogOutput::Kind::File ? static_cast<FILE*>(o.file) : stderr;
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f);
+        std::fflush(f);
+    }
+}
+
+void Logger::log(Level level, const QString& message)
+{
+    if (!accepts(level))
+        return;
+    emit_record(name_, level, message);
+    if (propagate_ && this != &root_logger())
+        root_logger().emit_record(name_, level, message);
+}
+
+Logger& root_logger()
+{
+    static Logger root(QStringLiteral("root"));
+    return root;
+}
+
+Logger& get_logger(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String("root"))
+        return root_logger();
+    static std::map<QString, std::unique_ptr<Logger>> loggers;
+    std::lock_guard lock(registry_mutex());
+    auto& slot = loggers[name];
+    if (!slot)
+        slot = std::make_unique<Logger>(name);
+    return *slot;
+}
+
+void setup_logging()
+{
+    if (!QDir().mkpath(QStringLiteral("Log")))
+        throw std::runtime_error("cannot create the folder Log");
+    Logger& root = root_logger();
+    if (root.output_count() > 0)
+        return;
+    root.set_level(Level::Info);
+    root.add_stderr_output();
+    root.add_file_output(QStringLiteral("Log//tsmain.log"));
+}
+
+} // namespace core

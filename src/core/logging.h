@@ -1,0 +1,76 @@
+#pragma once
+// The process-wide log and the named loggers. Records of a logger without outputs of its own go to
+// the root log; the help and update loggers keep their own files and pass nothing on.
+
+#include <QString>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace core {
+
+enum class Level { Debug = 10, Info = 20, Warning = 30, Error = 40, Critical = 50 };
+
+QString level_name(Level level);
+
+// One output of a logger: standard error or a file opened for appending.
+struct LogOutput {
+    enum class Kind { Stderr, File } kind = Kind::Stderr;
+    QString path;
+    // Line layout: with the logger's name ("time - name - LEVEL - text") or without it.
+    bool with_name = true;
+    // Time format: empty for "2026-12-21 13:45:49,123", else a strftime-style format.
+    QString time_format;
+    void* file = nullptr; // FILE*, owned
+};
+
+class Logger {
+public:
+    explicit Logger(QString name);
+    ~Logger();
+    Logger(const Logger&) = delete;
+    Logger& operator=(const Logger&) = delete;
+
+    const QString& name() const { return name_; }
+
+    void log(Level level, const QString& message);
+    void debug(const QString& m) { log(Level::Debug, m); }
+    void info(const QString& m) { log(Level::Info, m); }
+    void warning(const QString& m) { log(Level::Warning, m); }
+    void error(const QString& m) { log(Level::Error, m); }
+    void critical(const QString& m) { log(Level::Critical, m); }
+
+    // Outputs of this logger itself. Opening a file output creates no folder; it throws
+    // std::runtime_error when the file cannot be opened.
+    void add_stderr_output(bool with_name = true, const QString& time_format = QString());
+    void add_file_output(const QString& path, bool with_name = true,
+                         const QString& time_format = QString());
+    int output_count() const;
+    void remove_outputs();
+
+    // A level of 0 means none of its own: the root's level applies.
+    void set_level(Level level) { level_ = int(level); }
+    void set_propagate(bool on) { propagate_ = on; }
+
+private:
+    friend Logger& get_logger(const QString&);
+    void emit_record(const QString& logger_name, Level level, const QString& message);
+    bool accepts(Level level) const;
+
+    QString name_;
+    int level_ = 0;
+    bool propagate_ = true;
+    mutable std::mutex mutex_;
+    std::vector<LogOutput> outputs_;
+};
+
+// The logger of that name, created on first use; the empty name or "root" gives the root log.
+Logger& get_logger(const QString& name);
+Logger& root_logger();
+
+// Configures the process-wide log once: the folder "Log", level INFO, standard error and
+// "Log//tsmain.log". A later call only makes sure the folder exists. Throws std::runtime_error
+// when the folder or the file cannot be made.
+void setup_logging();
+
+} // namespace core

@@ -1,0 +1,42 @@
+#pragma once
+// Number texts as the program reads and writes them everywhere: one grammar for what counts as a
+// number, one way to print a double, one rounding rule.
+
+#include <QString>
+#include <optional>
+#include <stdexcept>
+
+namespace core {
+
+// Thrown where a text must be a number and is not.
+class NumberError : public std::invalid_argument {
+public:
+    explicit NumberError(const QString& text);
+    QString text;
+};
+
+// True exactly when `s` is a number text: optional Unicode white space, an optional sign, a decimal
+// numeral (single underscores between digits allowed, any Unicode decimal digit counts) or
+// inf / infinity / nan in any case, optional white space.
+bool is_number(const QString& s);
+
+// The value of a number text (nearest double; too large gives infinity), or nothing.
+std::optional<double> parse_number(const QString& s);
+
+// The value of a number text; throws NumberError when `s` is none.
+double to_number(const QString& s);
+
+// The shortest text that reads back as `v`: "15075.0", "0.0001", "1e-05", "1e+16", "inf", "nan".
+QString number_text(double v);
+
+// `v` rounded to `ndigits` decimal places, ties to even on the exact binary value (2.675 -> 2.67).
+double round_to(double v, int ndigits);
+
+// Whole-number division and remainder that round toward minus infinity.
+long long floor_div(long long a, long long b);
+
+// Truncation of a double toward zero to a whole number; throws std::domain_error for a value
+// that is not finite or does not fit.
+long long to_int(double v);
+
+} // namespace core

@@ -1,0 +1,114 @@
+#include "shell/startup.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <cstdio>
+#include <unistd.h>
+#include <exception>
+#include <memory>
+
+#include "core/fonts.h"
+#include "core/logging.h"
+#include "shell/main_window.h"
+#include "shell/wizard.h"
+#include "update/update_check.h"
+
+namespace shell {
+
+namespace {
+
+std::function<bool()>& update_check()
+{
+    static std::function<bool()> check = [] { return update::check_for_updates_simple(); };
+    return check;
+}
+
+void print_line(const QString& text)
+{
+    const QByteArray bytes = (text + QLatin1Char('\n')).toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+// WebEngine refuses to start as root unless its sandbox is off; users are not root.
+void allow_webengine_as_root()
+{
+    if (::geteuid() != 0)
+        return;
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--no-sandbox")) {
+        flags += flags.isEmpty() ? "--no-sandbox" : " --no-sandbox";
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    }
+}
+
+int run()
+{
+    core::setup_logging();
+    allow_webengine_as_root();
+
+    static int argc = 1;
+    static char arg0[] = "Tesmorak";
+    static char* argv[] = {arg0, nullptr};
+    QApplication app(argc, argv);
+    core::set_font(app);
+    QApplication::setWindowIcon(QIcon(QStringLiteral("logo//main.png")));
+
+    if (!check_for_updates())
+        return 0;
+
+    MainWindow window;
+    window.setWindowTitle(QStringLiteral("Tesmorak"));
+    window.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint);
+
+    const QString eula_text = load_text_file(QStringLiteral("LICENSE//EULA.txt"));
+    const QString privacy_text = load_text_file(QStringLiteral("PrivacyPolicy//隐私政策.txt"));
+
+    std::unique_ptr<FirstRunWizard> wizard;
+    if (check_first_run()) {
+        wizard = std::make_unique<FirstRunWizard>(eula_text, privacy_text, [&window] { window.show(); });
+        wizard->show();
+    } else {
+        window.show();
+    }
+    return QApplication::exec();
+}
+
+} // namespace
+
+core::Logger& logger()
+{
+    return core::get_logger(QStringLiteral("module"));
+}
+
+void set_update_check(std::function<bool()> check)
+{
+    update_check() = std::move(check);
+}
+
+bool check_for_updates()
+{
+    try {
+        return update_check()();
+    } catch (const std::exception& e) {
+        print_line(QStringLiteral("更新检查过程出错: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        print_line(QStringLiteral("更新检查过程出错: unknown error"));
+    }
+    return true;
+}
+
+int main()
+{
+    try {
+        return run();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Tesmorak: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "Tesmorak: unknown error\n");
+    }
+    return 1;
+}
+
+} // namespace shell

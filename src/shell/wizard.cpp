@@ -1,0 +1,181 @@
+#include "shell/wizard.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QSpacerItem>
+#include <QStringDecoder>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+#include "core/logging.h"
+#include "shell/startup.h"
+
+namespace shell {
+
+namespace {
+
+// Strict UTF-8; throws with a reason on a read or decoding failure.
+QString read_utf8(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error(f.errorString().toStdString());
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw std::runtime_error(f.errorString().toStdString());
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        throw std::runtime_error("'utf-8' codec can't decode the file: invalid UTF-8 bytes");
+    return text;
+}
+
+} // namespace
+
+QString load_text_file(const QString& file_path)
+{
+    if (!QFileInfo::exists(file_path))
+        return QStringLiteral("[文件未找到: ") + file_path + QStringLiteral("]");
+    try {
+        if (QFileInfo(file_path).isDir())
+            throw std::runtime_error("Is a directory");
+        QString text = read_utf8(file_path);
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        return text;
+    } catch (const std::exception& e) {
+        return QStringLiteral("[读取文件错误: ") + QString::fromUtf8(e.what()) + QStringLiteral("]");
+    }
+}
+
+bool check_first_run()
+{
+    if (!QFileInfo::exists(kAgreementMarker))
+        return true;
+    QString text = read_utf8(kAgreementMarker);
+    return text != QLatin1String("accepted");
+}
+
+WizardPage::WizardPage(const QString& title, const QString& text, const QString& agree_text,
+                       std::function<void()> next_cb, std::function<void()> back_cb)
+    : QWidget(nullptr), next_callback(std::move(next_cb)), back_callback(std::move(back_cb))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(15);
+    layout->setContentsMargins(20, 20, 20, 20);
+
+    title_label = new QLabel(title);
+    title_label->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: bold;"));
+    layout->addWidget(title_label);
+
+    text_area = new QTextEdit();
+    text_area->setReadOnly(true);
+    text_area->setText(text);
+    text_area->setStyleSheet(QStringLiteral("font-size: 10pt;"));
+    layout->addWidget(text_area, 1);
+
+    agree_radio = new QRadioButton(agree_text);
+    connect(agree_radio, &QRadioButton::toggled, this, [this] { update_next_button_state(); });
+    layout->addWidget(agree_radio);
+
+    button_layout = new QHBoxLayout();
+    if (back_callback) {
+        back_button = new QPushButton(QStringLiteral("上一步"));
+        connect(back_button, &QPushButton::clicked, this, [this] { back(); });
+        button_layout->addWidget(back_button);
+    }
+    button_layout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding));
+    if (next_callback) {
+        next_button = new QPushButton(QStringLiteral("下一步"));
+        connect(next_button, &QPushButton::clicked, this, [this] { next(); });
+        next_button->setEnabled(false);
+        button_layout->addWidget(next_button);
+    }
+    layout->addLayout(button_layout);
+}
+
+void WizardPage::next()
+{
+    if (next_callback && agree_radio->isChecked())
+        next_callback();
+}
+
+void WizardPage::back()
+{
+    if (back_callback)
+        back_callback();
+}
+
+void WizardPage::update_next_button_state()
+{
+    if (next_button)
+        next_button->setEnabled(agree_radio->isChecked());
+}
+
+void WizardPage::set_next_button_text(const QString& text)
+{
+    if (next_button)
+        next_button->setText(text);
+}
+
+FirstRunWizard::FirstRunWizard(const QString& eula_text, const QString& privacy_text,
+                               std::function<void()> cb)
+    : QWidget(nullptr), accepted_callback(std::move(cb))
+{
+    current_page = 0;
+    setWindowTitle(QStringLiteral("欢迎使用 Tesmorak"));
+    setFixedSize(700, 500);
+    layout = new QVBoxLayout(this);
+    create_pages(eula_text, privacy_text);
+    show_page(0);
+}
+
+void FirstRunWizard::create_pages(const QString& eula_text, const QString& privacy_text)
+{
+    page_eula = new WizardPage(QStringLiteral("最终用户许可协议 (EULA)"), eula_text,
+                               QStringLiteral("我已阅读并同意《Tesmorak最终用户许可协议》"),
+                               [this] { show_page(1); });
+    page_privacy = new WizardPage(QStringLiteral("隐私政策"), privacy_text,
+                                  QStringLiteral("我已阅读并同意《Tesmorak隐私政策》"),
+                                  [this] { accept_agreements(); }, [this] { show_page(0); });
+    pages = {page_eula, page_privacy};
+}
+
+void FirstRunWizard::show_page(int page_index)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->hide();
+        delete item;
+    }
+    WizardPage* page = pages.at(page_index);
+    layout->addWidget(page);
+    page->show();
+    current_page = page_index;
+    if (page_index == pages.size() - 1)
+        page->set_next_button_text(QStringLiteral("开始使用"));
+}
+
+void FirstRunWizard::accept_agreements()
+{
+    save_agreement_status();
+    if (accepted_callback)
+        accepted_callback();
+    close();
+}
+
+void FirstRunWizard::save_agreement_status()
+{
+    // The folder is not created: without it the acceptance is not kept, and the next start asks again.
+    QSaveFile f(kAgreementMarker);
+    if (!f.open(QIODevice::WriteOnly) || f.write("accepted") != 8 || !f.commit())
+        logger().error(QStringLiteral("无法保存同意状态: ") + f.errorString());
+}
+
+} // namespace shell
