@@ -23,7 +23,7 @@ void map_named_families(const QString& family)
 {
     for (const char* named : {"Source Han Sans SC", "SimHei", "宋体", "SimSun", "Microsoft YaHei"}) {
         const QString n = QString::fromUtf8(named);
-        if (n != family && !QFont::substitutes(n).contains(family))
+        if (n != family && !QFont::substitutes(n).contains(family, Qt::CaseInsensitive))
             QFont::insertSubstitution(n, family);
     }
 }

@@ -1,0 +1,107 @@
+#include <QPlainTextEdit>
+#include <QtTest>
+
+#include "core/board.h"
+
+class BoardTest : public QObject {
+    Q_OBJECT
+private slots:
+    void time_stamp_data();
+    void time_stamp();
+    void time_stamp_ignores_locale();
+    void status_text();
+    void drawing_report_data();
+    void drawing_report();
+    void calc_report();
+    void replace_and_append();
+};
+
+void BoardTest::time_stamp_data()
+{
+    QTest::addColumn<QDateTime>("when");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("single-digit day is blank-padded")
+        << QDateTime(QDate(2026, 12, 5), QTime(9, 3, 7)) << "Sat Dec  5 09:03:07 2026";
+    QTest::newRow("two-digit day") << QDateTime(QDate(2026, 12, 21), QTime(13, 45, 49))
+                                   << "Mon Dec 21 13:45:49 2026";
+    QTest::newRow("midnight sunday") << QDateTime(QDate(2025, 6, 1), QTime(0, 0, 0))
+                                     << "Sun Jun  1 00:00:00 2025";
+    QTest::newRow("every month name: Jan") << QDateTime(QDate(2027, 1, 13), QTime(23, 59, 59))
+                                           << "Wed Jan 13 23:59:59 2027";
+}
+
+void BoardTest::time_stamp()
+{
+    QFETCH(QDateTime, when);
+    QFETCH(QString, expected);
+    QCOMPARE(core::time_stamp(when), expected);
+    QCOMPARE(core::time_stamp(when).size(), 24);
+}
+
+void BoardTest::time_stamp_ignores_locale()
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    const QString s = core::time_stamp(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
+    QLocale::setDefault(before);
+    QCOMPARE(s, QStringLiteral("Wed Mar  4 05:06:07 2026"));
+}
+
+void BoardTest::status_text()
+{
+    QCOMPARE(core::status_text(core::kSuccess, QStringLiteral("绘制完成")),
+             QString::fromUtf8("\n......\u2705绘制完成......"));
+    QCOMPARE(core::status_text(core::kProgress, QStringLiteral("正在打开AutoCAD绘制"), true),
+             QString::fromUtf8("\n......\u23F3正在打开AutoCAD绘制......\n"));
+    QCOMPARE(core::kInfo, QString::fromUtf8("\u2139\uFE0F"));
+    QCOMPARE(core::kWarning, QString::fromUtf8("\u26A0\uFE0F"));
+    const QDateTime when(QDate(2026, 12, 5), QTime(9, 3, 7));
+    QCOMPARE(core::stamped(QStringLiteral("\nX"), when), QStringLiteral("Sat Dec  5 09:03:07 2026\nX"));
+}
+
+void BoardTest::drawing_report_data()
+{
+    QTest::addColumn<QStringList>("problems");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("body");
+    QTest::newRow("pass") << QStringList{} << QString() << QString::fromUtf8("       \u2705数据合理\n");
+    QTest::newRow("pass with note") << QStringList{} << QString::fromUtf8("    \u26A0\uFE0F提示")
+                                    << QString::fromUtf8("       \u2705数据合理\n    \u26A0\uFE0F提示");
+    QTest::newRow("two problems numbered from 1")
+        << QStringList{QStringLiteral("甲"), QStringLiteral("乙")} << QString()
+        << QString::fromUtf8("    \u274C1.甲\n    \u274C2.乙\n");
+}
+
+void BoardTest::drawing_report()
+{
+    QFETCH(QStringList, problems);
+    QFETCH(QString, note);
+    QFETCH(QString, body);
+    const QDateTime when(QDate(2026, 12, 5), QTime(9, 3, 7));
+    QCOMPARE(core::drawing_check_report(problems, note, when),
+             QStringLiteral("Sat Dec  5 09:03:07 2026") + QString::fromUtf8("\n\u2139\uFE0F数据检查完成,结果如下：\n") + body);
+}
+
+void BoardTest::calc_report()
+{
+    const QDateTime when(QDate(2026, 12, 5), QTime(9, 3, 7));
+    QVERIFY(core::calc_check_report({}, when).empty());
+    const auto r = core::calc_check_report({QStringLiteral("甲")}, when);
+    QCOMPARE(r.replace_text, QStringLiteral("Sat Dec  5 09:03:07 2026") +
+                                 QString::fromUtf8("\n\u2139\uFE0F数据检查完成，存在以下问题：\n    \u274C1.甲\n"));
+    QCOMPARE(r.append_text, QStringLiteral("Sat Dec  5 09:03:07 2026") +
+                                QString::fromUtf8("\n......\u274C数据检查不通过，无法计算......"));
+}
+
+void BoardTest::replace_and_append()
+{
+    QPlainTextEdit board;
+    core::board_replace(&board, QStringLiteral("a"));
+    core::board_append(&board, QStringLiteral("b"));
+    QCOMPARE(board.toPlainText(), QStringLiteral("a\nb"));
+    core::board_replace(&board, QStringLiteral("c"));
+    QCOMPARE(board.toPlainText(), QStringLiteral("c"));
+}
+
+QTEST_MAIN(BoardTest)
+#include "test_board.moc"
