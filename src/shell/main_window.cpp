@@ -21,6 +21,7 @@ namespace shell {
 
 MainWindow::MainWindow() : QMainWindow(nullptr)
 {
+    ++instances_built;
     central_widget = new QWidget(this);
     setCentralWidget(central_widget);
     main_layout = new QVBoxLayout(central_widget);

@@ -59,6 +59,9 @@ public:
     std::array<QSize, 4> page_min_sizes;
     QPointer<help::HelpWindow> help_window;
 
+    // How many main windows this process has built (start-up builds one at most).
+    static inline int instances_built = 0;
+
     static inline const QString kTabBarStyle = QStringLiteral(
         "QTabBar::tab { font-size: 12px; font-weight: bold;  min-height: 35px;}"
         "QTabBar::tab:selected { font-size: 14px; font-weight: bold; }");

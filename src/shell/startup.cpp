@@ -47,6 +47,8 @@ int run()
     core::setup_logging();
     allow_webengine_as_root();
 
+    // The help window's web view shares GL contexts with the widgets; this must precede the app.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     static int argc = 1;
     static char arg0[] = "Tesmorak";
     static char* argv[] = {arg0, nullptr};

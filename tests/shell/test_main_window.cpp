@@ -1,0 +1,197 @@
+#include <QApplication>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+#include <unistd.h>
+
+#include "help/help_window.h"
+#include "shell/main_window.h"
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void construction();
+    void tab_switch_sizes_data();
+    void tab_switch_sizes();
+    void help_button_pages_data();
+    void help_button_pages();
+    void help_on_drawing_tabs_loads_no_page();
+    void section_request();
+    void section_not_found_still_shows();
+    void visible_help_window_is_reused();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    void make_help(const QStringList& relative_pages);
+};
+
+// A help folder with the given pages ("category/file.html").
+void MainWindowTest::make_help(const QStringList& pages)
+{
+    for (const QString& page : pages) {
+        const QString path = help::HELP_DIR + "/" + page;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<html><body><p>page</p><h2 id=\"_4\">anchor</h2></body></html>");
+    }
+}
+
+void MainWindowTest::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir::setCurrent(dir_->path()));
+}
+
+void MainWindowTest::construction()
+{
+    shell::MainWindow w;
+    QCOMPARE(w.size(), QSize(766, 720));
+    QCOMPARE(w.minimumSize(), QSize(750, 700));
+    QCOMPARE(w.tabs->count(), 4);
+    const QStringList titles = {QStringLiteral("板式塔工艺条件图"), QStringLiteral("板式塔塔板布置图"),
+                                QStringLiteral("逐板计算理论板"), QStringLiteral("图解求理论板")};
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(w.tabs->tabText(i), titles[i]);
+    QCOMPARE(w.tabs->currentIndex(), 0);
+    QCOMPARE(w.tabs->widget(0), w.ui->centralwidget);
+    QCOMPARE(w.help_button->text(), QString::fromUtf8("\u2753 帮助"));
+    QCOMPARE(w.help_button->size(), QSize(70, 25));
+    QCOMPARE(w.help_button->toolTip(), QStringLiteral("打开帮助系统"));
+    QWidget* corner = w.tabs->cornerWidget(Qt::TopRightCorner);
+    QVERIFY(corner && corner->isAncestorOf(w.help_button));
+    QCOMPARE(corner->layout()->contentsMargins(), QMargins(0, 0, 5, 0));
+    QVERIFY(!w.tabs->tabBar()->expanding());
+    QCOMPARE(w.tabs->tabBar()->styleSheet(),
+             QStringLiteral("QTabBar::tab { font-size: 12px; font-weight: bold;  min-height: 35px;}"
+                            "QTabBar::tab:selected { font-size: 14px; font-weight: bold; }"));
+    QVERIFY(!w.help_window);
+}
+
+void MainWindowTest::tab_switch_sizes_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QSize>("minimum");
+    QTest::newRow("tray") << 1 << QSize(730, 684) << QSize(720, 660);
+    QTest::newRow("calculation") << 2 << QSize(631, 400) << QSize(631, 400);
+    QTest::newRow("graphical") << 3 << QSize(631, 542) << QSize(610, 520);
+}
+
+void MainWindowTest::tab_switch_sizes()
+{
+    QFETCH(int, index);
+    QFETCH(QSize, size);
+    QFETCH(QSize, minimum);
+    shell::MainWindow w;
+    w.show();
+    w.resize(900, 900); // dragged by the user: lost at the next switch
+    w.tabs->setCurrentIndex(index);
+    QCOMPARE(w.size(), size);
+    QCOMPARE(w.minimumSize(), minimum);
+    w.tabs->setCurrentIndex(0);
+    QCOMPARE(w.minimumSize(), QSize(750, 700));
+    QCOMPARE(w.size(), QSize(766, 720));
+}
+
+void MainWindowTest::help_button_pages_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QStringList>("pages");
+    QTest::addColumn<QString>("expected"); // the page loaded, relative to the help folder
+    const QString calc = QStringLiteral("5逐板计算理论板/5逐板计算理论板.html");
+    QTest::newRow("exact title") << 2 << QStringList{QStringLiteral("1简介/1简介.html"), calc} << calc;
+    QTest::newRow("longer title contains it")
+        << 3 << QStringList{QStringLiteral("1简介/1简介.html"), QStringLiteral("6图解求理论板说明/6图解求理论板说明.html")}
+        << QStringLiteral("6图解求理论板说明/6图解求理论板说明.html");
+    QTest::newRow("shorter title contained in it")
+        << 3 << QStringList{QStringLiteral("1简介/1简介.html"), QStringLiteral("图解/图解.html")}
+        << QStringLiteral("图解/图解.html");
+    QTest::newRow("no match loads the first")
+        << 2 << QStringList{QStringLiteral("1简介/1简介.html")} << QStringLiteral("1简介/1简介.html");
+}
+
+void MainWindowTest::help_button_pages()
+{
+    QFETCH(int, tab);
+    QFETCH(QStringList, pages);
+    QFETCH(QString, expected);
+    make_help(pages);
+    shell::MainWindow w;
+    w.tabs->setCurrentIndex(tab);
+    QTest::mouseClick(w.help_button, Qt::LeftButton);
+    QVERIFY(w.help_window);
+    QVERIFY(w.help_window->isVisible());
+    QCOMPARE(w.help_window->current_path(), help::HELP_DIR + "/" + expected);
+    w.help_window->close();
+}
+
+void MainWindowTest::help_on_drawing_tabs_loads_no_page()
+{
+    make_help({QStringLiteral("1简介/1简介.html"), QStringLiteral("3条件图/3.2人孔.html")});
+    shell::MainWindow w;
+    w.show_help_window(QStringLiteral("3.2"), QStringLiteral("_4"));
+    const QString section_page = w.help_window->current_path();
+    QVERIFY(section_page.endsWith(QStringLiteral("3.2人孔.html")));
+    QCOMPARE(w.help_window->tree()->currentItem()->text(0), QStringLiteral("3.2 人孔"));
+    // Tab 0 has no help page: the open window keeps its page.
+    QTest::mouseClick(w.help_button, Qt::LeftButton);
+    QCOMPARE(w.help_window->current_path(), section_page);
+    w.help_window->close();
+}
+
+void MainWindowTest::section_request()
+{
+    // The first title in scan order that holds the section wins, case-sensitively.
+    make_help({QStringLiteral("4塔板/4.2溢流区.html")});
+    shell::MainWindow w;
+    w.show_help_window(QStringLiteral("4.2"), QStringLiteral("_6"));
+    QVERIFY(w.help_window->current_path().endsWith(QStringLiteral("4.2溢流区.html")));
+    const QPoint expected = w.geometry().topLeft() + QPoint(10, 0);
+    QCOMPARE(w.help_window->pos(), expected);
+    w.help_window->close();
+}
+
+void MainWindowTest::section_not_found_still_shows()
+{
+    make_help({QStringLiteral("1简介/1简介.html")});
+    shell::MainWindow w;
+    w.show_help_window(QStringLiteral("9.9"), QString());
+    QVERIFY(w.help_window->isVisible());
+    QVERIFY(w.help_window->current_path().endsWith(QStringLiteral("1简介.html")));
+    w.help_window->close();
+}
+
+void MainWindowTest::visible_help_window_is_reused()
+{
+    make_help({QStringLiteral("1简介/1简介.html")});
+    shell::MainWindow w;
+    w.show_help_window();
+    QPointer<help::HelpWindow> first = w.help_window.data();
+    first->move(300, 300);
+    w.show_help_window();
+    QCOMPARE(w.help_window.data(), first.data());
+    QCOMPARE(first->pos(), QPoint(300, 300));
+    // Closed (hidden): the next request builds a new one and the old one goes.
+    first->close();
+    w.show_help_window();
+    QVERIFY(w.help_window.data() != first.data());
+    QTRY_VERIFY(first.isNull());
+    w.help_window->close();
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
+    QApplication app(argc, argv);
+    MainWindowTest t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_main_window.moc"

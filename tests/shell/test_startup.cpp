@@ -1,0 +1,159 @@
+#include <QApplication>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include "shell/main_window.h"
+#include "shell/startup.h"
+#include "shell/wizard.h"
+
+// The whole start-up road, run in a working directory of its own. The update check is the first
+// thing that runs with an application object, so the tests drive the windows from there.
+class StartupTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void update_answer_false_ends_before_main_window();
+    void failing_update_check_goes_on();
+    void first_run_shows_wizard_then_main_window();
+    void accepted_marker_shows_main_window();
+    void unreadable_marker_ends_with_status_1();
+    void check_first_run_data();
+    void check_first_run();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    void write(const QString& path, const QByteArray& bytes);
+};
+
+void StartupTest::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir::setCurrent(dir_->path()));
+    QDir().mkpath("LICENSE");
+    QDir().mkpath("PrivacyPolicy");
+    write("LICENSE/EULA.txt", "EULA");
+    write(QStringLiteral("PrivacyPolicy/隐私政策.txt"), "privacy");
+}
+
+void StartupTest::write(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+template <typename T>
+static T* find_top_level()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<T*>(w))
+            return t;
+    return nullptr;
+}
+
+void StartupTest::update_answer_false_ends_before_main_window()
+{
+    const int built = shell::MainWindow::instances_built;
+    shell::set_update_check([] { return false; });
+    QCOMPARE(shell::main(), 0);
+    QCOMPARE(shell::MainWindow::instances_built, built);
+    QVERIFY(QDir("Log").exists());
+}
+
+void StartupTest::failing_update_check_goes_on()
+{
+    shell::set_update_check([]() -> bool { throw std::runtime_error("no network module"); });
+    QVERIFY(shell::check_for_updates());
+}
+
+void StartupTest::first_run_shows_wizard_then_main_window()
+{
+    bool wizard_seen = false, main_hidden_meanwhile = false, main_shown_after = false;
+    shell::set_update_check([&] {
+        QTimer::singleShot(0, [&] {
+            auto* wizard = find_top_level<shell::FirstRunWizard>();
+            auto* main = find_top_level<shell::MainWindow>();
+            wizard_seen = wizard && wizard->isVisible();
+            main_hidden_meanwhile = main && !main->isVisible();
+            if (!wizard_seen || !main)
+                return QApplication::exit(2);
+            QCOMPARE(wizard->page_eula->text_area->toPlainText(), QStringLiteral("EULA"));
+            wizard->page_eula->agree_radio->setChecked(true);
+            QTest::mouseClick(wizard->page_eula->next_button, Qt::LeftButton);
+            wizard->page_privacy->agree_radio->setChecked(true);
+            QTest::mouseClick(wizard->page_privacy->next_button, Qt::LeftButton);
+            main_shown_after = main->isVisible() && !wizard->isVisible();
+            main->close();
+        });
+        return true;
+    });
+    QCOMPARE(shell::main(), 0);
+    QVERIFY(wizard_seen);
+    QVERIFY(main_hidden_meanwhile);
+    QVERIFY(main_shown_after);
+    QFile marker("LICENSE/agreement_accepted.txt");
+    QVERIFY(marker.open(QIODevice::ReadOnly));
+    QCOMPARE(marker.readAll(), QByteArray("accepted"));
+}
+
+void StartupTest::accepted_marker_shows_main_window()
+{
+    write("LICENSE/agreement_accepted.txt", "accepted");
+    bool no_wizard = false, main_shown = false;
+    QString title;
+    shell::set_update_check([&] {
+        QTimer::singleShot(0, [&] {
+            no_wizard = find_top_level<shell::FirstRunWizard>() == nullptr;
+            auto* main = find_top_level<shell::MainWindow>();
+            main_shown = main && main->isVisible();
+            if (!main)
+                return QApplication::exit(2);
+            title = main->windowTitle();
+            QVERIFY(!(main->windowFlags() & Qt::WindowMaximizeButtonHint));
+            main->close();
+        });
+        return true;
+    });
+    QCOMPARE(shell::main(), 0);
+    QVERIFY(no_wizard);
+    QVERIFY(main_shown);
+    QCOMPARE(title, QStringLiteral("Tesmorak"));
+}
+
+void StartupTest::unreadable_marker_ends_with_status_1()
+{
+    write("LICENSE/agreement_accepted.txt", "acc\xff\xfe");
+    shell::set_update_check([] {
+        // Should start-up wrongly go on to the event loop, end it instead of hanging.
+        QTimer::singleShot(0, [] { QApplication::exit(3); });
+        return true;
+    });
+    QCOMPARE(shell::main(), 1);
+}
+
+void StartupTest::check_first_run_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("first_run");
+    QTest::newRow("exactly accepted") << QByteArray("accepted") << false;
+    QTest::newRow("with line end") << QByteArray("accepted\n") << true;
+    QTest::newRow("capital letter") << QByteArray("Accepted") << true;
+    QTest::newRow("blanks around") << QByteArray(" accepted ") << true;
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF" "accepted") << true;
+    QTest::newRow("empty") << QByteArray() << true;
+}
+
+void StartupTest::check_first_run()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, first_run);
+    QVERIFY(shell::check_first_run());
+    write("LICENSE/agreement_accepted.txt", content);
+    QCOMPARE(shell::check_first_run(), first_run);
+}
+
+QTEST_APPLESS_MAIN(StartupTest)
+#include "test_startup.moc"

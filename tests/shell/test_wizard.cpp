@@ -1,0 +1,154 @@
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include "shell/wizard.h"
+
+class WizardTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void load_text_file_data();
+    void load_text_file();
+    void pages_and_buttons();
+    void forward_follows_radio_on_each_page();
+    void accept_writes_marker_and_calls_back();
+    void accept_without_license_folder();
+    void closing_writes_nothing();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void WizardTest::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir::setCurrent(dir_->path()));
+}
+
+void WizardTest::load_text_file_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("utf-8 text") << QByteArray("协议") << QStringLiteral("协议");
+    QTest::newRow("line ends made LF") << QByteArray("a\r\nb\rc\n") << QStringLiteral("a\nb\nc\n");
+    QTest::newRow("byte-order mark kept") << QByteArray("\xEF\xBB\xBFx") << QString(QChar(0xFEFF)) + QStringLiteral("x");
+}
+
+void WizardTest::load_text_file()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, expected);
+    QFile f("t.txt");
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    QCOMPARE(shell::load_text_file("t.txt"), expected);
+}
+
+void WizardTest::pages_and_buttons()
+{
+    QCOMPARE(shell::load_text_file("LICENSE//EULA.txt"), QStringLiteral("[文件未找到: LICENSE//EULA.txt]"));
+    QFile bad("bad.txt");
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("\xff\xfe\xfd");
+    bad.close();
+    QVERIFY(shell::load_text_file("bad.txt").startsWith(QStringLiteral("[读取文件错误: ")));
+
+    shell::FirstRunWizard w(QStringLiteral("E"), QStringLiteral("P"), [] {});
+    QCOMPARE(w.windowTitle(), QStringLiteral("欢迎使用 Tesmorak"));
+    QCOMPARE(w.size(), QSize(700, 500));
+    QCOMPARE(w.current_page, 0);
+    QVERIFY(!w.page_eula->back_button);
+    QCOMPARE(w.page_eula->next_button->text(), QStringLiteral("下一步"));
+    QCOMPARE(w.page_eula->title_label->text(), QStringLiteral("最终用户许可协议 (EULA)"));
+    QCOMPARE(w.page_eula->agree_radio->text(), QStringLiteral("我已阅读并同意《Tesmorak最终用户许可协议》"));
+    QCOMPARE(w.page_privacy->agree_radio->text(), QStringLiteral("我已阅读并同意《Tesmorak隐私政策》"));
+    QVERIFY(w.page_eula->text_area->isReadOnly());
+    QCOMPARE(w.page_eula->text_area->toPlainText(), QStringLiteral("E"));
+    QCOMPARE(w.page_privacy->back_button->text(), QStringLiteral("上一步"));
+    QCOMPARE(w.page_privacy->next_button->text(), QStringLiteral("下一步"));
+    w.show_page(1);
+    QCOMPARE(w.page_privacy->next_button->text(), QStringLiteral("开始使用"));
+    QCOMPARE(w.layout->count(), 1);
+    w.show_page(0);
+    w.show_page(1);
+    QCOMPARE(w.page_privacy->next_button->text(), QStringLiteral("开始使用"));
+}
+
+void WizardTest::forward_follows_radio_on_each_page()
+{
+    shell::FirstRunWizard w(QStringLiteral("E"), QStringLiteral("P"), [] {});
+    w.show();
+    QVERIFY(!w.page_eula->next_button->isEnabled());
+    // Pressing forward without agreeing does nothing.
+    w.page_eula->next();
+    QCOMPARE(w.current_page, 0);
+    w.page_eula->agree_radio->setChecked(true);
+    QVERIFY(w.page_eula->next_button->isEnabled());
+    QTest::mouseClick(w.page_eula->next_button, Qt::LeftButton);
+    QCOMPARE(w.current_page, 1);
+    QVERIFY(!w.page_privacy->agree_radio->isChecked());
+    QVERIFY(!w.page_privacy->next_button->isEnabled());
+    QVERIFY(w.page_privacy->isVisible() && !w.page_eula->isVisible());
+    QTest::mouseClick(w.page_privacy->back_button, Qt::LeftButton);
+    QCOMPARE(w.current_page, 0);
+    // Going back keeps page 0 as it was left.
+    QVERIFY(w.page_eula->agree_radio->isChecked());
+    QVERIFY(w.page_eula->next_button->isEnabled());
+}
+
+void WizardTest::accept_writes_marker_and_calls_back()
+{
+    QDir().mkpath("LICENSE");
+    int calls = 0;
+    bool visible_at_callback = false;
+    shell::FirstRunWizard w(QStringLiteral("E"), QStringLiteral("P"), [&] {
+        ++calls;
+        visible_at_callback = w.isVisible();
+    });
+    w.show();
+    w.show_page(1);
+    w.page_privacy->agree_radio->setChecked(true);
+    QTest::mouseClick(w.page_privacy->next_button, Qt::LeftButton);
+    QCOMPARE(calls, 1);
+    QVERIFY(visible_at_callback); // the main window shows before the wizard closes
+    QVERIFY(!w.isVisible());
+    QFile marker("LICENSE/agreement_accepted.txt");
+    QVERIFY(marker.open(QIODevice::ReadOnly));
+    QCOMPARE(marker.readAll(), QByteArray("accepted"));
+    QVERIFY(!shell::check_first_run());
+}
+
+void WizardTest::accept_without_license_folder()
+{
+    int calls = 0;
+    shell::FirstRunWizard w(QStringLiteral("E"), QStringLiteral("P"), [&] { ++calls; });
+    w.show();
+    w.accept_agreements();
+    QCOMPARE(calls, 1);
+    QVERIFY(!w.isVisible());
+    QVERIFY(!QDir("LICENSE").exists());
+    QVERIFY(shell::check_first_run());
+}
+
+void WizardTest::closing_writes_nothing()
+{
+    QDir().mkpath("LICENSE");
+    int calls = 0;
+    shell::FirstRunWizard w(QStringLiteral("E"), QStringLiteral("P"), [&] { ++calls; });
+    w.show();
+    w.show_page(1);
+    w.page_privacy->agree_radio->setChecked(true);
+    w.close();
+    QCOMPARE(calls, 0);
+    QVERIFY(!QFile::exists("LICENSE/agreement_accepted.txt"));
+}
+
+QTEST_MAIN(WizardTest)
+#include "test_wizard.moc"
