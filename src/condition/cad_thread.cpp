@@ -1,8 +1,27 @@
 #include "condition/cad_thread.h"
 
+#include "cad/cad.h"
+#include "condition/column_layout.h"
+#include "condition/title_block.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <optional>
 #include <utility>
 
 namespace condition {
+
+namespace {
+
+void close_all(const cad::Application& acad, bool save_changes)
+{
+    if (acad.Documents().Count() > 0)
+        for (cad::Document d : acad.Documents().Documents())
+            d.Close(save_changes);
+}
+
+} // namespace
 
 CADThread::CADThread(double D, double HT, double HD, double HW, int NP, int SR, double HF,
                      int N_FEED, double HR, double R_RENKONG, double Ha, double H1, double h1,
@@ -34,16 +53,62 @@ void CADThread::run()
         emit draw_failed_signal();
 }
 
-bool CADThread::draw_conditiondiagram(double, double, double, double, int, int, double, int,
-                                      double, double, double, double, double, const QStringList&,
-                                      double, double, double, double, double, double, double,
-                                      double, double, double, double, double, double, double,
-                                      double, bool, const DavitRow&, const QString&,
-                                      const QString&, Point3)
+bool CADThread::draw_conditiondiagram(
+    double D, double HT, double HD, double HW, int NP, int SR, double HF, int N_FEED, double HR,
+    double R_RENKONG, double Ha, double H1, double h1, const QStringList& N_RENKONG, double N1_DO,
+    double N1_Th, double N1_DN, double N2_DO, double N2_Th, double N2_DN, double N3_DO,
+    double N3_Th, double N3_DN, double N4_DO, double N4_Th, double N4_DN, double N5_DO,
+    double N5_Th, double N5_DN, bool checkBox_IF_noDZ_isChecked, const DavitRow& david_size,
+    const QString& sheet_size, const QString& conditiondiagram_path, Point3)
 {
-    // Stub until the CAD engine's automation API is in place.
-    emit start_signal();
-    return false;
+    // This run's own engine instance: closing "every document" never reaches another drawing's.
+    std::optional<cad::Application> acad;
+    try {
+        emit start_signal();
+        acad = cad::Application::Create();
+        acad->setVisible(true);
+        acad->Wait(8);
+        close_all(*acad, false);
+        acad->Wait(3);
+        cad::Document doc = acad->Documents().Open(
+            QDir::cleanPath(QDir::current().absoluteFilePath(QStringLiteral("korpe/c - COPY.dxf"))));
+        acad->Wait(4);
+        cad::Space model_space = doc.ModelSpace();
+
+        const ColumnParameters p{D,     HT,    HD,    HW,    NP,    SR,    HF,
+                                 N_FEED, HR,   R_RENKONG, Ha, H1,    h1,    N_RENKONG,
+                                 N1_DO, N1_Th, N1_DN, N2_DO, N2_Th, N2_DN, N3_DO,
+                                 N3_Th, N3_DN, N4_DO, N4_Th, N4_DN, N5_DO, N5_Th,
+                                 N5_DN, checkBox_IF_noDZ_isChecked, david_size, sheet_size};
+        const double R = D / 2;
+        const double H_Cylinder = cylinder_height(p);
+        const double H_TOTAL = total_height(p);
+        const int SCfactor = choose_scfactor(sheet_size, H_TOTAL);
+        doc.setActiveDimStyle(doc.DimStyles().Item(dimension_style_name(SCfactor)));
+
+        draw_column_layout(doc, model_space, R, H_Cylinder, H_TOTAL, p);
+        cad::cad_scaling(model_space, SCfactor, {0.0, 0.0, 0.0});
+        set_tukuang_rep(SCfactor, H_Cylinder, Ha, H1, model_space, doc, sheet_size, H_TOTAL,
+                        N_RENKONG, N1_DO, N1_Th, N1_DN, N2_DO, N2_Th, N2_DN, N3_DO, N3_Th, N3_DN,
+                        N4_DO, N4_Th, N4_DN, N5_DO, N5_Th, N5_DN, D);
+        acad->Wait(0.5);
+        doc.SendCommand(QStringLiteral("Z\nE\n"));
+        acad->Wait(0.5);
+        doc.SaveAs(QDir::cleanPath(QFileInfo(conditiondiagram_path).absoluteFilePath()));
+        doc.Close();
+        close_all(*acad, true);
+        acad->Quit();
+        return true;
+    } catch (...) {
+        try {
+            if (acad) {
+                close_all(*acad, false);
+                acad->Quit();
+            }
+        } catch (...) {
+        }
+        return false;
+    }
 }
 
 } // namespace condition

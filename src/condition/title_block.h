@@ -1,0 +1,46 @@
+#pragma once
+// Fitting the full-size drawing onto its sheet: the scale factor, the frame of the sheet size and
+// the title block's placeholder texts.
+
+#include "cad/cad.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
+namespace condition {
+
+// The first of 20, 30, 40, 50, 60, 70 at which the column fills 0.5 to 0.8 of the sheet length
+// (A1 821, A2 580, A3 410), else 50. Throws std::invalid_argument for another sheet size.
+int choose_scfactor(const QString& sheet_size, double H_TOTAL);
+
+// "wq1-" followed by the scale factor.
+QString dimension_style_name(int SCfactor);
+
+// Where the frame block "c1", "c2" or "c3" goes, in sheet millimetres.
+cad::Point frame_insertion_point(const QString& sheet_size, int SCfactor, double H_Cylinder,
+                                 double Ha, double H1, double H_TOTAL);
+
+struct NozzleSize {
+    double DO, Th, DN;
+};
+
+// The 18 markers of the title block and their replacements, in the order they are applied.
+// Throws std::domain_error when a DN or D has no whole-number part (not finite).
+std::vector<std::pair<QString, QString>> title_block_texts(int SCfactor,
+                                                           const QStringList& N_RENKONG,
+                                                           const NozzleSize (&nozzles)[5],
+                                                           double D);
+
+// Inserts and explodes the frame of the sheet size, fills its placeholders and dissolves the
+// template's block "kvr". Runs after the drawing has been scaled.
+void set_tukuang_rep(int SCfactor, double H_Cylinder, double Ha, double H1, cad::Space model_space,
+                     cad::Document doc, const QString& sheet_size, double H_TOTAL,
+                     const QStringList& N_RENKONG, double N1_DO, double N1_Th, double N1_DN,
+                     double N2_DO, double N2_Th, double N2_DN, double N3_DO, double N3_Th,
+                     double N3_DN, double N4_DO, double N4_Th, double N4_DN, double N5_DO,
+                     double N5_Th, double N5_DN, double D);
+
+} // namespace condition
