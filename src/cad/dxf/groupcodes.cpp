@@ -1,0 +1,257 @@
+#include "cad/dxf/groupcodes.h"
+
+#include "cad/error.h"
+
+#include <QIODevice>
+#include <QStringDecoder>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace cad::dxf {
+
+namespace {
+constexpr std::size_t kChunk = 1 << 20;
+}
+
+GroupWriter::GroupWriter(QIODevice& out) : out_(out) { buf_.reserve(kChunk + 4096); }
+
+GroupWriter::~GroupWriter() = default;
+
+void GroupWriter::code(int c)
+{
+    char tmp[16];
+    int n = std::snprintf(tmp, sizeof tmp, "%3d\n", c);
+    buf_.append(tmp, std::size_t(n));
+}
+
+void GroupWriter::text(int c, std::string_view value)
+{
+    code(c);
+    buf_.append(value);
+    buf_.push_back('\n');
+    if (buf_.size() >= kChunk) flush();
+}
+
+void GroupWriter::text(int c, const QString& value)
+{
+    QByteArray u = value.toUtf8();
+    for (char& ch : u)
+        if (ch == '\n' || ch == '\r') ch = ' ';
+    text(c, std::string_view(u.constData(), std::size_t(u.size())));
+}
+
+void GroupWriter::real(int c, double v)
+{
+    if (v == 0) v = 0;   // no "-0.0"
+    char tmp[32];
+    auto res = std::to_chars(tmp, tmp + sizeof tmp - 3, v);
+    char* end = res.ptr;
+    bool plain = true;
+    for (char* p = tmp; p < end; ++p)
+        if (*p == '.' || *p == 'e' || *p == 'n' || *p == 'i') plain = false;
+    if (plain) {
+        *end++ = '.';
+        *end++ = '0';
+    }
+    text(c, std::string_view(tmp, std::size_t(end - tmp)));
+}
+
+void GroupWriter::integer(int c, long long v)
+{
+    char tmp[32];
+    auto res = std::to_chars(tmp, tmp + sizeof tmp, v);
+    text(c, std::string_view(tmp, std::size_t(res.ptr - tmp)));
+}
+
+void GroupWriter::handle(int c, std::uint64_t h)
+{
+    char tmp[32];
+    auto res = std::to_chars(tmp, tmp + sizeof tmp, h, 16);
+    for (char* p = tmp; p < res.ptr; ++p)
+        if (*p >= 'a' && *p <= 'f') *p = char(*p - 'a' + 'A');
+    text(c, std::string_view(tmp, std::size_t(res.ptr - tmp)));
+}
+
+void GroupWriter::point(int c, const model::Vec3& p)
+{
+    real(c, p[0]);
+    real(c + 10, p[1]);
+    real(c + 20, p[2]);
+}
+
+void GroupWriter::point2(int c, double x, double y)
+{
+    real(c, x);
+    real(c + 10, y);
+}
+
+void GroupWriter::flush()
+{
+    if (buf_.empty()) return;
+    qint64 n = out_.write(buf_.data(), qint64(buf_.size()));
+    if (n != qint64(buf_.size())) throw Error("writing the drawing failed: " + out_.errorString().toStdString());
+    buf_.clear();
+}
+
+GroupReader::GroupReader(QByteArray data, QString source) : data_(std::move(data)), source_(std::move(source))
+{
+    if (data_.startsWith("\xEF\xBB\xBF")) pos_ = 3;
+    if (data_.startsWith("AutoCAD Binary DXF")) {
+        line_ = 1;
+        fail(QStringLiteral("binary DXF is not supported"));
+    }
+}
+
+bool GroupReader::read_line(std::string_view& out)
+{
+    if (pos_ >= std::size_t(data_.size())) return false;
+    const char* base = data_.constData();
+    std::size_t end = pos_;
+    const std::size_t size = std::size_t(data_.size());
+    while (end < size && base[end] != '\n') ++end;
+    std::size_t stop = end;
+    if (stop > pos_ && base[stop - 1] == '\r') --stop;
+    out = std::string_view(base + pos_, stop - pos_);
+    pos_ = end < size ? end + 1 : end;
+    ++line_no_;
+    return true;
+}
+
+bool GroupReader::next()
+{
+    if (have_unread_) {
+        have_unread_ = false;
+        return true;
+    }
+    std::string_view c;
+    if (!read_line(c)) return false;
+    line_ = line_no_;
+    while (!c.empty() && (c.front() == ' ' || c.front() == '\t')) c.remove_prefix(1);
+    while (!c.empty() && (c.back() == ' ' || c.back() == '\t')) c.remove_suffix(1);
+    if (c.empty() && pos_ >= std::size_t(data_.size())) return false;   // trailing blank line
+    int value = 0;
+    auto res = std::from_chars(c.data(), c.data() + c.size(), value);
+    if (res.ec != std::errc() || res.ptr != c.data() + c.size())
+        fail(QStringLiteral("expected a group code, found \"%1\"").arg(QString::fromUtf8(c.data(), qsizetype(c.size()))));
+    code_ = value;
+    if (!read_line(value_)) fail(QStringLiteral("the file ends after group code %1").arg(code_));
+    return true;
+}
+
+void GroupReader::unread() { have_unread_ = true; }
+
+QString GroupReader::decode(std::string_view raw) const
+{
+    QString s;
+    if (utf8_) {
+        s = QString::fromUtf8(raw.data(), qsizetype(raw.size()));
+    } else {
+        QString cp = codepage_.toUpper();
+        const char* name = nullptr;
+        if (cp == QLatin1String("ANSI_936")) name = "GB18030";
+        else if (cp == QLatin1String("ANSI_950")) name = "Big5";
+        else if (cp == QLatin1String("ANSI_932")) name = "Shift_JIS";
+        else if (cp == QLatin1String("ANSI_949")) name = "EUC-KR";
+        else if (cp == QLatin1String("ANSI_1251")) name = "windows-1251";
+        else if (cp == QLatin1String("ANSI_1250")) name = "windows-1250";
+        QByteArray bytes(raw.data(), qsizetype(raw.size()));
+        if (name) {
+            QStringDecoder dec(name);
+            if (dec.isValid()) s = dec.decode(bytes);
+        }
+        if (s.isNull()) {
+            QStringDecoder utf(QStringDecoder::Utf8);
+            s = utf.decode(bytes);
+            if (utf.hasError()) s = QString::fromLatin1(bytes);
+        }
+    }
+    if (s.contains(QLatin1String("\\U+"))) s = decode_unicode_escapes(s);
+    return s;
+}
+
+static std::string_view trimmed(std::string_view v)
+{
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+    if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+    return v;
+}
+
+bool GroupReader::parse_real(std::string_view v, double& d)
+{
+    v = trimmed(v);
+    auto res = std::from_chars(v.data(), v.data() + v.size(), d);
+    return res.ec == std::errc() && res.ptr == v.data() + v.size() && std::isfinite(d);
+}
+
+bool GroupReader::parse_integer(std::string_view v, long long& i)
+{
+    v = trimmed(v);
+    auto res = std::from_chars(v.data(), v.data() + v.size(), i);
+    if (res.ec == std::errc() && res.ptr == v.data() + v.size()) return true;
+    // Some writers put "1.0" where a whole number belongs.
+    double d = 0;
+    if (parse_real(v, d) && d == std::floor(d) && std::abs(d) < 9e18) {
+        i = (long long)d;
+        return true;
+    }
+    return false;
+}
+
+double GroupReader::real() const
+{
+    double d = 0;
+    if (!parse_real(value_, d))
+        fail(QStringLiteral("group code %1: \"%2\" is not a number")
+                 .arg(code_).arg(QString::fromUtf8(value_.data(), qsizetype(value_.size()))));
+    return d;
+}
+
+long long GroupReader::integer() const
+{
+    long long i = 0;
+    if (!parse_integer(value_, i))
+        fail(QStringLiteral("group code %1: \"%2\" is not a whole number")
+                 .arg(code_).arg(QString::fromUtf8(value_.data(), qsizetype(value_.size()))));
+    return i;
+}
+
+std::uint64_t GroupReader::hex() const
+{
+    std::uint64_t h = 0;
+    std::string_view v = value_;
+    while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+    while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+    auto res = std::from_chars(v.data(), v.data() + v.size(), h, 16);
+    if (res.ec != std::errc() || res.ptr != v.data() + v.size())
+        fail(QStringLiteral("group code %1: \"%2\" is not a handle")
+                 .arg(code_).arg(QString::fromUtf8(value_.data(), qsizetype(value_.size()))));
+    return h;
+}
+
+void GroupReader::fail_at(int line, const QString& what) const
+{
+    throw Error(QStringLiteral("%1: line %2: %3").arg(source_).arg(line).arg(what).toStdString());
+}
+
+QString decode_unicode_escapes(const QString& s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] == QLatin1Char('\\') && i + 6 < s.size() + 0 && s.mid(i + 1, 2) == QLatin1String("U+")) {
+            bool ok = false;
+            uint cp = s.mid(i + 3, 4).toUInt(&ok, 16);
+            if (ok) {
+                out += QChar(char16_t(cp));
+                i += 6;
+                continue;
+            }
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+} // namespace cad::dxf
