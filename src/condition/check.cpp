@@ -1,0 +1,170 @@
+#include "condition/check.h"
+
+#include "condition/nozzles.h"
+#include "condition/tab_state.h"
+#include "core/board.h"
+#include "core/numbers.h"
+
+#include <QSet>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace condition {
+
+bool has_duplicates(const QStringList& lst)
+{
+    return QSet<QString>(lst.begin(), lst.end()).size() < lst.size();
+}
+
+namespace {
+
+struct Nozzle {
+    QString name; // "N1"
+    QString outer, wall, dn;
+};
+
+// A plate number as the drawing reads it: an optional sign and decimal digits, blanks around.
+std::optional<double> whole_number(const QString& item)
+{
+    const QString t = item.trimmed();
+    qsizetype i = (t.startsWith(QLatin1Char('+')) || t.startsWith(QLatin1Char('-'))) ? 1 : 0;
+    if (i == t.size())
+        return std::nullopt;
+    for (; i < t.size(); ++i) {
+        if (t[i].category() != QChar::Number_DecimalDigit)
+            return std::nullopt;
+    }
+    return core::parse_number(t);
+}
+
+bool has_flange(const QString& dn_text)
+{
+    const auto dn = core::parse_number(dn_text);
+    if (!dn || !std::isfinite(*dn))
+        return false;
+    try {
+        falan_sheet(*dn);
+        return true;
+    } catch (const std::out_of_range&) {
+        return false;
+    }
+}
+
+} // namespace
+
+void check_data(Ui* ui)
+{
+    QStringList problems;
+    auto rule = [&problems](bool fires, const QString& message) {
+        if (fires)
+            problems << message;
+    };
+    auto value = [](const QString& text) { return *core::parse_number(text); };
+
+    const QString HT = ui->lineEdit_HT->text();
+    const QString HD = ui->lineEdit_HD->text();
+    const QString HB = ui->lineEdit_HB->text();
+    const QString H2 = ui->lineEdit_H2->text();
+    const QString plates = ui->lineEdit_RK_FBU->text();
+    const Nozzle nozzles[] = {
+        {"N1", ui->lineEdit_tubeN1_DO->text(), ui->lineEdit_tubeN1_Th->text(), ui->comboBox_tubeN1_DN->currentText()},
+        {"N2", ui->lineEdit_tubeN2_DO->text(), ui->lineEdit_tubeN2_Th->text(), ui->comboBox_tubeN2_DN->currentText()},
+        {"N3", ui->lineEdit_tubeN3_DO->text(), ui->lineEdit_tubeN3_Th->text(), ui->comboBox_tubeN3_DN->currentText()},
+        {"N4", ui->lineEdit_tubeN4_DO->text(), ui->lineEdit_tubeN4_Th->text(), ui->comboBox_tubeN4_DN->currentText()},
+        {"N5", ui->lineEdit_tubeN5_DO->text(), ui->lineEdit_tubeN5_Th->text(), ui->comboBox_tubeN5_DN->currentText()},
+    };
+    const int NP = ui->spinBox_NP->value();
+    const int NF = ui->spinBox_NF->value();
+    const int NR = ui->spinBox_NR->value();
+    // The combo boxes hold number texts only.
+    const double D = value(ui->comboBox_D->currentText());
+    const double HF = value(ui->comboBox_HF->currentText());
+    const double HR = value(ui->comboBox_HR->currentText());
+
+    const bool ht_ok = core::is_number(HT);
+    const bool hd_ok = core::is_number(HD);
+    const bool hb_ok = core::is_number(HB);
+    const bool h2_ok = core::is_number(H2);
+    QString number_form = plates;
+    number_form.remove(QLatin1Char(',')).remove(QStringLiteral("，"));
+    const bool list_ok = core::is_number(number_form);
+    const QStringList items = QString(plates).replace(QStringLiteral("，"), QStringLiteral(",")).split(QLatin1Char(','));
+
+    rule(!ht_ok, QStringLiteral("塔板间距HT中含有非数字(或空)"));
+    rule(!hd_ok, QStringLiteral("塔顶空间HD中含有非数字(或空)"));
+    rule(!hb_ok, QStringLiteral("塔底空间HB中含有非数字(或空)"));
+    rule(!h2_ok, QStringLiteral("裙座高度H2中含有非数字(或空)"));
+    rule(!list_ok, QStringLiteral("人孔/手孔分布中含有除','的非数字(或空)"));
+    for (const Nozzle& n : nozzles) {
+        rule(!core::is_number(n.outer), QStringLiteral("接管%1外径中含有非数字(或空)").arg(n.name));
+        rule(!core::is_number(n.wall), QStringLiteral("接管%1壁厚中含有非数字(或空)").arg(n.name));
+    }
+    rule(ht_ok && value(HT) <= 90, QStringLiteral("塔板间距HT过小，注：软件中长度单位均为mm"));
+    rule(hd_ok && value(HD) <= 100, QStringLiteral("塔顶空间HD过小，注：软件中长度单位均为mm"));
+    rule(hb_ok && value(HB) <= 100, QStringLiteral("塔底空间HB过小，注：软件中长度单位均为mm"));
+    rule(h2_ok && value(H2) <= 100, QStringLiteral("裙座高度H2过小，注：软件中长度单位均为mm"));
+    rule(ht_ok && HF < value(HT), QStringLiteral("进料口板间距HF不能小于塔板间距HT"));
+    if (list_ok) {
+        rule(items.size() != NR, QStringLiteral("人孔/手孔分布的塔板序号数与人孔/手孔数NR不一致"));
+        rule(!items.contains(QString::number(NF)),
+             QStringLiteral("进料板处必须开人孔/手孔，孔的塔板分布序号需包括进料板序号NF"));
+        rule(items.contains(QStringLiteral("1")),
+             QStringLiteral("第1块板通常不设人孔，孔的塔板分布序号不能包含：1，建议修改到：2"));
+        rule(has_duplicates(items), QStringLiteral("人孔/手孔分布的塔板序号数中含有重复值"));
+    }
+    rule(ht_ok && HR < value(HT), QStringLiteral("设置人孔/手孔处板间距HR不能小于塔板间距HT"));
+    rule(NP < NF, QStringLiteral("进料板的位置NF不能大于实际塔板数NP"));
+    for (const Nozzle& n : nozzles) {
+        rule(core::is_number(n.outer) && core::is_number(n.wall) && value(n.wall) > value(n.outer) / 2,
+             QStringLiteral("接管%1的壁厚不能大于外半径").arg(n.name));
+    }
+
+    // Inputs the rules above let through but the drawing cannot use.
+    auto finite = [&](const QString& text, const QString& field) {
+        rule(core::is_number(text) && !std::isfinite(value(text)),
+             field + QStringLiteral("必须是有限的数值(不能是inf或nan)"));
+    };
+    finite(HT, QStringLiteral("塔板间距HT"));
+    finite(HD, QStringLiteral("塔顶空间HD"));
+    finite(HB, QStringLiteral("塔底空间HB"));
+    finite(H2, QStringLiteral("裙座高度H2"));
+    for (const Nozzle& n : nozzles) {
+        finite(n.outer, QStringLiteral("接管%1外径").arg(n.name));
+        finite(n.wall, QStringLiteral("接管%1壁厚").arg(n.name));
+    }
+    if (list_ok) {
+        // Plate "1" has its own rule above.
+        QStringList bad;
+        for (const QString& item : items) {
+            if (item == QStringLiteral("1"))
+                continue;
+            const auto plate = whole_number(item);
+            if (!plate || *plate < 2 || *plate > NP)
+                bad << (item.isEmpty() ? QStringLiteral("(空)") : item);
+        }
+        rule(!bad.isEmpty(),
+             QStringLiteral("人孔/手孔分布的塔板序号须为2到实际塔板数NP之间的整数，不符合的有：") +
+                 bad.join(QStringLiteral("、")));
+    }
+    for (const Nozzle& n : nozzles) {
+        rule(!has_flange(n.dn),
+             QStringLiteral("接管%1的公称直径DN%2没有对应的法兰尺寸，无法绘制").arg(n.name, n.dn));
+    }
+    for (const Nozzle& n : nozzles) {
+        rule(core::is_number(n.outer) && std::isfinite(value(n.outer)) && value(n.outer) > D,
+             QStringLiteral("接管%1外径不能大于塔径D").arg(n.name));
+    }
+
+    bool all_default = true;
+    for (const Nozzle& n : nozzles)
+        all_default = all_default && n.dn == QStringLiteral("10");
+    const QString prompt =
+        all_default ? QStringLiteral("    ") + core::kWarning + QStringLiteral("提示：接管的公称直径均为默认值,请确认")
+                    : QString();
+
+    tab_state().is_data_right = problems.isEmpty();
+    core::board_replace(ui->plainTextEdit_messageboard, core::drawing_check_report(problems, prompt));
+}
+
+} // namespace condition

@@ -1,0 +1,137 @@
+#include "condition/open_result.h"
+
+#include "cad/cad.h"
+#include "condition/draw_road.h"
+#include "condition/handler_guard.h"
+#include "condition/tab_state.h"
+#include "core/board.h"
+#include "core/logging.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace condition {
+
+OPENDRAWPIC::OPENDRAWPIC(QString path, std::function<void(const cad::Document&)> show_drawing)
+    : QThread(nullptr), path(std::move(path)), show_drawing_(std::move(show_drawing))
+{
+}
+
+namespace {
+
+void quit_quietly(cad::Application& acad) noexcept
+{
+    try {
+        acad.Quit();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+void OPENDRAWPIC::run()
+{
+    emit open_drawpic_start();
+    if (!QFileInfo::exists(path)) {
+        emit open_drawpic_nofile();
+        return;
+    }
+    try {
+        const QString full_path = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        cad::Application acad = cad::Application::Connect();
+        try {
+            acad.setVisible(true);
+            acad.Wait(6);
+            // Reading it first: a file that is no drawing fails here, not in the viewer.
+            const cad::Document doc = acad.Documents().Open(full_path);
+            acad.Wait(3);
+            show_drawing_(doc);
+        } catch (...) {
+            quit_quietly(acad);
+            throw;
+        }
+        // The viewer shows the file; this thread's engine instance has nothing left to do.
+        quit_quietly(acad);
+        emit open_drawpic_sucessed();
+    } catch (const std::exception& e) {
+        core::get_logger(QStringLiteral("module")).error(QStringLiteral("打开绘图结果失败: ") +
+                                                         QString::fromUtf8(e.what()));
+        emit open_drawpic_failed();
+    } catch (...) {
+        core::get_logger(QStringLiteral("module")).error(QStringLiteral("打开绘图结果失败: 未知错误"));
+        emit open_drawpic_failed();
+    }
+}
+
+void pushbutton_opendrawpic_on_clicked(Ui* ui)
+{
+    // Locked at once, like the draw road, so nothing can change the path before the thread
+    // reports its start.
+    set_control_ifdisabled(ui, 2);
+    bool started = false;
+    guarded(ui, QStringLiteral("打开失败"), [&] {
+        start_opendrawpic(ui);
+        started = true;
+    });
+    if (!started)
+        set_control_ifdisabled(ui, 0);
+}
+
+void start_opendrawpic(Ui* ui)
+{
+    TabState& state = tab_state();
+    auto* thread = new OPENDRAWPIC(state.conditiondiagram_path, state.show_drawing);
+    retire_thread(state.opendrawpic);
+    state.opendrawpic = thread;
+
+    QObject* context = ui->centralwidget;
+    const QString failure = QStringLiteral("打开状态更新失败");
+    QObject::connect(thread, &OPENDRAWPIC::open_drawpic_start, context,
+                     [ui, failure] { guarded(ui, failure, [ui] { on_open_drawpic_start(ui); }); });
+    QObject::connect(thread, &OPENDRAWPIC::open_drawpic_nofile, context, [ui, failure] {
+        guarded(ui, failure, [ui] { on_open_drawpic_open_drawpic_nofile(ui); });
+        set_control_ifdisabled(ui, 0);
+    });
+    QObject::connect(thread, &OPENDRAWPIC::open_drawpic_sucessed, context, [ui, failure] {
+        guarded(ui, failure, [ui] { on_open_drawpic_sucessed(ui); });
+        set_control_ifdisabled(ui, 0);
+    });
+    QObject::connect(thread, &OPENDRAWPIC::open_drawpic_failed, context, [ui, failure] {
+        guarded(ui, failure, [ui] { on_open_drawpic_failed(ui); });
+        set_control_ifdisabled(ui, 0);
+    });
+    thread->start();
+}
+
+void on_open_drawpic_start(Ui* ui)
+{
+    set_control_ifdisabled(ui, 2);
+    core::board_replace(ui->plainTextEdit_messageboard,
+                        core::stamped(core::status_text(core::kProgress,
+                                                        QStringLiteral("正在打开绘图结果(请勿进行其他操作)"))));
+}
+
+void on_open_drawpic_open_drawpic_nofile(Ui* ui)
+{
+    core::board_append(ui->plainTextEdit_messageboard,
+                       core::stamped(core::status_text(core::kFailure, QStringLiteral("打开失败:未找到该文件"))));
+    set_control_ifdisabled(ui, 0);
+}
+
+void on_open_drawpic_sucessed(Ui* ui)
+{
+    core::board_append(ui->plainTextEdit_messageboard,
+                       core::stamped(core::status_text(core::kSuccess, QStringLiteral("打开成功"))));
+    set_control_ifdisabled(ui, 0);
+}
+
+void on_open_drawpic_failed(Ui* ui)
+{
+    core::board_append(ui->plainTextEdit_messageboard,
+                       core::stamped(core::status_text(
+                           core::kFailure,
+                           QStringLiteral("打开失败:可能有其他操作或文件不存在，请稍后或重启应用后再次绘制"))));
+    set_control_ifdisabled(ui, 0);
+}
+
+} // namespace condition

@@ -1,0 +1,69 @@
+#include "condition/tab_state.h"
+
+#include "cad/cad.h"
+#include "condition/cad_thread.h"
+#include "condition/open_result.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QThread>
+
+#include <cstdlib>
+
+namespace condition {
+
+namespace {
+
+void install_real_services(TabState& s)
+{
+    s.choose_path = [](QWidget* parent, const QString& title, const QString& proposed,
+                       const QString& filter) {
+        return QFileDialog::getSaveFileName(parent, title, proposed, filter);
+    };
+    s.show_drawing = [](const cad::Document& doc) { doc.Show(); };
+    s.end_process = [](int status) {
+        // The exit button runs inside the event loop: ending the loop ends the process with 0.
+        // A failed start comes before the loop exists, so it ends the process directly.
+        if (status == 0 && QCoreApplication::instance())
+            QCoreApplication::exit(0);
+        else
+            std::exit(status);
+    };
+}
+
+} // namespace
+
+TabState& tab_state()
+{
+    static TabState* state = [] {
+        auto* s = new TabState; // never destroyed: a thread may still run at exit
+        install_real_services(*s);
+        return s;
+    }();
+    return *state;
+}
+
+void reset_tab_state()
+{
+    TabState& s = tab_state();
+    s.conditiondiagram_path.clear();
+    s.is_data_right = false;
+    retire_thread(s.cad_thread);
+    s.cad_thread = nullptr;
+    retire_thread(s.opendrawpic);
+    s.opendrawpic = nullptr;
+    install_real_services(s);
+}
+
+void retire_thread(QObject* object)
+{
+    auto* thread = qobject_cast<QThread*>(object);
+    if (!thread)
+        return;
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    // It may have ended before the connection was made; a second deleteLater is harmless.
+    if (!thread->isRunning())
+        thread->deleteLater();
+}
+
+} // namespace condition
