@@ -6,7 +6,8 @@
 #include <QToolBar>
 #include <QtTest>
 
-#include "condition/ui_MAIN_DRAW.h"
+// The form comes through the tab header: AUTOUIC would look for the .ui beside this test.
+#include "condition/tab.h"
 
 namespace {
 

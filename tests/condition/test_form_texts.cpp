@@ -4,7 +4,8 @@
 #include <QTranslator>
 #include <QtTest>
 
-#include "condition/ui_MAIN_DRAW.h"
+// The form comes through the tab header: AUTOUIC would look for the .ui beside this test.
+#include "condition/tab.h"
 
 namespace {
 
