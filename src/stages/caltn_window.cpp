@@ -228,6 +228,10 @@ void caltnMainWindow::on_savedocx()
         core::board_append(ui->plainTextEdit_display,
                            core::stamped(core::status_text(
                                core::kFailure, QStringLiteral("保存docx文件时出错: ") + what_text(e))));
+    } catch (...) {
+        core::board_append(ui->plainTextEdit_display,
+                           core::stamped(core::status_text(
+                               core::kFailure, QStringLiteral("保存docx文件时出错: 未知错误"))));
     }
 }
 
@@ -254,6 +258,10 @@ void caltnMainWindow::on_plot()
         core::board_append(ui->plainTextEdit_display,
                            core::stamped(core::status_text(
                                core::kFailure, QStringLiteral("绘制失败：") + what_text(e))));
+    } catch (...) {
+        core::board_append(ui->plainTextEdit_display,
+                           core::stamped(core::status_text(core::kFailure,
+                                                           QStringLiteral("绘制失败：未知错误"))));
     }
 }
 
