@@ -276,8 +276,6 @@ void Reader::blocks()
 
 void Reader::entities(int block, bool until_endblk)
 {
-    if (!g_.next()) g_.fail(QStringLiteral("entities without an end"));
-    g_.unread();
     while (true) {
         if (!g_.next()) g_.fail(until_endblk ? QStringLiteral("a block has no ENDBLK") : QStringLiteral("the ENTITIES section has no end"));
         if (g_.code() != 0) continue;

@@ -598,10 +598,9 @@ void Writer::entity(const Record& r, const EntityList& l, std::uint64_t owner, c
         w_.text(100, "AcDbAlignedDimension");
         w_.point(13, d.ext1);
         w_.point(14, d.ext2);
-        if (!aligned) {
-            w_.real(50, degrees(d.rotation));
-            w_.text(100, "AcDbRotatedDimension");
-        }
+        // Readers measure along this angle, aligned dimensions included.
+        w_.real(50, aligned ? degrees(std::atan2(d.ext2[1] - d.ext1[1], d.ext2[0] - d.ext1[0])) : degrees(d.rotation));
+        if (!aligned) w_.text(100, "AcDbRotatedDimension");
         break;
     }
     case Kind::Insert: {

@@ -1,0 +1,280 @@
+// Our DXF files as other programs see them (ezdxf), and other programs' files as we see them.
+
+#include "cad/cad.h"
+#include "support_python.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cmath>
+
+namespace {
+
+const QString kTemplate = QStringLiteral(TESMORAK_RUN_DIR "/korpe/c - COPY.dxf");
+
+QString num(double v) { return QString::number(std::abs(v) < 1e-9 ? 0.0 : v, 'g', 9); }
+QString pt(const cad::Point& p) { return num(p[0]) + "," + num(p[1]) + "," + num(p[2]); }
+
+// What an entity is, in a comparable text: kind, layer, colour and geometry.
+QString signature(cad::Entity e)
+{
+    QString k = e.EntityName();
+    QString s = k + "|" + e.Layer() + "|" + QString::number(e.Color()) + "|";
+    if (k == "AcDbLine") s += pt(e.StartPoint()) + ";" + pt(e.EndPoint());
+    else if (k == "AcDbCircle") s += pt(e.Center()) + ";" + num(e.Radius());
+    else if (k == "AcDbArc") s += pt(e.Center()) + ";" + num(e.Radius()) + ";" + num(e.StartAngle()) + ";" + num(e.EndAngle());
+    else if (k == "AcDbEllipse") s += pt(e.Center()) + ";" + pt(e.MajorAxis()) + ";" + num(e.RadiusRatio()) + ";" + num(e.StartAngle()) + ";" + num(e.EndAngle());
+    else if (k == "AcDbPolyline") { for (double v : e.Coordinates()) s += num(v) + ";"; }
+    else if (k == "AcDbText" || k == "AcDbMText") s += pt(e.InsertionPoint()) + ";" + num(e.Height()) + ";" + e.TextString() + ";" + e.StyleName();
+    else if (k == "AcDbBlockReference") s += e.Name() + ";" + pt(e.InsertionPoint()) + ";" + num(e.XScaleFactor()) + ";" + num(e.YScaleFactor()) + ";" + num(e.Rotation());
+    else s += pt(e.ExtLine1Point()) + ";" + pt(e.ExtLine2Point()) + ";" + pt(e.TextPosition()) + ";" + e.StyleName() + ";" + num(e.Measurement());
+    return s;
+}
+
+QStringList signatures(cad::Document doc)
+{
+    QStringList out;
+    for (cad::Entity e : doc.ModelSpace().Entities()) out << signature(e);
+    return out;
+}
+
+} // namespace
+
+class TestDxf : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { cad::Application::Connect().Quit(); }
+
+    void drawingSurvivesSaveAndOtherReaders();
+    void readsWhatOtherProgramsWrite_data();
+    void readsWhatOtherProgramsWrite();
+    void unreadableFileNamesTheLine_data();
+    void unreadableFileNamesTheLine();
+    void templateHoldsWhatTheDrawingNeeds();
+};
+
+void TestDxf::drawingSurvivesSaveAndOtherReaders()
+{
+    QTemporaryDir dir;
+    auto acad = cad::Application::Connect();
+    cad::Document doc = acad.Documents().Open(kTemplate);
+    doc.setActiveDimStyle(doc.DimStyles().Item("wq1-40"));
+    cad::Space ms = doc.ModelSpace();
+
+    ms.AddLine({-500, 0, 0}, {500, 0, 0}).setLayer("设备轮廓线");
+    cad::Entity circle = ms.AddCircle({0, -400, 0}, 225);
+    circle.setLayer("设备轮廓线");
+    circle.setColor(1);
+    ms.AddArc({250, -10515, 0}, 110, M_PI, M_PI * 6 / 4).setLayer("设备轮廓线");
+    cad::Entity head = ms.AddEllipse({0, 25, 0}, {500, 0, 0}, 0.5);
+    head.setStartAngle(0);
+    head.setEndAngle(M_PI);
+    head.setLayer("设备轮廓线");
+    ms.AddPolyline({0, 0, 0, 0.5, 0.7, 0, 1, 0.2, 0}).setColor(2);
+    ms.AddText("比例 第四个", {100, 100, 0}, 130).setLayer("文本");
+    cad::Entity label = ms.AddMText({50, -400, 0}, 0, "人孔 {M1}\n第二行 \\P");
+    label.setHeight(130);
+    label.setLayer("文本");
+    ms.AddDimAligned({500, 0, 0}, {500, -2000, 0}, {1500, -1000, 0}).setLayer("标注");
+    ms.AddDimRotated({-750, -110, 0}, {-500, -110, 0}, {-600, 300, 0}, 0).setLayer("标注");
+
+    // A plate: inserted across the shell, exploded into lines, the reference deleted.
+    cad::Entity plate = ms.InsertBlock({-500, -800, 0}, "偶数板", 100, 45, 1.0, 0.0);
+    const std::vector<cad::Entity> parts = plate.Explode();
+    QCOMPARE(int(parts.size()), 2);
+    QCOMPARE(pt(parts[0].StartPoint()), pt({-500, -800, 0}));
+    QCOMPARE(pt(parts[0].EndPoint()), pt({300, -800, 0}));
+    QCOMPARE(parts[0].Layer(), QString("设备轮廓线"));
+    plate.Delete();
+
+    cad::cad_scaling(ms, 40, {0, 0, 0});
+    cad::replace_text_in_cad(doc, "第四个", "1:40");
+    doc.SendCommand("Z\nE\n");
+    const QString path = dir.filePath("column.dxf");
+    doc.SaveAs(path);
+
+    // ezdxf: clean audit, true millimetres in the dimensions, Chinese texts intact.
+    const char* script = R"(
+import sys, json, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+a = doc.audit()
+dims = []
+for d in doc.modelspace().query('DIMENSION'):
+    style = doc.dimstyles.get(d.dxf.dimstyle)
+    texts = [t.plain_text() for t in d.get_geometry_block().query('MTEXT')]
+    dims.append({"value": d.get_measurement() * style.dxf.dimlfac, "texts": texts, "style": d.dxf.dimstyle})
+texts = [t.dxf.text for t in doc.modelspace().query('TEXT')] + [t.plain_text() for t in doc.modelspace().query('MTEXT')]
+print(json.dumps({"errors": [e.message for e in a.errors], "fixes": [f.message for f in a.fixes],
+                  "dims": dims, "texts": texts, "version": doc.dxfversion, "units": doc.header.get('$INSUNITS')}))
+)";
+    PythonRun run = run_python(script, {path});
+    QVERIFY2(run.exit_code == 0, qPrintable(run.err));
+    QJsonObject o = run.json().object();
+    QCOMPARE(o["errors"].toArray().size(), 0);
+    QCOMPARE(o["fixes"].toArray().size(), 0);
+    QCOMPARE(o["version"].toString(), QString("AC1024"));
+    QCOMPARE(o["units"].toInt(), 4);
+    QJsonArray dims = o["dims"].toArray();
+    QCOMPARE(dims.size(), 2);
+    QCOMPARE(dims[0].toObject()["style"].toString(), QString("wq1-40"));
+    QCOMPARE(dims[0].toObject()["value"].toDouble(), 2000.0);
+    QCOMPARE(dims[0].toObject()["texts"].toArray().first().toString(), QString("2000"));
+    QCOMPARE(dims[1].toObject()["value"].toDouble(), 250.0);
+    QCOMPARE(dims[1].toObject()["texts"].toArray().first().toString(), QString("250"));
+    QStringList texts;
+    for (const QJsonValue& v : o["texts"].toArray()) texts << v.toString();
+    QVERIFY2(texts.contains("1:40"), qPrintable(texts.join(" | ")));
+    QVERIFY2(texts.contains("人孔 {M1}\n第二行 \\P"), qPrintable(texts.join(" | ")));
+    QVERIFY2(texts.contains("注：图中尺寸均以毫米计") == false, "the note is a block until exploded");
+
+    // Our reader gives the same entities back.
+    const QStringList before = signatures(doc);
+    cad::Document again = acad.Documents().Open(path);
+    QCOMPARE(signatures(again), before);
+    QCOMPARE(again.ActiveDimStyle().Name(), QString("wq1-40"));
+}
+
+void TestDxf::readsWhatOtherProgramsWrite_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("expected");   // our signatures' kinds and key facts, in order
+
+    QTest::newRow("R2000 with things we do not model") << QString(R"(
+import sys, ezdxf
+doc = ezdxf.new('R2000')
+doc.layers.add('外部', color=3)
+doc.styles.add('CN', font='simsun.ttc')
+msp = doc.modelspace()
+msp.add_line((0, 0), (10, 0), dxfattribs={'layer': '外部'})
+msp.add_spline([(0, 0), (3, 4), (6, 0), (9, 4)])
+msp.add_circle((5, 5), 2, dxfattribs={'color': 1})
+hatch = msp.add_hatch(color=2)
+hatch.paths.add_polyline_path([(0, 0), (1, 0), (1, 1)], is_closed=True)
+msp.add_point((1, 1))
+msp.add_text('%%c57', dxfattribs={'height': 2.5, 'style': 'CN'}).set_placement((0, -5))
+msp.add_mtext(r'\A1;{\fSimSun|b0;中文}\P第二行 \{x\}', dxfattribs={'char_height': 3, 'insert': (0, -10)})
+blk = doc.blocks.new('标记')
+blk.add_line((0, 0), (1, 1))
+blk.add_attdef('TAG', (0, 0))
+ref = msp.add_blockref('标记', (20, 0), dxfattribs={'xscale': 2, 'yscale': 2, 'rotation': 90})
+ref.add_attrib('TAG', '值', (20, 0))
+msp.add_polyline2d([(0, 0), (5, 0), (5, 5)], close=True)
+msp.add_3dface([(0, 0, 0), (1, 0, 0), (1, 1, 0)])
+dim = msp.add_linear_dim(base=(0, 20), p1=(0, 0), p2=(10, 0))
+dim.render()  # its style "EZDXF" is not in the file: ours falls back to Standard
+doc.saveas(sys.argv[1])
+)") << QStringList{"AcDbLine|外部|256|0,0,0;10,0,0",
+                   "AcDbCircle|0|1|5,5,0;2",
+                   "AcDbText|0|256|0,-5,0;2.5;∅57;CN",
+                   "AcDbMText|0|256|0,-10,0;3;中文\n第二行 {x};Standard",
+                   "AcDbBlockReference|0|256|标记;20,0,0;2;2;1.57079633",
+                   "AcDbPolyline|0|256|0;0;0;5;0;0;5;5;0;",
+                   "AcDbRotatedDimension|0|256|0,0,0;10,0,0;5,20,0;Standard;10"};
+
+    QTest::newRow("R12 with escaped Chinese") << QString(R"(
+import sys, ezdxf
+doc = ezdxf.new('R12')
+doc.layers.add('轮廓')
+msp = doc.modelspace()
+msp.add_line((1, 2), (3, 4), dxfattribs={'layer': '轮廓'})
+msp.add_arc((0, 0), 5, 0, 90)
+msp.add_text('塔板', dxfattribs={'height': 5}).set_placement((1, 1))
+doc.saveas(sys.argv[1])
+)") << QStringList{"AcDbLine|轮廓|256|1,2,0;3,4,0",
+                   "AcDbArc|0|256|0,0,0;5;0;1.57079633",
+                   "AcDbText|0|256|1,1,0;5;塔板;Standard"};
+}
+
+void TestDxf::readsWhatOtherProgramsWrite()
+{
+    QFETCH(QString, script);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("other.dxf");
+    PythonRun run = run_python(script, {path});
+    QVERIFY2(run.exit_code == 0, qPrintable(run.err));
+    cad::Document doc = cad::Application::Connect().Documents().Open(path);
+    QCOMPARE(signatures(doc), expected);
+}
+
+void TestDxf::unreadableFileNamesTheLine_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("where");
+    QTest::newRow("not a group code") << QByteArray("  0\nSECTION\nxx\nHEADER\n") << QString("line 3: expected a group code, found \"xx\"");
+    QTest::newRow("not a number") << QByteArray("  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n 10\nabc\n  0\nENDSEC\n  0\nEOF\n")
+                                  << QString("line 9: LINE: group code 10: \"abc\" is not a number");
+    QTest::newRow("cut short") << QByteArray("  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 10\n")
+                               << QString("line 7: the file ends after group code 10");
+    QTest::newRow("no end") << QByteArray("  0\nSECTION\n  2\nENTITIES\n") << QString("line 3: the ENTITIES section has no end");
+}
+
+void TestDxf::unreadableFileNamesTheLine()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, where);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("broken.dxf");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+    f.close();
+    try {
+        cad::Application::Connect().Documents().Open(path);
+        QFAIL("no error");
+    } catch (const cad::Error& e) {
+        const QString msg = QString::fromStdString(e.what());
+        QVERIFY2(msg.startsWith(path + ": ") && msg.endsWith(where), qPrintable(msg));
+    }
+}
+
+void TestDxf::templateHoldsWhatTheDrawingNeeds()
+{
+    const char* script = R"(
+import sys, json, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+a = doc.audit()
+frames = {}
+for name in ('c1', 'c2', 'c3'):
+    blk = doc.blocks.get(name)
+    frames[name] = [t.dxf.text for t in blk.query('TEXT')] + [t.plain_text() for t in blk.query('MTEXT')]
+print(json.dumps({
+  "errors": [e.message for e in a.errors], "fixes": [f.message for f in a.fixes],
+  "layers": {l.dxf.name: l.dxf.linetype for l in doc.layers},
+  "blocks": [b.name for b in doc.blocks],
+  "dimstyles": {d.dxf.name: d.dxf.dimlfac for d in doc.dimstyles},
+  "fonts": [s.dxf.font for s in doc.styles],
+  "frames": frames,
+  "inserts": [i.dxf.name for i in doc.modelspace().query('INSERT')]}))
+)";
+    PythonRun run = run_python(script, {kTemplate});
+    QVERIFY2(run.exit_code == 0, qPrintable(run.err));
+    QJsonObject o = run.json().object();
+    QCOMPARE(o["errors"].toArray().size(), 0);
+    QCOMPARE(o["fixes"].toArray().size(), 0);
+    QJsonObject layers = o["layers"].toObject();
+    QCOMPARE(layers["设备轮廓线"].toString(), QString("Continuous"));
+    QCOMPARE(layers["中心线"].toString(), QString("CENTER"));
+    QCOMPARE(layers["标注"].toString(), QString("Continuous"));
+    QCOMPARE(layers["文本"].toString(), QString("Continuous"));
+    QCOMPARE(layers["虚线"].toString(), QString("DASHED"));
+    QStringList blocks;
+    for (const QJsonValue& v : o["blocks"].toArray()) blocks << v.toString();
+    for (const char* b : {"偶数板", "奇数板", "c1", "c2", "c3", "kvr"}) QVERIFY2(blocks.contains(b), b);
+    QJsonObject styles = o["dimstyles"].toObject();
+    for (int n : {20, 30, 40, 50, 60, 70}) QCOMPARE(styles[QString("wq1-%1").arg(n)].toDouble(), double(n));
+    QVERIFY(o["fonts"].toArray().contains(QJsonValue("SourceHanSansSC-Regular.otf")));
+    QCOMPARE(o["inserts"].toArray(), QJsonArray{"kvr"});
+    const QStringList markers = {"第三十五个", "第二十五个", "第二十六个", "第二十七个", "第二十八个", "第二十九个",
+                                 "第十九个", "第二十个", "第二十一个", "第二十二个", "第二十三个", "第三十个",
+                                 "第三十一个", "第三十二个", "第三十三个", "第三十四个", "第二十四个", "第四个"};
+    for (const char* frame : {"c1", "c2", "c3"}) {
+        QStringList texts;
+        for (const QJsonValue& v : o["frames"].toObject()[frame].toArray()) texts << v.toString();
+        for (const QString& m : markers) QVERIFY2(texts.count(m) == 1, qPrintable(QString(frame) + " " + m));
+    }
+}
+
+QTEST_MAIN(TestDxf)
+#include "test_dxf.moc"
