@@ -1,0 +1,443 @@
+// The roads behind the condition-diagram tab's buttons: draw (check, save path, drawing thread,
+// result), open result, help and exit. The save dialog and the viewer are replaced by stand-ins;
+// the drawing itself is the real one, written as DXF and read back by ezdxf.
+
+#include "support_tab_fixture.h"
+
+#include "cad/cad.h"
+#include "condition/cad_thread.h"
+#include "condition/davit_table.h"
+#include "condition/open_result.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace tabtest;
+
+namespace {
+
+const QString kDrawing = QStringLiteral("<T>\n......✅数据检查通过，正在绘制工艺条件图（约75s，请勿进行其他操作）......");
+const QString kOpening = QStringLiteral("<T>\n......⏳正在打开绘图结果(请勿进行其他操作)......");
+
+struct Dialog {
+    QString answer;
+    int calls = 0;
+    QWidget* parent = nullptr;
+    QString title, name, filter;
+};
+
+// The save dialog answers `answer` and remembers how it was asked.
+void answer_dialog(Dialog& d)
+{
+    condition::tab_state().choose_path = [&d](QWidget* parent, const QString& title, const QString& name,
+                                              const QString& filter) {
+        ++d.calls;
+        d.parent = parent;
+        d.title = title;
+        d.name = name;
+        d.filter = filter;
+        return d.answer;
+    };
+}
+
+bool ended(const Tab& tab)
+{
+    return tab.board().contains("绘制完成") || tab.board().contains("绘制失败") ||
+           tab.board().contains("无法开始绘制");
+}
+
+// What ezdxf makes of a DXF file: audit counts, entity kinds, texts.
+QJsonObject read_with_ezdxf(const QString& path)
+{
+    const char* script = R"(
+import sys, json, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+auditor = doc.audit()
+kinds, texts = {}, []
+for e in doc.modelspace():
+    kinds[e.dxftype()] = kinds.get(e.dxftype(), 0) + 1
+    if e.dxftype() == 'MTEXT':
+        texts.append(e.text)
+    elif e.dxftype() == 'TEXT':
+        texts.append(e.dxf.text)
+print(json.dumps({'errors': len(auditor.errors), 'fixes': len(auditor.fixes), 'kinds': kinds, 'texts': texts}))
+)";
+    QProcess p;
+    p.start("/usr/bin/python3", {"-c", script, path});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        qWarning("%s", p.readAllStandardError().constData());
+        return {};
+    }
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+class HelpHost : public QMainWindow {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void show_help_window(const QString& target_section = QString(),
+                                      const QString& anchor_id = QString())
+    {
+        calls << QStringList{target_section, anchor_id};
+    }
+    QList<QStringList> calls;
+};
+
+} // namespace
+
+class TabRoadsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void bad_data_is_refused_without_a_dialog();
+    void cancelled_dialog_empties_the_path();
+    void save_dialog_asks_for_a_dxf_data();
+    void save_dialog_asks_for_a_dxf();
+    void form_values_reach_the_drawing_thread();
+    void unreadable_head_height_starts_no_thread();
+    void full_draw_writes_the_dxf();
+    void failed_drawing_is_reported_and_unlocks();
+
+    void open_without_a_path_finds_no_file();
+    void open_hands_the_saved_drawing_to_the_viewer();
+    void open_relative_path_is_made_absolute();
+    void open_fails_without_a_viewer();
+    void open_fails_on_a_file_that_is_no_drawing();
+
+    void help_button_opens_the_manhole_section();
+    void help_button_without_help_says_so();
+    void exit_button_ends_with_status_0();
+
+private:
+    // Draws the valid inputs to `path` through the draw button and waits for the end line.
+    void draw(Tab& tab, const QString& path);
+    QString run_dir_;
+};
+
+void TabRoadsTest::initTestCase()
+{
+    // The drawing opens its template below the working directory.
+    run_dir_ = QStringLiteral(TESMORAK_RUN_DIR);
+    QVERIFY(QDir::setCurrent(run_dir_));
+}
+
+void TabRoadsTest::cleanup()
+{
+    QDir::setCurrent(run_dir_);
+    condition::reset_tab_state();
+}
+
+void TabRoadsTest::draw(Tab& tab, const QString& path)
+{
+    fill_valid(tab);
+    condition::tab_state().choose_path = [path](QWidget*, const QString&, const QString&,
+                                                const QString&) { return path; };
+    click(tab.ui.pushButton_draw);
+    QTRY_VERIFY_WITH_TIMEOUT(ended(tab), 30000);
+    QTRY_VERIFY(controls_enabled(tab.ui));
+}
+
+void TabRoadsTest::bad_data_is_refused_without_a_dialog()
+{
+    Tab tab;
+    fill_valid(tab);
+    type(tab.ui.lineEdit_HT, "90");
+    Dialog dialog{"/tmp/never.dxf"};
+    answer_dialog(dialog);
+    click(tab.ui.pushButton_draw);
+    QCOMPARE(dialog.calls, 0);
+    QCOMPARE(unstamped(tab.board()),
+             "<T>\nℹ️数据检查完成,结果如下：\n    ❌1.塔板间距HT过小，注：软件中长度单位均为mm\n"
+             "\n<T>\n......❌数据检查不通过，不可以绘制......");
+    QVERIFY(controls_enabled(tab.ui));
+    QVERIFY(!condition::tab_state().cad_thread);
+    QVERIFY(condition::tab_state().conditiondiagram_path.isEmpty());
+}
+
+void TabRoadsTest::cancelled_dialog_empties_the_path()
+{
+    Tab tab;
+    fill_valid(tab);
+    condition::tab_state().conditiondiagram_path = "/tmp/chosen-before.dxf";
+    Dialog dialog{""};
+    answer_dialog(dialog);
+    click(tab.ui.pushButton_draw);
+    QCOMPARE(dialog.calls, 1);
+    QCOMPARE(unstamped(tab.board()),
+             "<T>\n......ℹ️选择保存位置......\n\n......ℹ️取消选择保存位置......\n\n......ℹ️取消绘制......");
+    QVERIFY(condition::tab_state().conditiondiagram_path.isEmpty());
+    QVERIFY(!condition::tab_state().cad_thread);
+    QVERIFY(controls_enabled(tab.ui));
+}
+
+void TabRoadsTest::save_dialog_asks_for_a_dxf_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("typed without suffix") << "out" << "out.dxf";
+    QTest::newRow("with suffix") << "out.dxf" << "out.dxf";
+    QTest::newRow("ending in a point") << "out." << "out.dxf";
+    QTest::newRow("point only in the folder") << "dir.d/out" << "dir.d/out.dxf";
+    QTest::newRow("suffix of another case") << "OUT.DXF" << "OUT.DXF";
+}
+
+void TabRoadsTest::save_dialog_asks_for_a_dxf()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, path);
+    QTemporaryDir dir;
+    Tab tab;
+    fill_valid(tab);
+    Dialog dialog{dir.filePath(answer)};
+    answer_dialog(dialog);
+    click(tab.ui.pushButton_draw);
+    QCOMPARE(dialog.calls, 1);
+    QCOMPARE(dialog.parent, tab.ui.centralwidget->window());
+    QCOMPARE(dialog.title, "选择文件保存位置");
+    QCOMPARE(dialog.name, "工艺条件图.dxf");
+    QCOMPARE(dialog.filter, "图形文件 (*.dxf)");
+    QCOMPARE(condition::tab_state().conditiondiagram_path, dir.filePath(path));
+    QVERIFY(condition::tab_state().cad_thread);
+    QCOMPARE(condition::tab_state().cad_thread->conditiondiagram_path, dir.filePath(path));
+    QTRY_VERIFY_WITH_TIMEOUT(ended(tab), 30000);
+}
+
+void TabRoadsTest::form_values_reach_the_drawing_thread()
+{
+    QTemporaryDir dir;
+    Tab tab;
+    fill_valid(tab);
+    pick(tab.ui.comboBox_D, "1200"); // automatic davit: load 500, reach 1000
+    type(tab.ui.lineEdit_HT, " 450 ");
+    type(tab.ui.lineEdit_RK_FBU, " 3，10，17");
+    pick(tab.ui.comboBox_DR, "500");
+    pick(tab.ui.comboBox_tubeN3_DN, "150");
+    type(tab.ui.lineEdit_tubeN3_Th, "6.5");
+    click(tab.ui.checkBox_IF_noDZ);
+    pick(tab.ui.comboBox_sheetsize, "A2");
+    Dialog dialog{dir.filePath("column.dxf")};
+    answer_dialog(dialog);
+
+    click(tab.ui.pushButton_draw);
+    // Locked from the click until the thread reports its end; the help stays at hand.
+    QVERIFY(controls_disabled(tab.ui));
+    QVERIFY(tab.ui.pushButton_how_set_kfbb->isEnabled());
+
+    const condition::CADThread* t = condition::tab_state().cad_thread;
+    QVERIFY(t);
+    QCOMPARE(t->D, 1200.0);
+    QCOMPARE(t->HT, 450.0);
+    QCOMPARE(t->HD, 1000.0);
+    QCOMPARE(t->HW, 1500.0);
+    QCOMPARE(t->NP, 20);
+    QCOMPARE(t->SR, 3);
+    QCOMPARE(t->HF, 800.0);
+    QCOMPARE(t->N_FEED, 10);
+    QCOMPARE(t->HR, 650.0);
+    QCOMPARE(t->R_RENKONG, 250.0);
+    QCOMPARE(t->Ha, 3000.0);
+    QCOMPARE(t->H1, 325.0);
+    QCOMPARE(t->h1, 25.0);
+    QCOMPARE(t->N_RENKONG, QStringList({" 3", "10", "17"})); // the blank stays with its piece
+    QCOMPARE(t->N1_DO, 27.0);
+    QCOMPARE(t->N1_Th, 2.5);
+    QCOMPARE(t->N1_DN, 20.0);
+    QCOMPARE(t->N3_DO, 168.0);
+    QCOMPARE(t->N3_Th, 6.5);
+    QCOMPARE(t->N3_DN, 150.0);
+    QCOMPARE(t->N5_DO, 17.0);
+    QCOMPARE(t->N5_DN, 10.0);
+    QVERIFY(t->checkBox_IF_noDZ_isChecked);
+    // The davit row is read although no davit is drawn.
+    QCOMPARE(t->david_size, condition::david_size_row(500, 1000));
+    QCOMPARE(t->david_size.No, "HG/T21639-3");
+    QCOMPARE(t->sheet_size, "A2");
+    QCOMPARE(t->center, (condition::Point3{0.0, 0.0, 0.0}));
+
+    QTRY_VERIFY_WITH_TIMEOUT(ended(tab), 30000);
+    QTRY_VERIFY(controls_enabled(tab.ui));
+}
+
+void TabRoadsTest::unreadable_head_height_starts_no_thread()
+{
+    QTemporaryDir dir;
+    Tab tab;
+    fill_valid(tab);
+    // The check does not look at the heads; only an unticked standard head lets one be typed.
+    tab.ui.checkBox_sta_FT->setEnabled(true);
+    click(tab.ui.checkBox_sta_FT);
+    type(tab.ui.lineEdit_H1, "abc");
+    Dialog dialog{dir.filePath("column.dxf")};
+    answer_dialog(dialog);
+    click(tab.ui.pushButton_draw);
+    QCOMPARE(unstamped(tab.board()),
+             "<T>\n......ℹ️选择保存位置......\n\n......✅选择完成......\n" + kDrawing +
+                 "\n<T>\n......❌无法开始绘制：封头高度H1中含有非数字(或空)：“abc”......");
+    QVERIFY(!condition::tab_state().cad_thread);
+    QVERIFY(controls_enabled(tab.ui));
+    QVERIFY(!QFile::exists(dir.filePath("column.dxf")));
+}
+
+void TabRoadsTest::full_draw_writes_the_dxf()
+{
+    QTemporaryDir dir;
+    Tab tab;
+    const QString path = dir.filePath("工艺条件图");
+    draw(tab, path);
+    QCOMPARE(unstamped(tab.board()),
+             "<T>\n......ℹ️选择保存位置......\n\n......✅选择完成......\n" + kDrawing +
+                 "\n\n......⏳正在打开AutoCAD绘制......\n\n<T>\n......✅绘制完成......");
+    QVERIFY(QFile::exists(path + ".dxf"));
+    QVERIFY(condition::tab_state().cad_thread->isFinished());
+
+    const QJsonObject dxf = read_with_ezdxf(path + ".dxf");
+    QCOMPARE(dxf.value("errors").toInt(-1), 0);
+    QCOMPARE(dxf.value("fixes").toInt(-1), 0);
+    QVERIFY(dxf.value("kinds").toObject().value("LINE").toInt() > 100);
+    QVERIFY(dxf.value("kinds").toObject().value("DIMENSION").toInt() > 20);
+    const QJsonArray texts = dxf.value("texts").toArray();
+    for (const char* label : {"N1", "N2", "N3", "N4", "N5", "M1", "M6", "20"})
+        QVERIFY2(texts.contains(QString::fromUtf8(label)), label);
+}
+
+void TabRoadsTest::failed_drawing_is_reported_and_unlocks()
+{
+    Tab tab;
+    draw(tab, "/nonexistent-folder/column.dxf"); // the folder must exist to save
+    QCOMPARE(unstamped(tab.board()),
+             "<T>\n......ℹ️选择保存位置......\n\n......✅选择完成......\n" + kDrawing +
+                 "\n\n......⏳正在打开AutoCAD绘制......\n\n<T>\n......❌绘制失败：绘制过程中可能有其他操作，请稍后或重启应用后再次绘制......");
+    QVERIFY(!QFile::exists("/nonexistent-folder/column.dxf"));
+}
+
+void TabRoadsTest::open_without_a_path_finds_no_file()
+{
+    Tab tab;
+    int shown = 0;
+    condition::tab_state().show_drawing = [&shown](const cad::Document&) { ++shown; };
+    tab.ui.plainTextEdit_messageboard->setPlainText("earlier text");
+    click(tab.ui.pushButton_opendrawpic);
+    QVERIFY(controls_disabled(tab.ui));
+    QTRY_VERIFY(controls_enabled(tab.ui));
+    QCOMPARE(unstamped(tab.board()), kOpening + "\n<T>\n......❌打开失败:未找到该文件......");
+    QCOMPARE(shown, 0);
+}
+
+void TabRoadsTest::open_hands_the_saved_drawing_to_the_viewer()
+{
+    QTemporaryDir dir;
+    Tab tab;
+    draw(tab, dir.filePath("column.dxf"));
+    QVERIFY(QFile::exists(dir.filePath("column.dxf")));
+    QStringList shown;
+    condition::tab_state().show_drawing = [&shown](const cad::Document& doc) { shown << doc.FullName(); };
+    click(tab.ui.pushButton_opendrawpic);
+    QVERIFY(controls_disabled(tab.ui));
+    QTRY_VERIFY(controls_enabled(tab.ui));
+    QCOMPARE(unstamped(tab.board()), kOpening + "\n<T>\n......✅打开成功......");
+    QCOMPARE(shown, QStringList({dir.filePath("column.dxf")}));
+
+    // A second click replaces the finished thread and starts afresh.
+    const QPointer<condition::OPENDRAWPIC> first = condition::tab_state().opendrawpic;
+    click(tab.ui.pushButton_opendrawpic);
+    QTRY_VERIFY(controls_enabled(tab.ui));
+    QCOMPARE(unstamped(tab.board()), kOpening + "\n<T>\n......✅打开成功......");
+    QCOMPARE(shown.size(), 2);
+    QTRY_VERIFY(!first); // the replaced thread object went once it had ended
+}
+
+void TabRoadsTest::open_relative_path_is_made_absolute()
+{
+    QTemporaryDir dir;
+    Tab tab;
+    draw(tab, dir.filePath("column.dxf"));
+    QVERIFY(QDir::setCurrent(dir.path()));
+    QVERIFY(QDir().mkdir("sub"));
+    condition::tab_state().conditiondiagram_path = "sub/../column.dxf";
+    QString shown;
+    condition::tab_state().show_drawing = [&shown](const cad::Document& doc) { shown = doc.FullName(); };
+    click(tab.ui.pushButton_opendrawpic);
+    QTRY_VERIFY(controls_enabled(tab.ui));
+    QCOMPARE(unstamped(tab.board()), kOpening + "\n<T>\n......✅打开成功......");
+    QCOMPARE(shown, QDir(dir.path()).absoluteFilePath("column.dxf"));
+}
+
+void TabRoadsTest::open_fails_without_a_viewer()
+{
+    QTemporaryDir dir;
+    Tab tab;
+    draw(tab, dir.filePath("column.dxf"));
+    condition::tab_state().show_drawing = [](const cad::Document&) {
+        throw cad::Error("no application for DXF files");
+    };
+    click(tab.ui.pushButton_opendrawpic);
+    QTRY_VERIFY(controls_enabled(tab.ui));
+    QCOMPARE(unstamped(tab.board()),
+             kOpening + "\n<T>\n......❌打开失败:可能有其他操作或文件不存在，请稍后或重启应用后再次绘制......");
+}
+
+void TabRoadsTest::open_fails_on_a_file_that_is_no_drawing()
+{
+    QTemporaryDir dir;
+    Tab tab;
+    QFile file(dir.filePath("column.dxf"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("this is no drawing\n");
+    file.close();
+    condition::tab_state().conditiondiagram_path = file.fileName();
+    int shown = 0;
+    condition::tab_state().show_drawing = [&shown](const cad::Document&) { ++shown; };
+    click(tab.ui.pushButton_opendrawpic);
+    QTRY_VERIFY(controls_enabled(tab.ui));
+    QCOMPARE(unstamped(tab.board()),
+             kOpening + "\n<T>\n......❌打开失败:可能有其他操作或文件不存在，请稍后或重启应用后再次绘制......");
+    QCOMPARE(shown, 0);
+}
+
+void TabRoadsTest::help_button_opens_the_manhole_section()
+{
+    Tab tab;
+    HelpHost host;
+    host.setCentralWidget(tab.ui.centralwidget); // the page in the main window
+    host.show();
+    click(tab.ui.pushButton_how_set_kfbb);
+    QCOMPARE(host.calls, QList<QStringList>({{"3.2", "_4"}}));
+}
+
+void TabRoadsTest::help_button_without_help_says_so()
+{
+    Tab tab;
+    QString title, text;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            title = box->windowTitle();
+            text = box->text();
+            box->accept();
+        }
+    });
+    click(tab.ui.pushButton_how_set_kfbb);
+    QCOMPARE(title, "提示");
+    QCOMPARE(text, "帮助功能不可用");
+}
+
+void TabRoadsTest::exit_button_ends_with_status_0()
+{
+    Tab tab;
+    QList<int> ended;
+    condition::tab_state().end_process = [&ended](int status) { ended << status; };
+    click(tab.ui.pushButton_exit);
+    QCOMPARE(ended, QList<int>({0}));
+}
+
+QTEST_MAIN(TabRoadsTest)
+#include "test_tab_roads.moc"
