@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 namespace condition {

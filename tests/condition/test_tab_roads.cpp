@@ -11,12 +11,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QMutex>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -80,6 +82,21 @@ print(json.dumps({'errors': len(auditor.errors), 'fixes': len(auditor.fixes), 'k
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
 }
 
+// Stands in for the desktop's DXF viewer; called on the open-result thread.
+class Desktop : public QObject {
+    Q_OBJECT
+public slots:
+    void open(const QUrl& url)
+    {
+        const QMutexLocker lock(&mutex);
+        urls << url;
+    }
+
+public:
+    QMutex mutex;
+    QList<QUrl> urls;
+};
+
 class HelpHost : public QMainWindow {
     Q_OBJECT
 public:
@@ -110,6 +127,7 @@ private slots:
 
     void open_without_a_path_finds_no_file();
     void open_hands_the_saved_drawing_to_the_viewer();
+    void open_hands_the_file_to_the_desktop();
     void open_relative_path_is_made_absolute();
     void open_fails_without_a_viewer();
     void open_fails_on_a_file_that_is_no_drawing();
@@ -354,6 +372,21 @@ void TabRoadsTest::open_hands_the_saved_drawing_to_the_viewer()
     QCOMPARE(unstamped(tab.board()), kOpening + "\n<T>\n......✅打开成功......");
     QCOMPARE(shown.size(), 2);
     QTRY_VERIFY(!first); // the replaced thread object went once it had ended
+}
+
+void TabRoadsTest::open_hands_the_file_to_the_desktop()
+{
+    QTemporaryDir dir;
+    Tab tab;
+    draw(tab, dir.filePath("column.dxf"));
+    Desktop desktop;
+    QDesktopServices::setUrlHandler("file", &desktop, "open");
+    click(tab.ui.pushButton_opendrawpic); // with the tab's own viewer hand-over
+    QTRY_VERIFY(controls_enabled(tab.ui));
+    QDesktopServices::unsetUrlHandler("file");
+    QCOMPARE(unstamped(tab.board()), kOpening + "\n<T>\n......✅打开成功......");
+    const QMutexLocker lock(&desktop.mutex);
+    QCOMPARE(desktop.urls, QList<QUrl>({QUrl::fromLocalFile(dir.filePath("column.dxf"))}));
 }
 
 void TabRoadsTest::open_relative_path_is_made_absolute()
