@@ -3,6 +3,7 @@
 #include "cad/model/geometry.h"
 #include "core/fonts.h"
 
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPageSize>
@@ -26,7 +27,8 @@ QString text_family()
     static std::once_flag once;
     static QString family;
     std::call_once(once, [] {
-        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+            && QFileInfo::exists(QStringLiteral("fonts/SourceHanSansSC-Regular.otf")))
             if (std::optional<QString> f = core::load_fonts(QStringLiteral("r"))) family = *f;
         if (family.isEmpty()) family = QStringLiteral("Noto Sans CJK SC");
     });
@@ -279,7 +281,7 @@ bool plot_pdf(const Drawing& dwg, const QString& path)
     QPageSize page(QPageSize::A0);
     for (QPageSize::PageSizeId id : sizes) {
         QSizeF mm = QPageSize(id).size(QPageSize::Millimeter);
-        if (longer <= mm.height() - 10 && shorter <= mm.width() - 10) {
+        if (longer <= mm.height() + 1 && shorter <= mm.width() + 1) {   // a sheet-sized frame fits its sheet
             page = QPageSize(id);
             break;
         }
