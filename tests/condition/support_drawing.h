@@ -45,6 +45,7 @@ struct Shot {
     QString layer;
     QList<double> numbers;
     QString text;
+    friend bool operator==(const Shot&, const Shot&) = default;
 };
 
 QString describe(const Shot& s);

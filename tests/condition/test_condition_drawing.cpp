@@ -148,6 +148,7 @@ private slots:
     void frame_and_scale();
     void title_block();
     void relative_output_path();
+    void other_instances_are_left_alone();
     void failures_leave_no_file_data();
     void failures_leave_no_file();
     void failure_stops_before_the_nozzle_at_fault_data();
@@ -399,6 +400,34 @@ void TestConditionDrawing::relative_output_path()
     QCOMPARE(run(support::reference_column(), "relative/./图.dxf"),
              (QStringList{"start", "successed"}));
     QVERIFY(QFile::exists(work_->path("relative/图.dxf")));
+}
+
+void TestConditionDrawing::other_instances_are_left_alone()
+{
+    // A drawing open in this thread's engine stays open while drawing threads, two at once,
+    // open, close and quit their own.
+    cad::Application mine = cad::Application::Create();
+    cad::Document open = mine.Documents().Open(support::built_template());
+    const int before = open.ModelSpace().Count();
+
+    ColumnParameters p = support::reference_column();
+    auto first = make_thread(p, work_->path("first.dxf"));
+    p.sheet_size = "A3";
+    auto second = make_thread(p, work_->path("second.dxf"));
+    QAtomicInt failed = 0;
+    for (auto* t : {first.get(), second.get()})
+        QObject::connect(t, &condition::CADThread::draw_failed_signal, t, [&] { ++failed; },
+                         Qt::DirectConnection);
+    first->start();
+    second->start();
+    QVERIFY(first->wait(60000) && second->wait(60000));
+    QCOMPARE(failed.loadRelaxed(), 0);
+
+    QCOMPARE(mine.Documents().Count(), 1);
+    QCOMPARE(open.ModelSpace().Count(), before);
+    mine.Quit();
+    QCOMPARE(support::read_back(work_->path("first.dxf")), reference_);
+    QVERIFY(support::read_back(work_->path("second.dxf")) != reference_);
 }
 
 void TestConditionDrawing::failures_leave_no_file_data()
