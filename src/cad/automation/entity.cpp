@@ -92,7 +92,7 @@ const char* kind_name(Kind k)
     const Locator at_ = doc_->locate(id_);                                                      \
     Record& rec = doc_->dwg.record(at_);                                                        \
     EntityList& list = doc_->dwg.blocks[std::size_t(at_.block)].entities;                       \
-    (void)list
+    (void)rec, (void)list
 
 QString Entity::EntityName() const
 {

@@ -22,7 +22,6 @@ struct DocState {
     void check_open() const;
     // The live entity of that id; an error naming it when it was deleted or never existed.
     model::Locator locate(std::uint64_t id) const;
-    Entity handle(const std::shared_ptr<DocState>& self, std::uint64_t id) const { return Entity(self, id); }
 };
 
 struct AppState {

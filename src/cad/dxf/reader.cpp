@@ -86,7 +86,7 @@ private:
     void table(const QString& name);
     void blocks();
     void entities(int block, bool until_endblk);
-    bool entity(int block);   // false at ENDBLK / ENDSEC
+    void entity(int block);
     void skip_object();
     void resolve();
 
@@ -311,7 +311,7 @@ int Reader::layer_index(const QString& name)
     return dwg_.add_layer(l);
 }
 
-bool Reader::entity(int block)
+void Reader::entity(int block)
 {
     g_.next();
     const std::string type(g_.raw());
@@ -325,7 +325,7 @@ bool Reader::entity(int block)
         }
         groups.push_back({g_.code(), std::string(g_.raw()), g_.line()});
     }
-    if (block < 0) return true;
+    if (block < 0) return;
 
     QString layer_name;
     int color = 256;
@@ -362,7 +362,7 @@ bool Reader::entity(int block)
         else if ((c >= 60 && c <= 99) || (c >= 170 && c <= 179) || (c >= 270 && c <= 289) || (c >= 370 && c <= 389)) ints[c] = as_int(g);
         else if (c == 1 || c == 2 || c == 3 || c == 7) texts[c] = g.value;
     }
-    if (paper) return true;
+    if (paper) return;
     auto g_decode = [&](const std::string& raw) { return g_.decode(raw); };
     const int layer = layer_index(layer_name);
     if (color < 0 || color > 256) color = 256;
@@ -420,7 +420,7 @@ bool Reader::entity(int block)
         if (t.height > 0) dwg_.add(block, std::move(t), layer, color);
     } else if (type == "DIMENSION") {
         int kind = int(I(70, 0) & 7);
-        if (kind != 0 && kind != 1) return true;   // only linear and aligned dimensions are modelled
+        if (kind != 0 && kind != 1) return;   // only linear and aligned dimensions are modelled
         DimData d;
         d.ext1 = P(13);
         d.ext2 = P(14);
@@ -438,7 +438,7 @@ bool Reader::entity(int block)
         // Our text point lies on the dimension line: the text's position along the line.
         double t = (text[0] - line[0]) * ux + (text[1] - line[1]) * uy;
         d.text = {line[0] + ux * t, line[1] + uy * t, 0};
-        if (!finite(d.ext1) || !finite(d.ext2) || !finite(d.text)) return true;
+        if (!finite(d.ext1) || !finite(d.ext2) || !finite(d.text)) return;
         std::uint64_t h = dwg_.add(block, d, kind == 1, layer, color);
         std::optional<Locator> at = dwg_.find(h);
         dim_refs_.push_back({block, {dwg_.record(*at).slot, g_decode(texts[3])}});
@@ -450,8 +450,8 @@ bool Reader::entity(int block)
         ins.sy = R(42, 1);
         ins.sz = R(43, 1);
         ins.rotation = R(50, 0) * kRad;
-        if (I(70, 1) > 1 || I(71, 1) > 1) return true;   // arrays of references are not modelled
-        if (ins.sx == 0 || ins.sy == 0) return true;
+        if (I(70, 1) > 1 || I(71, 1) > 1) return;   // arrays of references are not modelled
+        if (ins.sx == 0 || ins.sy == 0) return;
         std::uint64_t h = dwg_.add(block, ins, layer, color);
         inserts_.push_back({block, dwg_.record(*dwg_.find(h)).slot, g_decode(texts[2])});
         // Attributes that follow the reference are skipped with it.
@@ -497,7 +497,7 @@ bool Reader::entity(int block)
         }
         if ((flags & (8 | 16 | 64)) == 0 && p.xy.size() >= 4) dwg_.add(block, std::move(p), layer, color);
     }
-    return true;
+    return;
 }
 
 void Reader::resolve()

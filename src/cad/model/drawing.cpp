@@ -4,17 +4,6 @@
 
 namespace cad::model {
 
-void EntityList::reserve(Kind kind, std::size_t n)
-{
-    records.reserve(records.size() + n);
-    switch (kind) {
-    case Kind::Line: lines.reserve(lines.size() + n); break;
-    case Kind::Circle: circles.reserve(circles.size() + n); break;
-    case Kind::Arc: arcs.reserve(arcs.size() + n); break;
-    default: break;
-    }
-}
-
 Drawing::Drawing()
 {
     linetypes.push_back({QStringLiteral("ByBlock"), QString(), {}});

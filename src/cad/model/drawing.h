@@ -110,8 +110,6 @@ public:
     std::vector<DimData> dims;
     std::vector<InsertData> inserts;
     std::size_t live = 0;
-
-    void reserve(Kind kind, std::size_t n);
 };
 
 struct Block {

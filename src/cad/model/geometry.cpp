@@ -419,7 +419,6 @@ void walk_block(const Drawing& dwg, int block, const Transform& t, const Context
     const EntityList& l = dwg.blocks[block].entities;
     std::vector<Vec2> pts;
     const double rot = t.rotation(), sy = t.scale_y();
-    const bool flipped = t.det() < 0;
     for (const Record& r : l.records) {
         if (!r.alive || hidden(dwg, r, ctx)) continue;
         const Pen pen = pen_of(dwg, r, ctx);
@@ -529,7 +528,6 @@ void walk_block(const Drawing& dwg, int block, const Transform& t, const Context
             break;
         }
         }
-        (void)flipped;
     }
 }
 

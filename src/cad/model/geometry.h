@@ -28,7 +28,7 @@ struct Transform {
 void scale_entity(Drawing& dwg, const Locator& at, const Vec3& base, double f);
 
 // Copies the entities of the referenced block into `target` transformed by the reference, and
-// returns their handles. Like AutoCAD's Explode, the pieces keep their own layer and colour.
+// returns their handles. Like AutoCAD's Explode, the parts keep their own layer and colour.
 std::vector<std::uint64_t> explode(Drawing& dwg, const Locator& insert, int target);
 
 // Dimension picture in world coordinates.
