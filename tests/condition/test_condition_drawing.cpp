@@ -80,6 +80,34 @@ bool contains(const QList<Shot>& all, const Shot& wanted)
     return false;
 }
 
+// The composition alone, at full size, on a fresh document from the template: model space
+// afterwards and whether the layout failed.
+QList<Shot> compose(const ColumnParameters& p, bool* failed = nullptr)
+{
+    cad::Application acad = cad::Application::Create();
+    QList<Shot> out;
+    bool threw = false;
+    try {
+        cad::Document doc = acad.Documents().Open(support::built_template());
+        cad::Space ms = doc.ModelSpace();
+        doc.setActiveDimStyle(doc.DimStyles().Item("wq1-30"));
+        try {
+            condition::draw_column_layout(doc, ms, p.D / 2, condition::cylinder_height(p),
+                                          condition::total_height(p), p);
+        } catch (const std::exception&) {
+            threw = true;
+        }
+        out = support::shots(ms);
+    } catch (...) {
+        acad.Quit();
+        throw;
+    }
+    acad.Quit();
+    if (failed)
+        *failed = threw;
+    return out;
+}
+
 // The reference column's spacings below plates 1 to 19: manhole spaces below plates 2 and 16,
 // the feed space below plate 9.
 QList<double> reference_spacings()
@@ -144,6 +172,9 @@ private slots:
     void nozzles();
     void axis_and_dimension_chain();
     void davit_is_drawn_unless_declined();
+    void stack_variants_data();
+    void stack_variants();
+    void block_scales_are_truncated();
     void frame_and_scale_data();
     void frame_and_scale();
     void title_block();
@@ -313,6 +344,77 @@ void TestConditionDrawing::davit_is_drawn_unless_declined()
     QVERIFY(!contains(got, pad));
     QCOMPARE(of_kind(got, "DIMROTATED").size(), 0);
     QCOMPARE(of_kind(got, "LINE", "虚线").size(), 0);
+}
+
+void TestConditionDrawing::stack_variants_data()
+{
+    QTest::addColumn<int>("NP");
+    QTest::addColumn<int>("N_FEED");
+    QTest::addColumn<QStringList>("manholes");
+    QTest::addColumn<int>("spacing_dims");
+    QTest::addColumn<QStringList>("marks");
+    QTest::addColumn<bool>("feed_nozzle");
+
+    const QStringList three{"M1", "M2", "M3"}, four{"M1", "M2", "M3", "M4"};
+    QTest::newRow("one plate") << 1 << 10 << QStringList{} << 0 << three << false;
+    // Below the last plate: a manhole mark, N2, no spacing dimension.
+    QTest::newRow("feed below the last plate") << 20 << 21 << QStringList{} << 19 << four << true;
+    QTest::newRow("feed plate 1") << 20 << 1 << QStringList{} << 19 << three << false;
+    QTest::newRow("feed beyond the stack") << 20 << 22 << QStringList{} << 19 << three << false;
+    QTest::newRow("manholes matching no plate") << 20 << 22 << QStringList{"0", "-3", "1", "22"}
+                                                << 19 << three << false;
+    QTest::newRow("manhole below the last plate") << 20 << 22 << QStringList{"21"} << 19 << four
+                                                  << false;
+    // A space that is both: one mark, the feed spacing.
+    QTest::newRow("feed plate among the manholes") << 20 << 10 << QStringList{"10", "10"} << 19
+                                                   << four << true;
+}
+
+void TestConditionDrawing::stack_variants()
+{
+    QFETCH(int, NP);
+    QFETCH(int, N_FEED);
+    QFETCH(QStringList, manholes);
+    ColumnParameters p = support::reference_column();
+    p.NP = NP, p.N_FEED = N_FEED, p.N_RENKONG = manholes, p.SR = int(manholes.size());
+    p.checkBox_IF_noDZ_isChecked = true;
+    bool failed = true;
+    const QList<Shot> got = compose(p, &failed);
+    QVERIFY(!failed);
+
+    int plates = 0;
+    for (const Shot& i : of_kind(got, "INSERT"))
+        plates += i.text == "偶数板" || i.text == "奇数板";
+    QCOMPARE(plates, NP);
+    // Dimensions on the shell line x = R, less the top and the bottom space.
+    int on_shell_line = 0;
+    for (const Shot& d : of_kind(got, "DIMALIGNED"))
+        on_shell_line += d.numbers[0] == 500 && d.numbers[2] == 500;
+    QTEST(on_shell_line - 2, "spacing_dims");
+    QStringList marks;
+    for (const Shot& t : labels(got, "^M\\d$", 1))
+        marks << t.text;
+    QTEST(marks, "marks");
+    QTEST(!labels(got, "^N2$", 1).isEmpty(), "feed_nozzle");
+    if (N_FEED == NP + 1) {
+        // Plate 20 at -1200 - 19 * 450; the feed space below it.
+        QVERIFY(contains(got, {"CIRCLE", "设备轮廓线", {0, -1200 - 19 * 450 - 400, 225}, ""}));
+    }
+}
+
+void TestConditionDrawing::block_scales_are_truncated()
+{
+    ColumnParameters p = support::reference_column();
+    p.D = 1005, p.HT = 455, p.HR = 659;
+    p.checkBox_IF_noDZ_isChecked = true;
+    QList<Shot> blocks;
+    for (const Shot& i : of_kind(compose(p), "INSERT"))
+        if (i.text == "偶数板" || i.text == "奇数板")
+            blocks << i;
+    QCOMPARE(blocks.size(), 20);
+    QCOMPARE(blocks[0].numbers.mid(2, 3), (QList<double>{100, 45, 1}));  // normal space
+    QCOMPARE(blocks[1].numbers.mid(2, 3), (QList<double>{100, 65, 1}));  // manhole space
+    QCOMPARE(blocks[8].numbers.mid(2, 3), (QList<double>{100, 80, 1}));  // feed space
 }
 
 void TestConditionDrawing::frame_and_scale_data()
@@ -514,19 +616,8 @@ void TestConditionDrawing::failure_stops_before_the_nozzle_at_fault()
         p.N3_DN = 1200;
     else
         p.N4_DO = 1001;
-    cad::Application acad = cad::Application::Create();
-    cad::Document doc = acad.Documents().Open(support::built_template());
-    cad::Space ms = doc.ModelSpace();
-    doc.setActiveDimStyle(doc.DimStyles().Item("wq1-30"));
     bool failed = false;
-    try {
-        condition::draw_column_layout(doc, ms, p.D / 2, condition::cylinder_height(p),
-                                      condition::total_height(p), p);
-    } catch (const std::exception&) {
-        failed = true;
-    }
-    const QList<Shot> got = support::shots(ms);
-    acad.Quit();
+    const QList<Shot> got = compose(p, &failed);
     QVERIFY(failed);
     const QList<Shot> nozzle_labels = labels(got, "^[NTL]\\d$", 1);
     QVERIFY(!nozzle_labels.isEmpty());

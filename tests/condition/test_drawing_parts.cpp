@@ -7,6 +7,7 @@
 #include "condition/annotations.h"
 #include "condition/nozzles.h"
 #include "condition/outline.h"
+#include "condition/title_block.h"
 
 #include <QTest>
 
@@ -48,6 +49,7 @@ public:
     }
     ~Sheet() { acad_.Quit(); }
     QList<Shot> added() const { return support::shots(ms).mid(before_); }
+    cad::Document doc() const { return doc_; }
     cad::Space ms;
 
 private:
@@ -79,6 +81,7 @@ private slots:
     void bottom_pipe_and_anchor_bolts();
     void bottom_pipe_wider_than_column_fails_first();
     void centre_lines_and_dimensions();
+    void every_frame_and_kvr_reference_is_dissolved();
 };
 
 void TestDrawingParts::shell_heads_and_skirt()
@@ -209,6 +212,32 @@ void TestDrawingParts::centre_lines_and_dimensions()
     QCOMPARE(rotated.Rotation(), 90.0);
     const cad::Entity line = s.ms.Item(s.ms.Count() - 3);
     QCOMPARE(line.Color(), 256); // by layer: nothing of its own
+}
+
+void TestDrawingParts::every_frame_and_kvr_reference_is_dissolved()
+{
+    Sheet s;
+    auto count = [&](const QString& kind, const QString& name = {}) {
+        int n = 0;
+        for (const Shot& e : support::shots(s.ms))
+            n += e.kind == kind && (name.isEmpty() || e.text == name);
+        return n;
+    };
+    const int kvr = count("INSERT", "kvr");
+    QVERIFY(kvr >= 1);
+    s.ms.InsertBlock({5000, 0, 0}, "kvr", 1, 1, 1, 0);
+    s.ms.InsertBlock({0, -5000, 0}, "c2", 1, 1, 1, 0);
+    const int texts = count("MTEXT") + count("TEXT");
+    condition::set_tukuang_rep(40, 20000, 3000, 700, s.ms, s.doc(), "A2", 23700, {"3"}, 57, 3.5, 50, 57, 3.5, 50, 57, 3.5, 50, 57,
+                               3.5, 50, 57, 3.5, 50, 1000);
+    QCOMPARE(count("INSERT", "c2"), 0);
+    QCOMPARE(count("INSERT", "kvr"), 0);
+    // Both frames and every "kvr" left their texts in model space.
+    QVERIFY(count("MTEXT") + count("TEXT") > texts);
+    int scale_texts = 0;
+    for (const Shot& e : support::shots(s.ms))
+        scale_texts += e.text == "1:40";
+    QCOMPARE(scale_texts, 2);
 }
 
 QTEST_GUILESS_MAIN(TestDrawingParts)
