@@ -9,7 +9,8 @@ class Space {
 public:
     Space() = default;
 
-    // Number of entities and the i-th of them (0-based, collection order).
+    // Number of entities and the i-th of them (0-based, collection order; Item counts from the
+    // start, so walk with Entities()).
     int Count() const;
     Entity Item(int index) const;
     // A snapshot of the entities in collection order: adding or deleting while walking it is
