@@ -61,7 +61,8 @@ bool CADThread::draw_conditiondiagram(
     double N5_Th, double N5_DN, bool checkBox_IF_noDZ_isChecked, const DavitRow& david_size,
     const QString& sheet_size, const QString& conditiondiagram_path, Point3)
 {
-    // This run's own engine instance: closing "every document" never reaches another drawing's.
+    // This run's own engine instance: closing "every document" never reaches another drawing's,
+    // and the clean-up after a failure closes and quits exactly this one.
     std::optional<cad::Application> acad;
     try {
         emit start_signal();
@@ -75,11 +76,10 @@ bool CADThread::draw_conditiondiagram(
         acad->Wait(4);
         cad::Space model_space = doc.ModelSpace();
 
-        const ColumnParameters p{D,     HT,    HD,    HW,    NP,    SR,    HF,
-                                 N_FEED, HR,   R_RENKONG, Ha, H1,    h1,    N_RENKONG,
-                                 N1_DO, N1_Th, N1_DN, N2_DO, N2_Th, N2_DN, N3_DO,
-                                 N3_Th, N3_DN, N4_DO, N4_Th, N4_DN, N5_DO, N5_Th,
-                                 N5_DN, checkBox_IF_noDZ_isChecked, david_size, sheet_size};
+        const ColumnParameters p{D, HT, HD, HW, NP, SR, HF, N_FEED, HR, R_RENKONG, Ha, H1, h1,
+                                 N_RENKONG, N1_DO, N1_Th, N1_DN, N2_DO, N2_Th, N2_DN, N3_DO,
+                                 N3_Th, N3_DN, N4_DO, N4_Th, N4_DN, N5_DO, N5_Th, N5_DN,
+                                 checkBox_IF_noDZ_isChecked, david_size, sheet_size};
         const double R = D / 2;
         const double H_Cylinder = cylinder_height(p);
         const double H_TOTAL = total_height(p);
