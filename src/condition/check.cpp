@@ -25,18 +25,10 @@ struct Nozzle {
     QString outer, wall, dn;
 };
 
-// A plate number as the drawing reads it: an optional sign and decimal digits, blanks around.
-std::optional<double> whole_number(const QString& item)
+// A plate number as the drawing reads it.
+std::optional<long long> whole_number(const QString& item)
 {
-    const QString t = item.trimmed();
-    qsizetype i = (t.startsWith(QLatin1Char('+')) || t.startsWith(QLatin1Char('-'))) ? 1 : 0;
-    if (i == t.size())
-        return std::nullopt;
-    for (; i < t.size(); ++i) {
-        if (t[i].category() != QChar::Number_DecimalDigit)
-            return std::nullopt;
-    }
-    return core::parse_number(t);
+    return core::parse_int(item);
 }
 
 bool has_flange(const QString& dn_text)

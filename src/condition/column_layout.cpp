@@ -49,13 +49,6 @@ void draw_side_nozzle(cad::Space& ms, double do_t, double th, double dn, double 
         draw_centerline(ms, {x + 150, y, 0.0}, {x - 300, y, 0.0});
 }
 
-int digit_value(char32_t c)
-{
-    if (QChar::category(c) != QChar::Number_DecimalDigit)
-        return -1;
-    return QChar::digitValue(c);
-}
-
 } // namespace
 
 double cylinder_height(const ColumnParameters& p)
@@ -70,38 +63,7 @@ double total_height(const ColumnParameters& p)
 
 long long parse_plate_number(const QString& text)
 {
-    auto fail = [&]() -> long long {
-        throw std::invalid_argument("invalid literal for int() with base 10: '" +
-                                    text.toStdString() + "'");
-    };
-    const QList<uint> cps = text.toUcs4();
-    qsizetype b = 0, e = cps.size();
-    while (b < e && QChar::isSpace(char32_t(cps[b])))
-        ++b;
-    while (e > b && QChar::isSpace(char32_t(cps[e - 1])))
-        --e;
-    bool negative = false;
-    if (b < e && (cps[b] == '+' || cps[b] == '-'))
-        negative = cps[b++] == '-';
-    if (b == e)
-        return fail();
-
-    constexpr long long kMax = std::numeric_limits<long long>::max();
-    long long value = 0;
-    bool previous_digit = false;
-    for (qsizetype i = b; i < e; ++i) {
-        const int d = digit_value(char32_t(cps[i]));
-        if (d >= 0) {
-            value = value > (kMax - d) / 10 ? kMax : value * 10 + d;
-            previous_digit = true;
-        } else if (cps[i] == '_' && previous_digit && i + 1 < e &&
-                   digit_value(char32_t(cps[i + 1])) >= 0) {
-            previous_digit = false;
-        } else {
-            return fail();
-        }
-    }
-    return negative ? -value : value;
+    return core::to_integer(text);
 }
 
 std::set<long long> manhole_plates_minus1(const QStringList& N_RENKONG)

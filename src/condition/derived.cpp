@@ -6,18 +6,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace condition {
 
 int integer_of(const QString& text)
 {
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok, 10);
-    if (!ok)
-        throw std::invalid_argument("invalid literal for int() with base 10: '" +
-                                    text.toStdString() + "'");
-    return v;
+    const long long v = core::to_integer(text);
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        throw core::NumberError(text, true);
+    return int(v);
 }
 
 // ---- Heads and total height ----------------------------------------------------------------

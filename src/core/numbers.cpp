@@ -12,8 +12,11 @@
 
 namespace core {
 
-NumberError::NumberError(const QString& t)
-    : std::invalid_argument(("could not convert string to float: '" + t + "'").toStdString()), text(t)
+NumberError::NumberError(const QString& t, bool whole)
+    : std::invalid_argument((whole ? "invalid literal for int() with base 10: '" + t + "'"
+                                   : "could not convert string to float: '" + t + "'")
+                                .toStdString()),
+      text(t)
 {
 }
 
@@ -126,6 +129,47 @@ double to_number(const QString& s)
     const auto v = parse_number(s);
     if (!v)
         throw NumberError(s);
+    return *v;
+}
+
+std::optional<long long> parse_int(const QString& s)
+{
+    const QList<uint> cps = s.toUcs4();
+    qsizetype b = 0, e = cps.size();
+    while (b < e && QChar::isSpace(char32_t(cps[b])))
+        ++b;
+    while (e > b && QChar::isSpace(char32_t(cps[e - 1])))
+        --e;
+    bool negative = false;
+    if (b < e && (cps[b] == '+' || cps[b] == '-'))
+        negative = cps[b++] == '-';
+    if (b == e)
+        return std::nullopt;
+    auto digit = [](uint c) {
+        return QChar::category(char32_t(c)) == QChar::Number_DecimalDigit ? QChar::digitValue(char32_t(c)) : -1;
+    };
+    constexpr long long kMax = std::numeric_limits<long long>::max();
+    long long value = 0;
+    bool previous_digit = false;
+    for (qsizetype i = b; i < e; ++i) {
+        const int d = digit(cps[i]);
+        if (d >= 0) {
+            value = value > (kMax - d) / 10 ? kMax : value * 10 + d;
+            previous_digit = true;
+        } else if (cps[i] == '_' && previous_digit && i + 1 < e && digit(cps[i + 1]) >= 0) {
+            previous_digit = false;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return negative ? -value : value;
+}
+
+long long to_integer(const QString& s)
+{
+    const auto v = parse_int(s);
+    if (!v)
+        throw NumberError(s, true);
     return *v;
 }
 

@@ -11,7 +11,7 @@ namespace core {
 // Thrown where a text must be a number and is not.
 class NumberError : public std::invalid_argument {
 public:
-    explicit NumberError(const QString& text);
+    explicit NumberError(const QString& text, bool whole = false);
     QString text;
 };
 
@@ -25,6 +25,14 @@ std::optional<double> parse_number(const QString& s);
 
 // The value of a number text; throws NumberError when `s` is none.
 double to_number(const QString& s);
+
+// The value of a whole-number text as the drawing reads plate numbers: optional Unicode white
+// space, an optional sign, decimal digits (any Unicode decimal digit) with single underscores
+// between them, optional white space. Values beyond the range saturate at its limits.
+std::optional<long long> parse_int(const QString& s);
+
+// The value of a whole-number text; throws NumberError when `s` is none.
+long long to_integer(const QString& s);
 
 // The shortest text that reads back as `v`: "15075.0", "0.0001", "1e-05", "1e+16", "inf", "nan".
 QString number_text(double v);

@@ -17,6 +17,8 @@ private slots:
     void round_to_data();
     void round_to();
     void to_int();
+    void parse_int_data();
+    void parse_int();
 };
 
 void NumbersTest::is_number_data()
@@ -173,6 +175,40 @@ void NumbersTest::to_int()
     QVERIFY_THROWS_EXCEPTION(std::domain_error, core::to_int(std::numeric_limits<double>::infinity()));
     QCOMPARE(core::floor_div(-7, 2), -4LL);
     QCOMPARE(core::floor_div(7, 2), 3LL);
+}
+
+void NumbersTest::parse_int_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<qlonglong>("value");
+    QTest::newRow("plain") << "17" << true << 17LL;
+    QTest::newRow("blanks and sign") << " +3 " << true << 3LL;
+    QTest::newRow("negative") << "-2" << true << -2LL;
+    QTest::newRow("underscore") << "1_0" << true << 10LL;
+    QTest::newRow("full-width") << QString::fromUtf8("\uFF11\uFF10") << true << 10LL;
+    QTest::newRow("too large saturates") << "99999999999999999999999" << true << 9223372036854775807LL;
+    QTest::newRow("decimal point") << "3.0" << false << 0LL;
+    QTest::newRow("exponent") << "1e1" << false << 0LL;
+    QTest::newRow("empty") << "" << false << 0LL;
+    QTest::newRow("sign only") << "-" << false << 0LL;
+    QTest::newRow("double underscore") << "1__0" << false << 0LL;
+    QTest::newRow("inf") << "inf" << false << 0LL;
+}
+
+void NumbersTest::parse_int()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(qlonglong, value);
+    const auto v = core::parse_int(text);
+    QCOMPARE(v.has_value(), valid);
+    if (valid) {
+        QCOMPARE(*v, value);
+        QCOMPARE(core::to_integer(text), value);
+    } else {
+        QVERIFY_THROWS_EXCEPTION(core::NumberError, core::to_integer(text));
+    }
 }
 
 QTEST_APPLESS_MAIN(NumbersTest)
