@@ -4,6 +4,15 @@
 
 namespace core {
 
+namespace {
+
+QString calc_check_failure(const QDateTime& when)
+{
+    return stamped(status_text(kFailure, QStringLiteral("数据检查不通过，无法计算")), when);
+}
+
+} // namespace
+
 QString time_stamp(const QDateTime& when)
 {
     static const char* const days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
@@ -55,7 +64,7 @@ CalcCheckReport calc_check_report(const QStringList& problems, const QDateTime& 
                      QStringLiteral("数据检查完成，存在以下问题：\n");
     for (int i = 0; i < problems.size(); ++i)
         r.replace_text += problem_line(i + 1, problems[i]);
-    r.append_text = stamped(status_text(kFailure, QStringLiteral("数据检查不通过，无法计算")), when);
+    r.append_text = calc_check_failure(when);
     return r;
 }
 
@@ -67,6 +76,14 @@ void board_replace(QPlainTextEdit* board, const QString& text)
 void board_append(QPlainTextEdit* board, const QString& text)
 {
     board->appendPlainText(text);
+}
+
+void board_calc_check_report(QPlainTextEdit* board, const QStringList& problems)
+{
+    if (problems.isEmpty())
+        return;
+    board_replace(board, calc_check_report(problems).replace_text);
+    board_append(board, calc_check_failure(QDateTime::currentDateTime()));
 }
 
 } // namespace core

@@ -47,4 +47,8 @@ CalcCheckReport calc_check_report(const QStringList& problems,
 void board_replace(QPlainTextEdit* board, const QString& text);
 void board_append(QPlainTextEdit* board, const QString& text);
 
+// Writes a calculation tab's problem report: replaces the text with the stamped header and
+// lines, then appends the failure entry with a stamp of its own, taken when it is written.
+void board_calc_check_report(QPlainTextEdit* board, const QStringList& problems);
+
 } // namespace core

@@ -139,9 +139,7 @@ bool caltnMainWindow::check_data()
 
     if (problems.isEmpty())
         return true;
-    const core::CalcCheckReport report = core::calc_check_report(problems);
-    core::board_replace(ui->plainTextEdit_display, report.replace_text);
-    core::board_append(ui->plainTextEdit_display, report.append_text);
+    core::board_calc_check_report(ui->plainTextEdit_display, problems);
     return false;
 }
 

@@ -13,6 +13,7 @@ private slots:
     void drawing_report_data();
     void drawing_report();
     void calc_report();
+    void calc_report_on_board_stamps_each_piece();
     void replace_and_append();
 };
 
@@ -91,6 +92,37 @@ void BoardTest::calc_report()
                                  QString::fromUtf8("\n\u2139\uFE0F数据检查完成，存在以下问题：\n    \u274C1.甲\n"));
     QCOMPARE(r.append_text, QStringLiteral("Sat Dec  5 09:03:07 2026") +
                                 QString::fromUtf8("\n......\u274C数据检查不通过，无法计算......"));
+}
+
+void BoardTest::calc_report_on_board_stamps_each_piece()
+{
+    QPlainTextEdit board;
+    board.setPlainText(QStringLiteral("earlier"));
+    // The clock moves on to the next second between the replace and the append.
+    bool waited = false;
+    QObject::connect(&board, &QPlainTextEdit::textChanged, [&] {
+        if (waited)
+            return;
+        waited = true;
+        const QString start = core::time_stamp();
+        while (core::time_stamp() == start)
+            QTest::qSleep(10);
+    });
+    core::board_calc_check_report(&board, {QStringLiteral("甲"), QStringLiteral("乙")});
+    const QStringList lines = board.toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 7);
+    QCOMPARE(lines.mid(1, 4), (QStringList{QString::fromUtf8("\u2139\uFE0F数据检查完成，存在以下问题："),
+                                            QString::fromUtf8("    \u274C1.甲"),
+                                            QString::fromUtf8("    \u274C2.乙"), QString()}));
+    QCOMPARE(lines[6], QString::fromUtf8("......\u274C数据检查不通过，无法计算......"));
+    QCOMPARE(lines[0].size(), 24);
+    QCOMPARE(lines[5].size(), 24);
+    QVERIFY2(lines[0] != lines[5], qPrintable(lines[0]));
+
+    QPlainTextEdit untouched;
+    untouched.setPlainText(QStringLiteral("kept"));
+    core::board_calc_check_report(&untouched, {});
+    QCOMPARE(untouched.toPlainText(), QStringLiteral("kept"));
 }
 
 void BoardTest::replace_and_append()

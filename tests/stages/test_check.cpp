@@ -43,6 +43,7 @@ private slots:
     void rules_data();
     void rules();
     void all_empty_board();
+    void failure_line_takes_its_own_stamp();
     void passing_check_keeps_the_board();
     void check_changes_no_state();
     void is_number_data();
@@ -146,6 +147,28 @@ void CheckTest::all_empty_board()
     QCOMPARE(lines, expected);
     // The header's information mark is U+2139 U+FE0F.
     QVERIFY(tab.ui->plainTextEdit_display->toPlainText().contains(QString::fromUtf8("\n\u2139\uFE0F数据")));
+}
+
+void CheckTest::failure_line_takes_its_own_stamp()
+{
+    stages::caltnMainWindow tab;
+    QPlainTextEdit* board = tab.ui->plainTextEdit_display;
+    // Let the clock reach the next second once the report has replaced the text.
+    bool waited = false;
+    QObject::connect(board, &QPlainTextEdit::textChanged, [&] {
+        if (waited)
+            return;
+        waited = true;
+        const int second = QTime::currentTime().second();
+        while (QTime::currentTime().second() == second)
+            QTest::qSleep(10);
+    });
+    QVERIFY(!tab.check_data());
+    const QStringList lines = board->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 13);
+    QCOMPARE(support::unstamp(lines[0]), QStringLiteral("<stamp>"));
+    QCOMPARE(support::unstamp(lines[11]), QStringLiteral("<stamp>"));
+    QVERIFY2(lines[0] != lines[11], qPrintable(lines[0] + " / " + lines[11]));
 }
 
 void CheckTest::passing_check_keeps_the_board()
