@@ -385,7 +385,7 @@ void FormTextsTest::every_text_is_translated()
     Form f;
     QCoreApplication::removeTranslator(&translator);
 
-    QCOMPARE(translator.contexts.size(), 1);
+    QCOMPARE(translator.contexts, QSet<QString>({QStringLiteral("MainWindow")}));
     QVERIFY(!translator.with_disambiguation);
     QVERIFY(!translator.with_count);
     QVERIFY(!translator.empty_sources);
