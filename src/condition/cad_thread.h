@@ -31,8 +31,8 @@ public:
               Point3 center = {0.0, 0.0, 0.0});
 
     // The whole road on the calling thread: emits `start_signal`, draws and saves. True when the
-    // drawing was saved; false after any failure, which leaves no file at the output path. Never
-    // throws.
+    // drawing was saved and the engine quit; false after any failure (a failure before the save
+    // leaves the output path as it was; a file already saved stays). Never throws.
     bool draw_conditiondiagram(double D, double HT, double HD, double HW, int NP, int SR, double HF,
                                int N_FEED, double HR, double R_RENKONG, double Ha, double H1,
                                double h1, const QStringList& N_RENKONG, double N1_DO, double N1_Th,

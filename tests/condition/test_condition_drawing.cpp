@@ -171,6 +171,7 @@ private slots:
     void manholes_and_feed_nozzle();
     void nozzles();
     void axis_and_dimension_chain();
+    void composition_order();
     void davit_is_drawn_unless_declined();
     void stack_variants_data();
     void stack_variants();
@@ -324,6 +325,71 @@ void TestConditionDrawing::axis_and_dimension_chain()
          << aligned(-500, -kHc - 3000, 500, -kHc - 3000, 0, -kHc - 3200)
          << aligned(0, 275, 0, -kHc - 3000, 1850, 137.5);
     COMPARE_SHOTS(of_kind(reference_, "DIMALIGNED"), dims);
+}
+
+void TestConditionDrawing::composition_order()
+{
+    // Kind, layer and text of every entity the composition adds, in the order the steps of the
+    // layout call them; the davit's own order is checked on its own.
+    auto sig = [](const Shot& s) {
+        return s.kind + " " + s.layer + (s.kind == "MTEXT" || s.kind == "INSERT" ? " " + s.text : "");
+    };
+    const QString O = "LINE 设备轮廓线";
+    QStringList want;
+    auto lines = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            want << O;
+    };
+    auto manhole = [&](const QString& label) {
+        want << "CIRCLE 设备轮廓线" << "LINE 中心线" << "DIMALIGNED 标注" << "MTEXT 文本 " + label;
+    };
+    auto nozzle = [&](const QString& label, bool centre_line) {
+        lines(8);
+        want << "MTEXT 文本 " + label;
+        if (centre_line)
+            want << "LINE 中心线";
+    };
+    lines(4);
+    manhole("M1");
+    for (int n = 1; n <= 20; ++n) {
+        want << QString("INSERT 0 ") + (n % 2 ? "奇数板" : "偶数板") << "MTEXT 文本 " + QString::number(n);
+        if (n == 2)
+            manhole("M2");
+        if (n == 9) {
+            manhole("M3");
+            nozzle("N2", true);
+        }
+        if (n == 16)
+            manhole("M4");
+        if (n < 20)
+            want << "DIMALIGNED 标注";
+    }
+    manhole("M5");
+    manhole("M6");
+    want << O << O << "ELLIPSE 设备轮廓线" << O << O << "ELLIPSE 设备轮廓线";
+    lines(3);
+    nozzle("N3", true);
+    nozzle("N5", true);
+    nozzle("N4", false);
+    nozzle("T2", true);
+    nozzle("T1", true);
+    nozzle("L1", true);
+    want << O << O << "ARC 设备轮廓线" << "ARC 设备轮廓线" << O << O;
+    nozzle("N1", true);
+    want << "LINE 中心线";
+    for (int i = 0; i < 7; ++i)
+        want << "DIMALIGNED 标注";
+    lines(6);
+
+    const qsizetype before = support::read_back(support::built_template()).size();
+    const QList<Shot> got = compose(support::reference_column()).mid(before);
+    QCOMPARE(got.size(), want.size() + 110);
+    for (qsizetype i = 0; i < want.size(); ++i)
+        QVERIFY2(sig(got[i]) == want[i], qPrintable(QString("#%1: %2, expected %3")
+                                                        .arg(i + 1)
+                                                        .arg(support::describe(got[i]), want[i])));
+    // The davit comes last, from its upper pad plate at (-R, -l).
+    QVERIFY(support::same(got[want.size()], {"LINE", "设备轮廓线", {-500, -110, -520, -110}, ""}));
 }
 
 void TestConditionDrawing::davit_is_drawn_unless_declined()
