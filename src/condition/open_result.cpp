@@ -5,7 +5,6 @@
 #include "condition/handler_guard.h"
 #include "condition/tab_state.h"
 #include "core/board.h"
-#include "core/logging.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -53,21 +52,14 @@ void OPENDRAWPIC::run()
         // The viewer shows the file; this thread's engine instance has nothing left to do.
         quit_quietly(acad);
         emit open_drawpic_sucessed();
-    } catch (const std::exception& e) {
-        core::get_logger(QStringLiteral("module")).error(QStringLiteral("打开绘图结果失败: ") +
-                                                         QString::fromUtf8(e.what()));
-        emit open_drawpic_failed();
     } catch (...) {
-        core::get_logger(QStringLiteral("module")).error(QStringLiteral("打开绘图结果失败: 未知错误"));
         emit open_drawpic_failed();
     }
 }
 
 void pushbutton_opendrawpic_on_clicked(Ui* ui)
 {
-    // Locked at once, like the draw road, so nothing can change the path before the thread
-    // reports its start.
-    set_control_ifdisabled(ui, 2);
+    // The thread's start report takes the lock; the thread holds its path from here on.
     bool started = false;
     guarded(ui, QStringLiteral("打开失败"), [&] {
         start_opendrawpic(ui);

@@ -8,6 +8,7 @@
 #include "condition/cad_thread.h"
 #include "condition/davit_table.h"
 #include "condition/open_result.h"
+#include "core/logging.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -107,6 +108,34 @@ public:
     }
     QList<QStringList> calls;
 };
+
+// Notes each change of a widget's enabled state.
+class EnabledWatch : public QObject {
+public:
+    explicit EnabledWatch(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget_ && event->type() == QEvent::EnabledChange)
+            states << widget_->isEnabled();
+        return false;
+    }
+    QList<bool> states;
+
+private:
+    QWidget* widget_;
+};
+
+// Clicks the open-result button and waits for the road's end: the controls are locked by the
+// thread's start report, not by the click, and unlocked once by its end report.
+void open_result(Tab& tab)
+{
+    EnabledWatch watch(tab.ui.pushButton_opendrawpic);
+    tab.ui.pushButton_opendrawpic->click();
+    QVERIFY(controls_enabled(tab.ui));
+    QVERIFY(watch.states.isEmpty());
+    QTRY_COMPARE(watch.states, QList<bool>({false, true}));
+    QVERIFY(controls_enabled(tab.ui));
+}
 
 } // namespace
 
@@ -344,9 +373,7 @@ void TabRoadsTest::open_without_a_path_finds_no_file()
     int shown = 0;
     condition::tab_state().show_drawing = [&shown](const cad::Document&) { ++shown; };
     tab.ui.plainTextEdit_messageboard->setPlainText("earlier text");
-    click(tab.ui.pushButton_opendrawpic);
-    QVERIFY(controls_disabled(tab.ui));
-    QTRY_VERIFY(controls_enabled(tab.ui));
+    open_result(tab);
     QCOMPARE(unstamped(tab.board()), kOpening + "\n<T>\n......❌打开失败:未找到该文件......");
     QCOMPARE(shown, 0);
 }
@@ -359,16 +386,13 @@ void TabRoadsTest::open_hands_the_saved_drawing_to_the_viewer()
     QVERIFY(QFile::exists(dir.filePath("column.dxf")));
     QStringList shown;
     condition::tab_state().show_drawing = [&shown](const cad::Document& doc) { shown << doc.FullName(); };
-    click(tab.ui.pushButton_opendrawpic);
-    QVERIFY(controls_disabled(tab.ui));
-    QTRY_VERIFY(controls_enabled(tab.ui));
+    open_result(tab);
     QCOMPARE(unstamped(tab.board()), kOpening + "\n<T>\n......✅打开成功......");
     QCOMPARE(shown, QStringList({dir.filePath("column.dxf")}));
 
     // A second click replaces the finished thread and starts afresh.
     const QPointer<condition::OPENDRAWPIC> first = condition::tab_state().opendrawpic;
-    click(tab.ui.pushButton_opendrawpic);
-    QTRY_VERIFY(controls_enabled(tab.ui));
+    open_result(tab);
     QCOMPARE(unstamped(tab.board()), kOpening + "\n<T>\n......✅打开成功......");
     QCOMPARE(shown.size(), 2);
     QTRY_VERIFY(!first); // the replaced thread object went once it had ended
@@ -381,8 +405,7 @@ void TabRoadsTest::open_hands_the_file_to_the_desktop()
     draw(tab, dir.filePath("column.dxf"));
     Desktop desktop;
     QDesktopServices::setUrlHandler("file", &desktop, "open");
-    click(tab.ui.pushButton_opendrawpic); // with the tab's own viewer hand-over
-    QTRY_VERIFY(controls_enabled(tab.ui));
+    open_result(tab); // with the tab's own viewer hand-over
     QDesktopServices::unsetUrlHandler("file");
     QCOMPARE(unstamped(tab.board()), kOpening + "\n<T>\n......✅打开成功......");
     const QMutexLocker lock(&desktop.mutex);
@@ -399,8 +422,7 @@ void TabRoadsTest::open_relative_path_is_made_absolute()
     condition::tab_state().conditiondiagram_path = "sub/../column.dxf";
     QString shown;
     condition::tab_state().show_drawing = [&shown](const cad::Document& doc) { shown = doc.FullName(); };
-    click(tab.ui.pushButton_opendrawpic);
-    QTRY_VERIFY(controls_enabled(tab.ui));
+    open_result(tab);
     QCOMPARE(unstamped(tab.board()), kOpening + "\n<T>\n......✅打开成功......");
     QCOMPARE(shown, QDir(dir.path()).absoluteFilePath("column.dxf"));
 }
@@ -413,10 +435,16 @@ void TabRoadsTest::open_fails_without_a_viewer()
     condition::tab_state().show_drawing = [](const cad::Document&) {
         throw cad::Error("no application for DXF files");
     };
-    click(tab.ui.pushButton_opendrawpic);
-    QTRY_VERIFY(controls_enabled(tab.ui));
+    core::Logger& log = core::get_logger("module");
+    log.add_file_output(dir.filePath("module.log"));
+    open_result(tab);
+    log.remove_outputs();
     QCOMPARE(unstamped(tab.board()),
              kOpening + "\n<T>\n......❌打开失败:可能有其他操作或文件不存在，请稍后或重启应用后再次绘制......");
+    // The board is the road's only report.
+    QFile record(dir.filePath("module.log"));
+    QVERIFY(record.open(QIODevice::ReadOnly));
+    QCOMPARE(record.readAll(), QByteArray());
 }
 
 void TabRoadsTest::open_fails_on_a_file_that_is_no_drawing()
@@ -430,8 +458,7 @@ void TabRoadsTest::open_fails_on_a_file_that_is_no_drawing()
     condition::tab_state().conditiondiagram_path = file.fileName();
     int shown = 0;
     condition::tab_state().show_drawing = [&shown](const cad::Document&) { ++shown; };
-    click(tab.ui.pushButton_opendrawpic);
-    QTRY_VERIFY(controls_enabled(tab.ui));
+    open_result(tab);
     QCOMPARE(unstamped(tab.board()),
              kOpening + "\n<T>\n......❌打开失败:可能有其他操作或文件不存在，请稍后或重启应用后再次绘制......");
     QCOMPARE(shown, 0);
