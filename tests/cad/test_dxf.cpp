@@ -1,8 +1,10 @@
 // Our DXF files as other programs see them (ezdxf), and other programs' files as we see them.
 
 #include "cad/cad.h"
+#include "cad/dxf/dxf.h"
 #include "support_python.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -52,6 +54,9 @@ private slots:
     void unreadableFileNamesTheLine_data();
     void unreadableFileNamesTheLine();
     void templateHoldsWhatTheDrawingNeeds();
+    void textsKeepEveryCharacter_data();
+    void textsKeepEveryCharacter();
+    void readingStaysLinear();
 };
 
 void TestDxf::drawingSurvivesSaveAndOtherReaders()
@@ -172,6 +177,37 @@ doc.saveas(sys.argv[1])
                    "AcDbPolyline|0|256|0;0;0;5;0;0;5;5;0;",
                    "AcDbRotatedDimension|0|256|0,0,0;10,0,0;5,20,0;Standard;10"};
 
+    QTest::newRow("mirrored by an extrusion of -Z") << QString(R"(
+import sys, ezdxf
+doc = ezdxf.new('R2000')
+blk = doc.blocks.new('B')
+blk.add_line((0, 0), (1, 0))
+msp = doc.modelspace()
+down = {'extrusion': (0, 0, -1)}
+msp.add_arc((10, 5), 5, 0, 90, dxfattribs=down)
+msp.add_circle((10, 5), 1, dxfattribs=down)
+msp.add_lwpolyline([(1, 2), (3, 4)], dxfattribs=down)
+msp.add_blockref('B', (7, 1), dxfattribs={'extrusion': (0, 0, -1), 'rotation': 30})
+msp.add_text('镜像', dxfattribs={'height': 2, 'extrusion': (0, 0, -1)}).set_placement((4, 3))
+msp.add_circle((0, 0), 3, dxfattribs={'extrusion': (0, 1, 1)})  # a tilted plane: not modelled
+doc.saveas(sys.argv[1])
+)") << QStringList{"AcDbArc|0|256|-10,5,0;5;1.57079633;3.14159265",
+                   "AcDbCircle|0|256|-10,5,0;1",
+                   "AcDbPolyline|0|256|-1;2;0;-3;4;0;",
+                   "AcDbBlockReference|0|256|B;-7,1,0;-1;1;-0.523598776",
+                   "AcDbText|0|256|-4,3,0;2;镜像;Standard"};
+
+    QTest::newRow("R2018 with column text and caret notation") << QString(R"(
+import sys, ezdxf
+doc = ezdxf.new('R2018')
+msp = doc.modelspace()
+msp.add_mtext_static_columns(['第一栏', '第二栏'], width=50, gutter_width=5, height=20,
+                             dxfattribs={'char_height': 3, 'insert': (10, 20)})
+msp.add_text('N\t^ 2', dxfattribs={'height': 2.5})
+doc.saveas(sys.argv[1])
+)") << QStringList{"AcDbMText|0|256|10,20,0;3;第一栏\n第二栏;Standard",
+                   "AcDbText|0|256|0,0,0;2.5;N\t^2;Standard"};
+
     QTest::newRow("R12 with escaped Chinese") << QString(R"(
 import sys, ezdxf
 doc = ezdxf.new('R12')
@@ -274,6 +310,62 @@ print(json.dumps({
         for (const QJsonValue& v : o["frames"].toObject()[frame].toArray()) texts << v.toString();
         for (const QString& m : markers) QVERIFY2(texts.count(m) == 1, qPrintable(QString(frame) + " " + m));
     }
+}
+
+void TestDxf::textsKeepEveryCharacter_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("caret before a letter") << QString("x^J2");
+    QTest::newRow("caret before a blank") << QString("D^ 2");
+    QTest::newRow("tab") << QString("N1\t人孔");
+    QTest::newRow("format characters") << QString("{M1} \\P ∅57.0×3.5");
+}
+
+void TestDxf::textsKeepEveryCharacter()
+{
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    auto acad = cad::Application::Connect();
+    cad::Document doc = acad.Documents().Add();
+    doc.ModelSpace().AddText(text, {0, 0, 0}, 2.5);
+    doc.ModelSpace().AddMText({0, 10, 0}, 0, text);
+    const QString path = dir.filePath("texts.dxf");
+    doc.SaveAs(path);
+
+    PythonRun run = run_python(R"(
+import sys, json, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+print(json.dumps([t.plain_text() for t in doc.modelspace().query('TEXT MTEXT')]))
+)", {path});
+    QVERIFY2(run.exit_code == 0, qPrintable(run.err));
+    QCOMPARE(run.json().array(), (QJsonArray{text, text}));
+    QStringList ours;
+    for (cad::Entity e : acad.Documents().Open(path).ModelSpace().Entities()) ours << e.TextString();
+    QCOMPARE(ours, (QStringList{text, text}));
+}
+
+void TestDxf::readingStaysLinear()
+{
+    // A file edited elsewhere: many layers, many references, some to a block it no longer holds.
+    auto file = [](int n) {
+        QByteArray d = "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  2\nB\n 10\n0\n 20\n0\n  0\nENDBLK\n  0\nENDSEC\n"
+                       "  0\nSECTION\n  2\nENTITIES\n";
+        for (int i = 0; i < n; ++i)
+            d += "  0\nINSERT\n  8\nL" + QByteArray::number(i % 500) + "\n  2\n" + (i % 2 ? "B" : "GONE")
+                 + "\n 10\n" + QByteArray::number(i) + "\n 20\n0\n";
+        return d + "  0\nENDSEC\n  0\nEOF\n";
+    };
+    auto seconds = [&](int n) {
+        const QByteArray data = file(n);
+        QElapsedTimer t;
+        t.start();
+        const cad::model::Drawing dwg = cad::dxf::read_dxf(data, "many.dxf");
+        const double s = t.nsecsElapsed() / 1e9;
+        [&] { QCOMPARE(int(dwg.blocks[0].entities.live), n / 2); }();
+        return s;
+    };
+    const double small = seconds(10000), large = seconds(40000);
+    QVERIFY2(large < 8 * small + 0.05, qPrintable(QString("%1 s for 10000, %2 s for 40000").arg(small).arg(large)));
 }
 
 QTEST_MAIN(TestDxf)

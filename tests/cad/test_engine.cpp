@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
@@ -281,6 +282,7 @@ void TestEngine::savingFailsWithoutPartialFile()
 
 void TestEngine::plotIsFittedAndMonochrome()
 {
+    QTest::failOnWarning(QRegularExpression(".*"));   // a plot leaves nothing behind in the log
     QTemporaryDir dir;
     cad::Document doc = cad::Application::Connect().Documents().Add();
     cad::Space ms = doc.ModelSpace();

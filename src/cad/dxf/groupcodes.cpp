@@ -41,6 +41,19 @@ void GroupWriter::text(int c, const QString& value)
     text(c, std::string_view(u.constData(), std::size_t(u.size())));
 }
 
+void GroupWriter::content(int c, const QString& value)
+{
+    QString s;
+    s.reserve(value.size());
+    for (QChar ch : value) {
+        if (ch == QLatin1Char('^')) s += QLatin1String("^ ");
+        else if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r')) s += QLatin1Char(' ');
+        else if (ch.unicode() < 32) s += QLatin1Char('^') + QChar(char16_t(ch.unicode() + 64));
+        else s += ch;
+    }
+    text(c, s);
+}
+
 void GroupWriter::real(int c, double v)
 {
     if (v == 0) v = 0;   // no "-0.0"

@@ -22,6 +22,9 @@ public:
     void text(int code, std::string_view value);
     void text(int code, const char* value) { text(code, std::string_view(value)); }
     void text(int code, const QString& value);    // UTF-8; line breaks become blanks
+    // Text contents in caret notation: "^" as "^ ", control characters as "^I", ...; line
+    // breaks become blanks
+    void content(int code, const QString& value);
     void real(int code, double value);           // shortest text that reads back
     void integer(int code, long long value);
     void handle(int code, std::uint64_t h);      // upper-case hex

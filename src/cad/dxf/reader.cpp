@@ -4,9 +4,11 @@
 #include "cad/error.h"
 
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
 #include <cmath>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 
 namespace cad::dxf {
@@ -32,7 +34,7 @@ QString mtext_plain(const QString& s)
         QChar n = s[++i];
         switch (n.toLatin1()) {
         case '\\': case '{': case '}': out += n; break;
-        case 'P': out += QLatin1Char('\n'); break;
+        case 'P': case 'N': out += QLatin1Char('\n'); break;   // paragraph, column break
         case '~': out += QLatin1Char(' '); break;
         case 'L': case 'l': case 'O': case 'o': case 'K': case 'k': break;
         case 'S': {   // stacked text a^b or a/b: shown inline
@@ -56,9 +58,28 @@ QString mtext_plain(const QString& s)
     return out;
 }
 
+// Caret notation of text contents: "^ " is a caret, "^I", "^J", ... control characters.
+QString caret_plain(const QString& s)
+{
+    if (!s.contains(QLatin1Char('^'))) return s;
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c == QLatin1Char('^') && i + 1 < s.size()) {
+            const char16_t n = s[i + 1].unicode();
+            if (n == u' ') { out += c; ++i; continue; }
+            if (n >= u'@' && n <= u'_') { out += QChar(char16_t(n - 64)); ++i; continue; }
+        }
+        out += c;
+    }
+    return out;
+}
+
 // Special codes of single-line texts.
 QString text_plain(QString s)
 {
+    s = caret_plain(s);
     if (!s.contains(QLatin1String("%%"))) return s;
     s.replace(QLatin1String("%%c"), QStringLiteral("\u2205"), Qt::CaseInsensitive);
     s.replace(QLatin1String("%%d"), QStringLiteral("\u00B0"), Qt::CaseInsensitive);
@@ -71,7 +92,7 @@ QString text_plain(QString s)
 
 struct Pending {
     int block;
-    std::uint32_t slot;
+    Locator at;
     QString name;
 };
 
@@ -95,6 +116,7 @@ private:
     GroupReader g_;
     Drawing dwg_;
     std::vector<Pending> inserts_;
+    QHash<QString, int> layers_;   // layer names as entities spell them
     std::unordered_map<std::uint64_t, QString> style_handles_;
     std::vector<std::pair<int, std::uint64_t>> dimstyle_text_styles_;
     QString header_dimstyle_, header_textstyle_;
@@ -304,11 +326,15 @@ void Reader::skip_object()
 int Reader::layer_index(const QString& name)
 {
     if (name.isEmpty()) return 0;
+    if (auto it = layers_.constFind(name); it != layers_.cend()) return *it;
     int i = dwg_.find_layer(name);
-    if (i >= 0) return i;
-    Layer l;
-    l.name = name;
-    return dwg_.add_layer(l);
+    if (i < 0) {
+        Layer l;
+        l.name = name;
+        i = dwg_.add_layer(l);
+    }
+    layers_.insert(name, i);
+    return i;
 }
 
 void Reader::entity(int block)
@@ -350,7 +376,7 @@ void Reader::entity(int block)
     };
     for (const Group& g : groups) {
         const int c = g.code;
-        if (c >= 1000) break;   // extended data: not ours
+        if (c >= 1000 || c == 101) break;   // extended data, embedded objects: not ours
         if (c == 102) continue;
         if (c == 8) layer_name = g_.decode(g.value);
         else if (c == 62) color = int(as_int(g));
@@ -371,23 +397,39 @@ void Reader::entity(int block)
     auto I = [&](int c, long long def) { return ints.count(c) ? ints[c] : def; };
     auto finite = [](const Vec3& p) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); };
 
+    // Entities in object coordinates lie in the plane their extrusion sets. The model is the x-y
+    // plane: an extrusion of -Z (what mirroring writes) mirrors x, a tilted plane is not modelled.
+    const bool planar = type == "ARC" || type == "CIRCLE" || type == "ELLIPSE" || type == "TEXT"
+                        || type == "INSERT" || type == "LWPOLYLINE" || type == "POLYLINE";
+    bool mirrored = false;
+    if (planar) {
+        const double nx = R(210, 0), ny = R(220, 0), nz = R(230, 1);
+        const double tilt = std::hypot(nx, ny);
+        if (tilt > 1e-9 * std::abs(nz) || nz == 0) return;
+        mirrored = nz < 0;
+    }
+    auto M = [&](Vec3 p) { if (mirrored) p[0] = -p[0]; return p; };
+    constexpr double kPi = 3.14159265358979323846;
+
     if (type == "LINE") {
         dwg_.add(block, LineData{P(10), P(11)}, layer, color);
     } else if (type == "CIRCLE") {
         double r = R(40, 0);
-        if (r > 0) dwg_.add(block, CircleData{P(10), r}, layer, color);
+        if (r > 0) dwg_.add(block, CircleData{M(P(10)), r}, layer, color);
     } else if (type == "ARC") {
-        double r = R(40, 0);
-        if (r > 0) dwg_.add(block, ArcData{P(10), r, R(50, 0) * kRad, R(51, 360) * kRad}, layer, color);
+        double r = R(40, 0), a0 = R(50, 0) * kRad, a1 = R(51, 360) * kRad;
+        if (mirrored) std::tie(a0, a1) = std::pair{kPi - a1, kPi - a0};
+        if (r > 0) dwg_.add(block, ArcData{M(P(10)), r, a0, a1}, layer, color);
     } else if (type == "ELLIPSE") {
-        double ratio = R(40, 1);
+        double ratio = R(40, 1), t0 = R(41, 0), t1 = R(42, 2 * kPi);
+        if (mirrored) std::tie(t0, t1) = std::pair{2 * kPi - t1, 2 * kPi - t0};
         Vec3 m = P(11);
         if (ratio > 0 && ratio <= 1 && (m[0] != 0 || m[1] != 0))
-            dwg_.add(block, EllipseData{P(10), m, ratio, R(41, 0), R(42, 6.283185307179586)}, layer, color);
+            dwg_.add(block, EllipseData{P(10), m, ratio, t0, t1}, layer, color);
     } else if (type == "LWPOLYLINE") {
         PolylineData p;
         for (std::size_t i = 0; i < xs.size() && i < ys.size(); ++i) {
-            p.xy.push_back(xs[i]);
+            p.xy.push_back(mirrored ? -xs[i] : xs[i]);
             p.xy.push_back(ys[i]);
         }
         p.elevation = R(38, 0);
@@ -395,14 +437,15 @@ void Reader::entity(int block)
         if (p.xy.size() >= 4) dwg_.add(block, std::move(p), layer, color);
     } else if (type == "TEXT") {
         TextData t;
-        t.p = P(10);
+        t.p = M(P(10));
         t.height = R(40, 2.5);
         t.text = text_plain(g_decode(texts[1]));
         t.rotation = R(50, 0) * kRad;
+        if (mirrored) t.rotation = kPi - t.rotation;   // the baseline's direction; glyphs stay unmirrored
         t.width_factor = R(41, 1);
         t.halign = int(I(72, 0));
         t.valign = int(I(73, 0));
-        t.align = real.count(11) ? P(11) : t.p;
+        t.align = real.count(11) ? M(P(11)) : t.p;
         int s = dwg_.find_text_style(g_decode(texts[7]));
         t.style = s < 0 ? 0 : s;
         if (t.height > 0) dwg_.add(block, std::move(t), layer, color);
@@ -412,7 +455,7 @@ void Reader::entity(int block)
         t.height = R(40, 2.5);
         t.width = std::max(0.0, R(41, 0));
         t.attachment = int(std::clamp<long long>(I(71, 1), 1, 9));
-        t.text = mtext_plain(g_decode(long_text + texts[1]));
+        t.text = mtext_plain(caret_plain(g_decode(long_text + texts[1])));
         if (real.count(50)) t.rotation = R(50, 0) * kRad;
         else if (real.count(11)) t.rotation = std::atan2(R(21, 0), R(11, 1));
         int s = dwg_.find_text_style(g_decode(texts[7]));
@@ -445,15 +488,15 @@ void Reader::entity(int block)
     } else if (type == "INSERT") {
         InsertData ins;
         ins.block = -1;
-        ins.p = P(10);
-        ins.sx = R(41, 1);
+        ins.p = M(P(10));
+        ins.sx = mirrored ? -R(41, 1) : R(41, 1);
         ins.sy = R(42, 1);
         ins.sz = R(43, 1);
-        ins.rotation = R(50, 0) * kRad;
+        ins.rotation = (mirrored ? -1 : 1) * R(50, 0) * kRad;
         if (I(70, 1) > 1 || I(71, 1) > 1) return;   // arrays of references are not modelled
         if (ins.sx == 0 || ins.sy == 0) return;
         std::uint64_t h = dwg_.add(block, ins, layer, color);
-        inserts_.push_back({block, dwg_.record(*dwg_.find(h)).slot, g_decode(texts[2])});
+        inserts_.push_back({block, *dwg_.find(h), g_decode(texts[2])});
         // Attributes that follow the reference are skipped with it.
         if (I(66, 0) == 1) {
             while (g_.next()) {
@@ -491,7 +534,7 @@ void Reader::entity(int block)
                 else if (g_.code() == 70) vflags = g_.integer();
             }
             if ((vflags & (16 | 64 | 128)) == 0) {
-                p.xy.push_back(x);
+                p.xy.push_back(mirrored ? -x : x);
                 p.xy.push_back(y);
             }
         }
@@ -503,16 +546,15 @@ void Reader::entity(int block)
 void Reader::resolve()
 {
     // Block references by name; a reference to a block the file lacks is dropped.
+    QHash<QString, int> blocks;   // names compare case-insensitively
+    for (int i = int(dwg_.blocks.size()) - 1; i >= 0; --i) blocks.insert(dwg_.blocks[std::size_t(i)].name.toCaseFolded(), i);
     for (const Pending& p : inserts_) {
-        EntityList& l = dwg_.blocks[std::size_t(p.block)].entities;
-        InsertData& ins = l.inserts[p.slot];
-        int b = dwg_.find_block(p.name);
+        const int b = blocks.value(p.name.toCaseFolded(), -1);
         if (b < 0 || b == Drawing::kModel || b == Drawing::kPaper) {
-            for (std::size_t i = 0; i < l.records.size(); ++i)
-                if (l.records[i].kind == Kind::Insert && l.records[i].slot == p.slot) dwg_.remove(Locator{p.block, std::uint32_t(i)});
+            dwg_.remove(p.at);
             continue;
         }
-        ins.block = b;
+        dwg_.blocks[std::size_t(p.block)].entities.inserts[dwg_.record(p.at).slot].block = b;
     }
     for (const auto& [block, ref] : dim_refs_) {
         int s = dwg_.find_dim_style(ref.second);

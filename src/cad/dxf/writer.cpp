@@ -547,7 +547,7 @@ void Writer::entity(const Record& r, const EntityList& l, std::uint64_t owner, c
         w_.text(100, "AcDbText");
         w_.point(10, d.p);
         w_.real(40, d.height);
-        w_.text(1, d.text);
+        w_.content(1, d.text);
         if (d.rotation != 0) w_.real(50, degrees(d.rotation));
         if (d.width_factor != 1) w_.real(41, d.width_factor);
         w_.text(7, dwg_.text_styles[std::size_t(d.style)].name);
@@ -571,10 +571,10 @@ void Writer::entity(const Record& r, const EntityList& l, std::uint64_t owner, c
         while (s.size() > 250) {
             qsizetype cut = 250;
             if (s[cut - 1].isHighSurrogate()) --cut;
-            w_.text(3, s.left(cut));
+            w_.content(3, s.left(cut));
             s.remove(0, cut);
         }
-        w_.text(1, s);
+        w_.content(1, s);
         w_.text(7, dwg_.text_styles[std::size_t(d.style)].name);
         if (d.rotation != 0) w_.real(50, degrees(d.rotation));
         break;
@@ -648,7 +648,7 @@ void Writer::dimension_block(const DimRef& ref)
     w_.point(10, pic.text_mid);
     w_.real(40, pic.text_height);
     w_.integer(71, 5);
-    w_.text(1, mtext_escape(pic.text));
+    w_.content(1, mtext_escape(pic.text));
     int ts = dwg_.find_text_style(st.text_style);
     w_.text(7, dwg_.text_styles[std::size_t(ts < 0 ? 0 : ts)].name);
     if (pic.text_rotation != 0) w_.real(50, degrees(pic.text_rotation));

@@ -312,7 +312,7 @@ bool plot_pdf(const Drawing& dwg, const QString& path)
         draw(dwg, painter, target, window, o);
         painter.end();
     }
-    return file.commit() && file.size() >= 0;
+    return file.commit();
 }
 
 QImage picture(const Drawing& dwg, int width, const Options& options)
