@@ -1,0 +1,99 @@
+#pragma once
+// One graphical solution: the McCabe-Thiele staircase stepped on tabulated equilibrium data
+// between two straight operating lines.
+
+#include "graphical/fig_cad_thread.h"
+#include "graphical/vle_interpolation.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <utility>
+
+namespace graphical {
+
+// The parameter set of one solution, as the tab parses it from its fields.
+struct FigPar {
+    double xd = 0;
+    double xw = 0;
+    EquilibriumData equil_data;
+    double distill_k = 0;
+    double distill_b = 0;
+    double strip_k = 0;
+    double strip_b = 0;
+};
+
+class FigCalSolution {
+public:
+    // The stepping stops with CalculationError after this many steps: the plate labels reach 61,
+    // and a staircase that has not reached xw by then is pinched against the curve.
+    static constexpr int kMaxSteps = 61;
+
+    // Throws CalculationError when the slopes are equal (no intersection).
+    explicit FigCalSolution(const FigPar& fig_par);
+
+    // Steps off the plates; returns distill_stages + strip_stages. Throws CalculationError when a
+    // lookup finds no value or divides by zero, or after kMaxSteps steps; the counts of the
+    // section in progress then stay 0.
+    int fig_cal();
+
+    // Writes `distribution` to a .docx at `file_path` and opens it; returns the result line.
+    QString fig_write_to_docx(const QString& file_path) const;
+
+    double fig_cal_y_from_distill_eq(double current_x) const;
+    double fig_cal_y_from_strip_eq(double current_x) const;
+    static std::optional<double> fig_cal_x_from_phase_equilibrium_curve(
+        const EquilibriumData& equil_data, double current_y)
+    {
+        return x_from_equilibrium_curve(equil_data, current_y);
+    }
+    static std::optional<double> fig_cal_y_from_phase_equilibrium_curve(
+        const EquilibriumData& equil_data, double current_x)
+    {
+        return y_from_equilibrium_curve(equil_data, current_x);
+    }
+    std::pair<double, double> fig_cal_intersection() const;
+
+    // What the drawing thread reads.
+    FigDrawingValues drawing_values() const;
+
+    // Builds a FigCADThread with this solution's values, keeps it in `figCADthread`, connects its
+    // signals to the public handlers on_fig_start, on_pdf_start, on_pdf_timeout,
+    // on_figcad_success and on_figcad_failed of `fig_mw` (run on fig_mw's thread) and starts it.
+    template <class Tab>
+    void start_figcadthread(Tab* fig_mw, const QString& pdf_path = QString(),
+                            bool if_print = false) const
+    {
+        auto* t = new FigCADThread(drawing_values(), pdf_path, if_print);
+        figCADthread = t;
+        QObject::connect(t, &FigCADThread::fig_start, fig_mw, [fig_mw] { fig_mw->on_fig_start(); });
+        QObject::connect(t, &FigCADThread::pdf_start, fig_mw, [fig_mw] { fig_mw->on_pdf_start(); });
+        QObject::connect(t, &FigCADThread::pdf_timeout, fig_mw,
+                         [fig_mw] { fig_mw->on_pdf_timeout(); });
+        QObject::connect(t, &FigCADThread::fig_successed, fig_mw,
+                         [fig_mw] { fig_mw->on_figcad_success(); });
+        QObject::connect(t, &FigCADThread::fig_failed, fig_mw,
+                         [fig_mw] { fig_mw->on_figcad_failed(); });
+        QObject::connect(t, &QThread::finished, t, &QObject::deleteLater);
+        t->start();
+    }
+
+    const double xd;
+    const double xw;
+    const EquilibriumData equil_data;
+    const double distill_k;
+    const double distill_b;
+    const double strip_k;
+    const double strip_b;
+    double xe = 0;
+    double ye = 0;
+    int distill_stages = 0;
+    int strip_stages = 0;
+    EquilibriumData theoretical_steps;
+    // Filled by the tab's success report, one line per step.
+    QString distribution;
+    // "₀" .. "₆₁": the plate numbers in subscript digits.
+    const QStringList subscript;
+};
+
+} // namespace graphical

@@ -1,0 +1,18 @@
+#pragma once
+// The plate-distribution document: one paragraph, one run in 宋体, opened after saving.
+
+#include <QString>
+#include <functional>
+
+namespace graphical {
+
+// Writes `distribution` to a .docx at `file_path` and opens it with the default application;
+// "塔板分布成功保存", or "保存docx文件时出错: " and the reason. Never throws.
+QString write_distribution_docx(const QString& distribution, const QString& file_path);
+
+// Hands a saved file to the desktop's default application; throws std::runtime_error when none
+// takes it. Replaceable, so tests open nothing.
+using FigFileOpener = std::function<void(const QString& path)>;
+FigFileOpener& fig_file_opener();
+
+} // namespace graphical
