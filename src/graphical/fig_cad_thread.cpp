@@ -1,14 +1,76 @@
 #include "graphical/fig_cad_thread.h"
 
+#include "cad/cad.h"
+#include "core/logging.h"
+#include "graphical/colour_schemes.h"
+#include "graphical/fig_cad.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include <exception>
+#include <optional>
+
 namespace graphical {
 
 QPointer<FigCADThread> figCADthread;
 
+namespace {
+
+const QString kTemplate = QStringLiteral("korpe/fig.dxf");
+
+core::Logger& logger()
+{
+    return core::get_logger(QStringLiteral("moudule_fig"));
+}
+
+QString absolute(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+QString what(const std::exception& e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+void close_all(const cad::Application& acad, bool save_changes)
+{
+    if (acad.Documents().Count() > 0)
+        for (cad::Document d : acad.Documents().Documents())
+            d.Close(save_changes);
+}
+
+// (xd, xd), (x0, xd), then (x[i-1], y[i]), (x[i], y[i]) for each later step, and the diagonal
+// point below the last step.
+std::vector<FigPoint> staircase(const FigDrawingValues& s)
+{
+    const EquilibriumData& steps = s.theoretical_steps;
+    if (steps.empty())
+        throw std::out_of_range("the staircase has no steps");
+    std::vector<FigPoint> points{{s.xd, s.xd}, {steps[0].first, s.xd}};
+    for (std::size_t i = 1; i < steps.size(); ++i) {
+        points.emplace_back(points.back().first, steps[i].second);
+        points.emplace_back(steps[i].first, steps[i].second);
+    }
+    points.emplace_back(steps.back().first, steps.back().first);
+    return points;
+}
+
+} // namespace
+
 QString fig_pdf_path(const QString& fig_path)
 {
     QString pdf = fig_path;
-    pdf.replace(QStringLiteral(".dxf"), QStringLiteral(".pdf"));
-    return pdf;
+    if (pdf.contains(QStringLiteral(".dxf"))) {
+        pdf.replace(QStringLiteral(".dxf"), QStringLiteral(".pdf"));
+        return pdf;
+    }
+    const QFileInfo info(fig_path);
+    if (info.suffix().isEmpty())
+        return fig_path + QStringLiteral(".pdf");
+    return fig_path.left(fig_path.size() - info.suffix().size()) + QStringLiteral("pdf");
 }
 
 FigCADThread::FigCADThread(FigDrawingValues fig_solution, QString pdf_path, bool if_print)
@@ -23,10 +85,139 @@ void FigCADThread::run()
     fig_draw(fig_solution, pdf_path, if_print);
 }
 
-bool FigCADThread::fig_draw(const FigDrawingValues&, const QString&, bool)
+bool FigCADThread::fig_draw(const FigDrawingValues& fig_solution, const QString& fig_path,
+                            bool if_print)
 {
-    emit fig_failed();
-    return false;
+    bool ok = false;
+    try {
+        // This run's own engine instance: closing "every document" reaches no other drawing's.
+        cad::Application acad = cad::Application::Create();
+        acad.setVisible(true);
+        acad.Wait(8);
+        close_all(acad, false);
+        acad.Wait(5);
+
+        const QString c_fig_abs_path = absolute(QDir::current().filePath(kTemplate));
+        if (!QFileInfo::exists(c_fig_abs_path)) {
+            logger().error(QStringLiteral("错误: 模板文件不存在: ") + c_fig_abs_path);
+            emit fig_failed();
+            return false;
+        }
+        cad::Document doc;
+        try {
+            doc = acad.Documents().Open(c_fig_abs_path);
+            acad.Wait(4);
+            try {
+                doc.ModelSpace();
+            } catch (const std::exception& e) {
+                logger().error(QStringLiteral("错误: CAD文档打开但ModelSpace不可访问: ") + what(e));
+                emit fig_failed();
+                return false;
+            }
+        } catch (const std::exception& e) {
+            logger().error(QStringLiteral("错误: 打开CAD文档失败: ") + what(e));
+            emit fig_failed();
+            return false;
+        }
+
+        fig_draw_polyline(doc, fig_solution.equil_data);
+        const FigPoint strip_pt1{fig_solution.xw, fig_solution.xw};
+        const FigPoint dist_pt1{fig_solution.xd, fig_solution.xd};
+        const FigPoint jiaodian{fig_solution.xe, fig_solution.ye};
+        fig_draw_line(doc, strip_pt1, jiaodian, fig_color_manager.get_color(QStringLiteral("strip_line")));
+        fig_draw_line(doc, dist_pt1, jiaodian, fig_color_manager.get_color(QStringLiteral("distill_line")));
+        const std::vector<FigPoint> jieti_points = staircase(fig_solution);
+        for (std::size_t k = 0; k + 1 < jieti_points.size(); ++k)
+            fig_draw_line(doc, jieti_points[k], jieti_points[k + 1],
+                          fig_color_manager.get_color(QStringLiteral("step_lines")));
+
+        acad.Wait(0.5);
+        doc.SendCommand(QStringLiteral("Z\nE\n"));
+        acad.Wait(0.5);
+        doc.SaveAs(absolute(fig_path));
+
+        if (if_print) {
+            emit pdf_start();
+            const QString pdf = fig_pdf_path(fig_path);
+            try {
+                cad::Layout layout = doc.ActiveLayout();
+                layout.setConfigName(QStringLiteral("DWG To PDF.pc3"));
+                layout.setStyleSheet(QStringLiteral("monochrome.ctb"));
+                layout.setPlotWithLineweights(true);
+                layout.setPlotRotation(0);
+                try {
+                    layout.setPlotRotation(0);
+                } catch (const std::exception& e) {
+                    logger().error(QStringLiteral("设置打印参数失败: ") + what(e));
+                }
+                try {
+                    layout.setPlotType(1);
+                    layout.setCenterPlot(true);
+                } catch (const std::exception& e) {
+                    logger().error(QStringLiteral("设置打印范围失败: ") + what(e));
+                    layout.setPlotType(2);
+                }
+                const QString pdf_abs_path = absolute(pdf);
+                // The engine plots synchronously, so the moment that tells a new PDF from an old
+                // one is taken before the plot, in whole seconds (file times can lag the clock).
+                const qint64 start_time = QDateTime::currentSecsSinceEpoch();
+                if (!doc.Plot().PlotToFile(pdf_abs_path)) {
+                    logger().error(QStringLiteral("PDF导出失败: 打印命令返回False"));
+                } else {
+                    const int max_wait_time = 60;
+                    const int wait_interval = 5;
+                    int waited_time = 0;
+                    const QString progress = QStringLiteral(" (%1/%2秒)");
+                    while (waited_time < max_wait_time) {
+                        const QFileInfo file(pdf_abs_path);
+                        if (file.exists()) {
+                            const qint64 file_mtime = file.lastModified().toMSecsSinceEpoch();
+                            if (file_mtime >= start_time * 1000) {
+                                const qint64 initial_size = file.size();
+                                acad.Wait(2);
+                                const qint64 final_size = QFileInfo(pdf_abs_path).size();
+                                if (initial_size == final_size)
+                                    break;
+                            } else {
+                                logger().info(QStringLiteral("检测到已存在的PDF文件，等待新文件生成...") +
+                                              progress.arg(waited_time).arg(max_wait_time));
+                            }
+                        } else {
+                            logger().info(QStringLiteral("等待PDF文件生成...") +
+                                          progress.arg(waited_time).arg(max_wait_time));
+                        }
+                        acad.Wait(wait_interval);
+                        waited_time += wait_interval;
+                    }
+                    if (waited_time >= max_wait_time)
+                        emit pdf_timeout();
+                    acad.Wait(8);
+                }
+            } catch (const std::exception& e) {
+                logger().error(QStringLiteral("PDF导出错误: ") + what(e));
+            }
+        }
+
+        acad.Wait(2);
+        doc.Close();
+        acad.Wait(2);
+        close_all(acad, true);
+        acad.Quit();
+        ok = true;
+    } catch (...) {
+        // No record: close what this thread's instance holds, unsaved, and quit it.
+        try {
+            cad::Application acad = cad::Application::GetActiveObject();
+            close_all(acad, false);
+            acad.Quit();
+        } catch (...) {
+        }
+    }
+    if (ok)
+        emit fig_successed();
+    else
+        emit fig_failed();
+    return ok;
 }
 
 } // namespace graphical

@@ -10,6 +10,7 @@
 
 namespace templates {
 cad::model::Drawing condition_template();
+cad::model::Drawing fig_template();
 cad::model::Drawing tray_template();
 }
 
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     // Further templates ("c-tb.dxf", "fig.dxf") join here with their builders.
     const std::map<std::string, std::function<cad::model::Drawing()>> kinds = {
         {"condition", templates::condition_template},
+        {"fig", templates::fig_template},
         {"tray", templates::tray_template},
     };
     if (argc != 3 || !kinds.count(argv[1])) {
