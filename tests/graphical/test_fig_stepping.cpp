@@ -1,0 +1,289 @@
+// The stepping of the graphical solution on tabulated equilibrium data and the two table lookups
+// it rests on: the worked examples, the bracketing rules and every way the stepping stops.
+
+#include "core/numbers.h"
+#include "graphical/fig_stepping.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+using graphical::CalculationError;
+using graphical::EquilibriumData;
+using graphical::FigCalSolution;
+using graphical::FigPar;
+
+Q_DECLARE_METATYPE(EquilibriumData)
+Q_DECLARE_METATYPE(FigPar)
+
+namespace {
+
+const EquilibriumData kT{{0, 0}, {0.25, 0.5}, {0.5, 0.75}, {1, 1}};
+
+// The worked example: seven pairs, xd 0.9, xw 0.1, y = 0.6x + 0.36 and y = 1.5x - 0.05.
+FigPar worked_example()
+{
+    return {0.9, 0.1, {{0, 0}, {0.1, 0.25}, {0.2, 0.43}, {0.4, 0.67}, {0.6, 0.82}, {0.8, 0.92}, {1, 1}},
+            0.6, 0.36, 1.5, -0.05};
+}
+
+// Exactly representable: y = 0.5x + 0.5 and y = 2x - 0.25 meet at (0.5, 0.75); from xd 0.75 the
+// first step lands exactly on xe = 0.5.
+FigPar exact_landing(double xw)
+{
+    return {0.75, xw, {{0, 0}, {0.5, 0.875}, {1, 1}}, 0.5, 0.5, 2, -0.25};
+}
+
+QString text(std::optional<double> v)
+{
+    return v ? core::number_text(*v) : QStringLiteral("none");
+}
+
+} // namespace
+
+class TestFigStepping : public QObject {
+    Q_OBJECT
+private slots:
+    void x_from_y_data();
+    void x_from_y();
+    void y_from_x_data();
+    void y_from_x();
+    void degenerate_segment_divides_by_zero();
+    void rounding_to_18_places_data();
+    void rounding_to_18_places();
+
+    void worked_example_steps();
+    void new_solution();
+    void single_step_is_the_reboiler();
+    void landing_exactly_on_xe_stays_rectifying();
+    void landing_exactly_on_xw_takes_one_more_step();
+    void failures_data();
+    void failures();
+    void drawing_values_are_the_solution();
+};
+
+void TestFigStepping::x_from_y_data()
+{
+    QTest::addColumn<EquilibriumData>("table");
+    QTest::addColumn<double>("y");
+    QTest::addColumn<QString>("x");
+    QTest::newRow("T first point") << kT << 0.0 << "0.0";
+    QTest::newRow("T 0.3") << kT << 0.3 << "0.15";
+    QTest::newRow("T table point, segment ending there") << kT << 0.5 << "0.25";
+    QTest::newRow("T 0.625") << kT << 0.625 << "0.375";
+    QTest::newRow("T 0.9") << kT << 0.9 << "0.8";
+    QTest::newRow("T last point") << kT << 1.0 << "1.0";
+    QTest::newRow("T above") << kT << 1.2 << "none";
+    QTest::newRow("T below") << kT << -0.1 << "none";
+    QTest::newRow("T reversed") << EquilibriumData(kT.rbegin(), kT.rend()) << 0.5 << "none";
+    QTest::newRow("one pair") << EquilibriumData{{0.5, 0.5}} << 0.5 << "none";
+    QTest::newRow("no pair") << EquilibriumData{} << 0.5 << "none";
+    QTest::newRow("nan") << kT << std::numeric_limits<double>::quiet_NaN() << "none";
+    const EquilibriumData dip{{0, 0}, {0.5, 0.8}, {0.8, 0.7}, {1, 1}};
+    QTest::newRow("first bracketing pair wins") << dip << 0.75 << "0.46875";
+    QTest::newRow("only the rising pair brackets") << dip << 0.9 << "0.9333333333333333";
+    QTest::newRow("after a flat first segment")
+        << EquilibriumData{{0, 0}, {0.05, 0}, {0.25, 0.5}, {1, 1}} << 0.25 << "0.15000000000000002";
+    QTest::newRow("floating-point differences")
+        << EquilibriumData{{0, 0}, {0.1, 0.3}, {0.4, 0.7}, {1, 1}} << 0.5 << "0.25000000000000006";
+}
+
+void TestFigStepping::x_from_y()
+{
+    QFETCH(EquilibriumData, table);
+    QFETCH(double, y);
+    QFETCH(QString, x);
+    QCOMPARE(text(FigCalSolution::fig_cal_x_from_phase_equilibrium_curve(table, y)), x);
+}
+
+void TestFigStepping::y_from_x_data()
+{
+    QTest::addColumn<EquilibriumData>("table");
+    QTest::addColumn<double>("x");
+    QTest::addColumn<QString>("y");
+    QTest::newRow("T first point") << kT << 0.0 << "0.0";
+    QTest::newRow("T 0.125") << kT << 0.125 << "0.25";
+    QTest::newRow("T 0.375") << kT << 0.375 << "0.625";
+    QTest::newRow("T 0.75") << kT << 0.75 << "0.875";
+    QTest::newRow("T last point") << kT << 1.0 << "1.0";
+    QTest::newRow("T above") << kT << 1.5 << "none";
+    QTest::newRow("T reversed") << EquilibriumData(kT.rbegin(), kT.rend()) << 0.375 << "none";
+    QTest::newRow("one pair") << EquilibriumData{{0.5, 0.5}} << 0.5 << "none";
+}
+
+void TestFigStepping::y_from_x()
+{
+    QFETCH(EquilibriumData, table);
+    QFETCH(double, x);
+    QFETCH(QString, y);
+    QCOMPARE(text(FigCalSolution::fig_cal_y_from_phase_equilibrium_curve(table, x)), y);
+}
+
+void TestFigStepping::degenerate_segment_divides_by_zero()
+{
+    const EquilibriumData flat{{0, 0}, {0.05, 0}, {0.25, 0.5}, {1, 1}};
+    QVERIFY_THROWS_EXCEPTION(CalculationError,
+                             FigCalSolution::fig_cal_x_from_phase_equilibrium_curve(flat, 0));
+    const EquilibriumData upright{{0, 0}, {0, 0.2}, {1, 1}};
+    QVERIFY_THROWS_EXCEPTION(CalculationError,
+                             FigCalSolution::fig_cal_y_from_phase_equilibrium_curve(upright, 0));
+}
+
+void TestFigStepping::rounding_to_18_places_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("rounded");
+    QTest::newRow("2^-7 unchanged") << 0.0078125 << "0.0078125";
+    QTest::newRow("ordinary value unchanged") << 0.1 + 0.2 << "0.30000000000000004";
+    QTest::newRow("below 5e-19 becomes 0") << 3e-19 << "0.0";
+    QTest::newRow("6e-19 becomes 1e-18") << 6e-19 << "1e-18";
+}
+
+void TestFigStepping::rounding_to_18_places()
+{
+    QFETCH(double, value);
+    QFETCH(QString, rounded);
+    QCOMPARE(core::number_text(graphical::round18(value)), rounded);
+}
+
+void TestFigStepping::worked_example_steps()
+{
+    FigCalSolution s(worked_example());
+    QCOMPARE(core::round_to(s.xe, 6), 0.455556);
+    QCOMPARE(core::round_to(s.ye, 6), 0.633333);
+    QCOMPARE(s.fig_cal(), 6);
+    QCOMPARE(s.distill_stages, 3);
+    QCOMPARE(s.strip_stages, 3);
+    const EquilibriumData expected{{0.7600, 0.9000}, {0.5947, 0.8160}, {0.4624, 0.7168},
+                                   {0.3729, 0.6374}, {0.2661, 0.5093}, {0.1551, 0.3491},
+                                   {0.0730, 0.1826}};
+    QCOMPARE(s.theoretical_steps.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        QCOMPARE(core::round_to(s.theoretical_steps[i].first, 4), expected[i].first);
+        QCOMPARE(core::round_to(s.theoretical_steps[i].second, 4), expected[i].second);
+    }
+    // The operating lines as the stepping uses them.
+    QCOMPARE(s.fig_cal_y_from_distill_eq(0.9), 0.9);
+    QCOMPARE(s.fig_cal_y_from_strip_eq(0.1), 0.1);
+}
+
+void TestFigStepping::new_solution()
+{
+    const FigCalSolution s(worked_example());
+    QCOMPARE(s.subscript.size(), 62);
+    QCOMPARE(s.subscript.first(), QStringLiteral("₀"));
+    QCOMPARE(s.subscript[12], QStringLiteral("₁₂"));
+    QCOMPARE(s.subscript.last(), QStringLiteral("₆₁"));
+    QVERIFY(s.distribution.isEmpty());
+    QVERIFY(s.theoretical_steps.empty());
+    QCOMPARE(s.distill_stages, 0);
+    QCOMPARE(s.strip_stages, 0);
+}
+
+void TestFigStepping::single_step_is_the_reboiler()
+{
+    // The lines meet at x 0.85, above the first step's 0.76, which is below xw 0.8.
+    FigPar p = worked_example();
+    p.xw = 0.8;
+    p.strip_b = 0.87 - 1.5 * 0.85;
+    FigCalSolution s(p);
+    QCOMPARE(s.fig_cal(), 0);
+    QCOMPARE(s.theoretical_steps.size(), std::size_t(1));
+    QCOMPARE(s.distill_stages, 0);
+    QCOMPARE(s.strip_stages, 0);
+}
+
+void TestFigStepping::landing_exactly_on_xe_stays_rectifying()
+{
+    FigCalSolution s(exact_landing(0.3));
+    QCOMPARE(s.xe, 0.5);
+    s.fig_cal();
+    QCOMPARE(s.theoretical_steps.front().first, 0.5);
+    QCOMPARE(s.distill_stages, 1);
+    QCOMPARE(s.strip_stages, 2);
+}
+
+void TestFigStepping::landing_exactly_on_xw_takes_one_more_step()
+{
+    FigCalSolution first(exact_landing(0.3));
+    first.fig_cal();
+    // xw exactly at the feed plate's x: the stripping loop still makes its step.
+    FigCalSolution s(exact_landing(first.theoretical_steps[1].first));
+    QCOMPARE(s.fig_cal(), 2);
+    QCOMPARE(s.theoretical_steps.size(), std::size_t(3));
+    QCOMPARE(s.distill_stages, 1);
+    QCOMPARE(s.strip_stages, 1);
+}
+
+void TestFigStepping::failures_data()
+{
+    QTest::addColumn<FigPar>("par");
+    QTest::addColumn<bool>("at_construction");
+    QTest::addColumn<int>("steps_before");
+
+    FigPar equal = worked_example();
+    equal.strip_k = equal.distill_k;
+    QTest::newRow("equal slopes") << equal << true << 0;
+    FigPar nan_line = worked_example();
+    nan_line.distill_b = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("intersection not finite") << nan_line << true << 0;
+
+    FigPar above = worked_example();
+    above.equil_data = {{0, 0}, {0.5, 0.7}, {0.9, 0.95}};
+    above.distill_b = 0.5; // 1.04 at xd, above the table
+    QTest::newRow("first lookup has no value") << above << false << 0;
+
+    FigPar flat = worked_example();
+    flat.equil_data = {{0, 0}, {0.05, 0}, {0.25, 0.5}, {1, 1}};
+    flat.distill_k = 0; // y = 0 everywhere: the flat first segment brackets it
+    flat.distill_b = 0;
+    flat.strip_b = -0.6;
+    QTest::newRow("flat segment divides by zero") << flat << false << 0;
+
+    // The rectifying line meets the diagonal curve at x 1: the staircase climbs towards it.
+    FigPar pinch = worked_example();
+    pinch.equil_data = {{0, 0}, {1, 1}};
+    pinch.distill_k = 0.5;
+    pinch.distill_b = 0.5;
+    pinch.strip_k = 2;
+    pinch.strip_b = -0.25;
+    QTest::newRow("pinched staircase is bounded") << pinch << false << FigCalSolution::kMaxSteps;
+
+    FigPar high = worked_example();
+    high.xd = 0.4; // below xe 0.4556: no rectifying step, the feed plate would be plate 0
+    QTest::newRow("xd below the intersection") << high << false << 0;
+}
+
+void TestFigStepping::failures()
+{
+    QFETCH(FigPar, par);
+    QFETCH(bool, at_construction);
+    QFETCH(int, steps_before);
+    if (at_construction) {
+        QVERIFY_THROWS_EXCEPTION(CalculationError, FigCalSolution{par});
+        return;
+    }
+    FigCalSolution s(par);
+    QVERIFY_THROWS_EXCEPTION(CalculationError, s.fig_cal());
+    QCOMPARE(int(s.theoretical_steps.size()), steps_before);
+    QCOMPARE(s.distill_stages, 0);
+    QCOMPARE(s.strip_stages, 0);
+    QVERIFY(s.distribution.isEmpty());
+}
+
+void TestFigStepping::drawing_values_are_the_solution()
+{
+    FigCalSolution s(worked_example());
+    s.fig_cal();
+    const graphical::FigDrawingValues v = s.drawing_values();
+    QCOMPARE(v.xd, s.xd);
+    QCOMPARE(v.xw, s.xw);
+    QCOMPARE(v.xe, s.xe);
+    QCOMPARE(v.ye, s.ye);
+    QVERIFY(v.equil_data == s.equil_data);
+    QVERIFY(v.theoretical_steps == s.theoretical_steps);
+}
+
+QTEST_APPLESS_MAIN(TestFigStepping)
+#include "test_fig_stepping.moc"
