@@ -1,0 +1,181 @@
+#include "tray/tb_draw_road.h"
+
+#include "condition/tab_state.h"
+#include "core/board.h"
+#include "core/numbers.h"
+#include "tray/tb_cad_thread.h"
+#include "tray/tb_check.h"
+#include "tray/tb_guard.h"
+#include "tray/tb_state.h"
+
+#include <QFileInfo>
+
+#include <stdexcept>
+
+namespace tray {
+
+namespace {
+
+void append(Ui* ui, const QString& text)
+{
+    core::board_append(ui->tb_plainTextEdit_messageboard, text);
+}
+
+// A drawing length typed as text; the error names the field, as the check's messages do.
+double number_of(const QString& text, const QString& field)
+{
+    const auto v = core::parse_number(text);
+    if (!v)
+        throw std::runtime_error(
+            (field + QStringLiteral("中含有非数字(或空)：“") + text + QStringLiteral("”")).toStdString());
+    return *v;
+}
+
+// A pitch field of a layout that is not chosen is empty and counts as 0.
+double pitch_of(const QString& text, const QString& field)
+{
+    return text.trimmed().isEmpty() ? 0.0 : number_of(text, field);
+}
+
+} // namespace
+
+void tb_set_control_ifdisabled(Ui* ui, int mode)
+{
+    const bool disabled = mode != 0;
+    ui->tb_pushButton_check->setDisabled(disabled);
+    ui->tb_pushButton_opendrawpic->setDisabled(disabled);
+    ui->tb_pushButton_draw->setDisabled(disabled);
+    ui->tb_pushButton_exit->setDisabled(disabled);
+    ui->tb_comboBox_sheetsize->setDisabled(disabled);
+}
+
+void tb_pushbutton_draw_on_clicked(Ui* ui)
+{
+    // The lock holds from the click to the thread's end signal, so no second road can start or
+    // change the path of the running one; it is released here only when no thread started.
+    tb_set_control_ifdisabled(ui, 2);
+    bool started = false;
+    guarded(ui, QStringLiteral("无法开始绘制"), [&] {
+        if (tb_check_before_draw(ui))
+            started = tb_start_cad_thread(ui) != nullptr;
+    });
+    if (!started)
+        tb_set_control_ifdisabled(ui, 0);
+}
+
+void tb_pushbutton_check_on_clicked(Ui* ui)
+{
+    tb_check_data(ui);
+}
+
+bool tb_check_before_draw(Ui* ui)
+{
+    tb_check_data(ui);
+    if (!tb_state().tb_is_data_right) {
+        append(ui, core::stamped(core::status_text(core::kFailure, QStringLiteral("数据检查不通过，不可以绘制"))));
+        return false;
+    }
+    tb_choose_savepath(ui);
+    if (tb_state().taban_path.isEmpty()) {
+        append(ui, core::status_text(core::kInfo, QStringLiteral("取消绘制")));
+        return false;
+    }
+    append(ui, core::stamped(core::status_text(
+                   core::kSuccess, QStringLiteral("数据检查通过，正在绘制塔板布置图（约75s，请勿进行其他操作）"))));
+    return true;
+}
+
+void tb_choose_savepath(Ui* ui)
+{
+    core::board_replace(ui->tb_plainTextEdit_messageboard,
+                        core::stamped(core::status_text(core::kInfo, QStringLiteral("选择保存位置"))));
+    TbState& state = tb_state();
+    QString path = state.choose_path(ui->centralwidget->window(), QStringLiteral("选择文件保存位置"),
+                                     QStringLiteral("塔板布置图.dxf"), QStringLiteral("图形文件 (*.dxf)"));
+    // The dialog adds no suffix of its own.
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += path.endsWith(QLatin1Char('.')) ? QStringLiteral("dxf") : QStringLiteral(".dxf");
+    state.taban_path = path;
+    append(ui, path.isEmpty() ? core::status_text(core::kInfo, QStringLiteral("取消选择保存位置"))
+                              : core::status_text(core::kSuccess, QStringLiteral("选择完成")));
+}
+
+tbCADThread* tb_start_cad_thread(Ui* ui)
+{
+    TbState& state = tb_state();
+    // Everything is read before anything is built, in the records' order, so the first
+    // unreadable field is the one reported.
+    TrayRecord taban;
+    taban.D = number_of(ui->tb_comboBox_D->currentText(), QStringLiteral("塔径D"));
+    taban.Wc = number_of(ui->tb_lineEdit_Wc->text(), QStringLiteral("无效区宽度Wc"));
+    taban.Wd = number_of(ui->tb_lineEdit_Wd->text(), QStringLiteral("降液宽度Wd"));
+    taban.Ws1 = number_of(ui->tb_lineEdit_yly_frt_Ws->text(), QStringLiteral("溢流堰前安定区宽度Ws"));
+    taban.Ws2 = number_of(ui->tb_lineEdit_jky_behd_Ws->text(), QStringLiteral("进口堰后安定区宽度Ws'"));
+    const QString pieces = ui->tb_comboBox_taban_fenkuai->currentText();
+    taban.taban_kuaishu = pieces == QStringLiteral("整块式") ? 1 : int(core::to_integer(pieces));
+
+    HoleRecord holes;
+    holes.arrangement = ui->tb_comboBox_hole_layout->currentText();
+    for (const QString layout : {QStringLiteral("正三角叉排"), QStringLiteral("正三角顺排")}) {
+        HoleSettings entry;
+        entry.hole_space = pitch_of(ui->tb_lineEdit_hole_dstnce->text(), QStringLiteral("孔中心距t"));
+        entry.hole_diameter = number_of(ui->tb_lineEdit_hole_d0->text(), QStringLiteral("孔径d0"));
+        entry.hole_cat = ui->tb_comboBox_yxckp_ab->currentText();
+        holes.entries.insert(layout, entry);
+    }
+    HoleSettings isosceles;
+    isosceles.hole_diameter = number_of(ui->tb_lineEdit_hole_d0->text(), QStringLiteral("孔径d0"));
+    isosceles.row_space = pitch_of(ui->tb_lineEdit_dysjx_di->text(), QStringLiteral("等腰三角形底边长t'"));
+    isosceles.col_space = pitch_of(ui->tb_lineEdit_dysjx_h->text(), QStringLiteral("等腰三角形高h'"));
+    isosceles.hole_cat = ui->tb_comboBox_yxckp_ab->currentText();
+    holes.entries.insert(QStringLiteral("等腰三角叉排"), isosceles);
+    const QString sheetsize = ui->tb_comboBox_sheetsize->currentText();
+
+    auto* thread = new tbCADThread(std::move(taban), std::move(holes), sheetsize, {0.0, 0.0, 0.0},
+                                   state.taban_path);
+    condition::retire_thread(state.tb_cad_thread);
+    state.tb_cad_thread = thread;
+
+    QObject* context = ui->centralwidget;
+    const QString failure = QStringLiteral("绘制状态更新失败");
+    QObject::connect(thread, &tbCADThread::start_signal, context,
+                     [ui, failure] { guarded(ui, failure, [ui] { tb_on_cad_thread_start(ui); }); });
+    QObject::connect(thread, &tbCADThread::draw_successed_signal, context, [ui, failure] {
+        guarded(ui, failure, [ui] {
+            // The count is read from the thread held now, as the report arrives.
+            const tbCADThread* current = tb_state().tb_cad_thread;
+            tb_on_cad_thread_draw_successed_signal(ui, current ? current->holes_total() : 0);
+        });
+        tb_set_control_ifdisabled(ui, 0);
+    });
+    QObject::connect(thread, &tbCADThread::draw_failed_signal, context, [ui, failure] {
+        guarded(ui, failure, [ui] { tb_on_cad_thread_draw_failed_signal(ui); });
+        tb_set_control_ifdisabled(ui, 0);
+    });
+    thread->start();
+    return thread;
+}
+
+void tb_on_cad_thread_start(Ui* ui)
+{
+    tb_set_control_ifdisabled(ui, 2);
+    append(ui, core::status_text(core::kProgress, QStringLiteral("正在打开AutoCAD绘制"), true));
+}
+
+void tb_on_cad_thread_draw_successed_signal(Ui* ui, int holes)
+{
+    const QString count = QString::number(holes);
+    ui->tb_lineEdit_real_holes->setText(count);
+    append(ui, core::stamped(core::status_text(core::kSuccess,
+                                               QStringLiteral("绘制完成，实际孔数为") + count + QStringLiteral("个"))));
+    tb_set_control_ifdisabled(ui, 0);
+}
+
+void tb_on_cad_thread_draw_failed_signal(Ui* ui)
+{
+    append(ui, core::stamped(core::status_text(
+                   core::kFailure, QStringLiteral("绘制失败：绘制过程中可能有其他操作，请稍后或重启应用后再次绘制"))));
+    tb_set_control_ifdisabled(ui, 0);
+}
+
+} // namespace tray

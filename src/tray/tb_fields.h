@@ -1,0 +1,27 @@
+#pragma once
+// The derived values of the tray-layout tab: each handler reads the widgets itself and writes the
+// fields that follow from them; a write to a wired field runs that field's handler in turn.
+
+#include "tray/tb_ui.h"
+
+namespace tray {
+
+void on_if_auto_tbfk_clicked(Ui* ui);
+void update_tb_fenkuaishu(Ui* ui);
+void on_taban_cat_changed(Ui* ui);
+void on_hole_layout_changed(Ui* ui);
+void on_D_changed(Ui* ui);
+void on_if_auto_ws_same_clicked(Ui* ui);
+void on_yly_frt_Ws_changed(Ui* ui);
+void update_tb_lineEdit_lw_BI_D(Ui* ui);
+void on_lw_chanded(Ui* ui);
+void on_wd_chanded(Ui* ui);
+void on_base_lw_clicked(Ui* ui);
+void on_base_wd_clicked(Ui* ui);
+void update_wd(Ui* ui);
+void update_lw(Ui* ui);
+// An empty count empties the area; a hole diameter that is no number leaves the area as it is.
+void update_real_kong_area(Ui* ui);
+void tb_lineEdit_real_holes_on_changed(Ui* ui);
+
+} // namespace tray

@@ -1,0 +1,62 @@
+#include "tray/tb_state.h"
+
+#include "cad/cad.h"
+#include "condition/tab_state.h"
+#include "tray/tb_cad_thread.h"
+#include "tray/tb_open_result.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include <cstdlib>
+
+namespace tray {
+
+namespace {
+
+void install_real_services(TbState& s)
+{
+    s.choose_path = [](QWidget* parent, const QString& title, const QString& proposed,
+                       const QString& filter) {
+        return QFileDialog::getSaveFileName(parent, title, proposed, filter);
+    };
+    s.show_drawing = [](const cad::Document& doc) { doc.Show(); };
+    s.show_notice = [](QWidget* parent, const QString& title, const QString& text) {
+        QMessageBox::information(parent, title, text);
+    };
+    s.end_process = [](int status) {
+        // The exit button runs inside the event loop: ending the loop ends the process with 0.
+        // A failed start comes before the loop exists, so it ends the process directly.
+        if (status == 0 && QCoreApplication::instance())
+            QCoreApplication::exit(0);
+        else
+            std::exit(status);
+    };
+}
+
+} // namespace
+
+TbState& tb_state()
+{
+    static TbState* state = [] {
+        auto* s = new TbState; // never destroyed: a thread may still run at exit
+        install_real_services(*s);
+        return s;
+    }();
+    return *state;
+}
+
+void reset_tb_state()
+{
+    TbState& s = tb_state();
+    s.taban_path.clear();
+    s.tb_is_data_right = false;
+    condition::retire_thread(s.tb_cad_thread);
+    s.tb_cad_thread = nullptr;
+    condition::retire_thread(s.tb_opendrawpic);
+    s.tb_opendrawpic = nullptr;
+    install_real_services(s);
+}
+
+} // namespace tray

@@ -1,0 +1,180 @@
+// The tray tab's data check as the check button runs it: which rules fire for which inputs, how
+// the problems are numbered, the pass report and the data-check flag.
+
+#include "support_tab_fixture.h"
+
+using namespace tbtest;
+
+namespace {
+
+const QString kHeader = QStringLiteral("<T>\nℹ️数据检查完成,结果如下：\n");
+
+// Sets the nine text fields directly: the layout handler has emptied the unused ones before.
+struct Inputs {
+    QString layout = QStringLiteral("正三角顺排");
+    QString d0 = "5", t = "15", t2, h2, Wc = "50", Ws = "70", Ws2 = "70", lw = "700", Wd = "142.929";
+};
+
+void set(Tab& tab, const Inputs& in)
+{
+    pick(tab.ui->tb_comboBox_hole_layout, in.layout);
+    tab.ui->tb_lineEdit_hole_d0->setText(in.d0);
+    tab.ui->tb_lineEdit_hole_dstnce->setText(in.t);
+    tab.ui->tb_lineEdit_dysjx_di->setText(in.t2);
+    tab.ui->tb_lineEdit_dysjx_h->setText(in.h2);
+    tab.ui->tb_lineEdit_Wc->setText(in.Wc);
+    tab.ui->tb_lineEdit_yly_frt_Ws->setText(in.Ws);
+    tab.ui->tb_lineEdit_jky_behd_Ws->setText(in.Ws2);
+    // Wd is derived from lw while the weir length is given; set it after lw.
+    tab.ui->tb_lineEdit_lw->setText(in.lw);
+    tab.ui->tb_lineEdit_Wd->setText(in.Wd);
+}
+
+QString lines(const QStringList& messages)
+{
+    QString text;
+    for (int i = 0; i < messages.size(); ++i)
+        text += QStringLiteral("    ❌%1.%2\n").arg(i + 1).arg(messages[i]);
+    return text;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Inputs)
+
+class TabCheckTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { tray::reset_tb_state(); }
+
+    void rules_fire_in_order_data();
+    void rules_fire_in_order();
+    void passing_report_sets_the_flag();
+    void typed_inputs_follow_the_form();
+};
+
+void TabCheckTest::rules_fire_in_order_data()
+{
+    QTest::addColumn<Inputs>("inputs");
+    QTest::addColumn<QStringList>("problems");
+    const QString small = QStringLiteral("过小，注：软件中长度单位均为mm");
+    const QString finite = QStringLiteral("必须是有限的数值(不能是inf或nan)");
+
+    Inputs empty;
+    empty.d0 = empty.t = empty.Wc = empty.Ws = empty.Ws2 = empty.lw = empty.Wd = "";
+    QTest::newRow("all empty") << empty
+                               << QStringList{"孔径d0中含有非数字(或空)", "孔心距t中含有非数字(或空)",
+                                              "无效区宽度Wc中含有非数字(或空)",
+                                              "溢流堰前安定区宽度Ws中含有非数字(或空)",
+                                              "进口堰后安定区宽度Ws'中含有非数字(或空)", "堰长lw中含有非数字(或空)",
+                                              "降液管宽度Wd中含有非数字(或空)"};
+    Inputs iso_empty = empty;
+    iso_empty.layout = "等腰三角叉排";
+    QTest::newRow("isosceles empty")
+        << iso_empty
+        << QStringList{"孔径d0中含有非数字(或空)", "等腰三角形底边长t'中含有非数字(或空)",
+                       "等腰三角形高h'中含有非数字(或空)", "无效区宽度Wc中含有非数字(或空)",
+                       "溢流堰前安定区宽度Ws中含有非数字(或空)", "进口堰后安定区宽度Ws'中含有非数字(或空)",
+                       "堰长lw中含有非数字(或空)", "降液管宽度Wd中含有非数字(或空)"};
+    Inputs tiny;
+    tiny.d0 = tiny.t = tiny.t2 = "0.1";
+    tiny.h2 = tiny.Wc = tiny.Ws = tiny.lw = tiny.Wd = "0";
+    tiny.Ws2 = "";
+    QTest::newRow("everything too small, two-digit numbers")
+        << tiny
+        << QStringList{"进口堰后安定区宽度Ws'中含有非数字(或空)", "孔中心距t不能小于等于孔直径d0",
+                       "等腰三角形底边长t'不能小于等于孔直径d0", "无效区宽度Wc" + small, "安定区宽度Ws" + small,
+                       "堰长lw" + small, "降液宽度Wd" + small, "等腰三角形高h'" + small,
+                       "等腰三角形底边长t'" + small, "孔中心距t" + small, "孔径d0" + small};
+    Inputs bound;
+    bound.Wc = "1";
+    bound.t = "5";
+    QTest::newRow("values at the bounds fire")
+        << bound << QStringList{"孔中心距t不能小于等于孔直径d0", "无效区宽度Wc" + small};
+    Inputs above;
+    above.Wc = "1.01";
+    above.t = " +1.25e1 ";
+    above.Ws2 = "-3";
+    QTest::newRow("just above the bounds, any number form") << above << QStringList{};
+    Inputs no_root;
+    no_root.Wd = "无实数解";
+    QTest::newRow("weir without real root") << no_root << QStringList{"降液管宽度Wd中含有非数字(或空)"};
+    Inputs iso_unused_t;
+    iso_unused_t.layout = "等腰三角叉排";
+    iso_unused_t.t = "abc";
+    iso_unused_t.t2 = "20";
+    iso_unused_t.h2 = "12";
+    QTest::newRow("isosceles ignores the pitch t") << iso_unused_t << QStringList{};
+
+    // Inputs the drawing cannot use, after the rules above.
+    Inputs inf_d0;
+    inf_d0.d0 = "inf";
+    QTest::newRow("infinite hole diameter")
+        << inf_d0 << QStringList{"孔中心距t不能小于等于孔直径d0", "孔径d0" + finite};
+    Inputs nan_pitch;
+    nan_pitch.t = "nan";
+    QTest::newRow("pitch not a number value") << nan_pitch << QStringList{"孔中心距t" + finite};
+    Inputs wide_edge;
+    wide_edge.Wc = "500";
+    QTest::newRow("edge zone reaches the centre") << wide_edge << QStringList{"无效区宽度Wc必须小于塔半径D/2"};
+    Inputs crossed;
+    crossed.Ws = crossed.Ws2 = "360";
+    QTest::newRow("calming lines cross")
+        << crossed << QStringList{"两侧降液宽度与安定区宽度之和(2Wd+Ws+Ws')必须小于塔径D"};
+    Inputs flat;
+    flat.layout = "等腰三角叉排";
+    flat.t = "";
+    flat.t2 = "20";
+    flat.h2 = "2";
+    QTest::newRow("isosceles row pitch below the hole")
+        << flat << QStringList{"等腰三角形高h'的2倍(同排孔中心距)不能小于等于孔直径d0"};
+}
+
+void TabCheckTest::rules_fire_in_order()
+{
+    QFETCH(Inputs, inputs);
+    QFETCH(QStringList, problems);
+    Tab tab;
+    set(tab, inputs);
+    tab.ui->tb_plainTextEdit_messageboard->setPlainText("earlier report");
+    click(tab.ui->tb_pushButton_check);
+    const QString body = problems.isEmpty() ? QStringLiteral("       ✅数据合理\n") : lines(problems);
+    QCOMPARE(unstamped(tab.board()), kHeader + body);
+    QCOMPARE(tray::tb_state().tb_is_data_right, problems.isEmpty());
+    QVERIFY(controls_enabled(tab));
+    QVERIFY(tray::tb_state().taban_path.isEmpty());
+}
+
+void TabCheckTest::passing_report_sets_the_flag()
+{
+    Tab tab;
+    set(tab, Inputs{});
+    click(tab.ui->tb_pushButton_check);
+    QVERIFY(tray::tb_state().tb_is_data_right);
+    Inputs one;
+    one.lw = "1";
+    one.Wd = "0.0";
+    set(tab, one);
+    click(tab.ui->tb_pushButton_check);
+    QVERIFY(!tray::tb_state().tb_is_data_right);
+    QCOMPARE(unstamped(tab.board()),
+             kHeader + lines({"堰长lw过小，注：软件中长度单位均为mm", "降液宽度Wd过小，注：软件中长度单位均为mm"}));
+}
+
+void TabCheckTest::typed_inputs_follow_the_form()
+{
+    // Typed as the engineer does: Ws' follows Ws and Wd follows lw, so an empty Ws fires two rules.
+    Tab tab;
+    fill_valid(tab);
+    tab.ui->tb_lineEdit_yly_frt_Ws->clear();
+    click(tab.ui->tb_pushButton_check);
+    QCOMPARE(unstamped(tab.board()), kHeader + lines({"溢流堰前安定区宽度Ws中含有非数字(或空)",
+                                                      "进口堰后安定区宽度Ws'中含有非数字(或空)"}));
+    type(tab.ui->tb_lineEdit_yly_frt_Ws, "70");
+    type(tab.ui->tb_lineEdit_lw, "1100"); // longer than D
+    click(tab.ui->tb_pushButton_check);
+    QCOMPARE(unstamped(tab.board()), kHeader + lines({"降液管宽度Wd中含有非数字(或空)"}));
+}
+
+QTEST_MAIN(TabCheckTest)
+#include "test_tab_check.moc"
