@@ -1,0 +1,368 @@
+// The tray drawing road: a whole drawing from the template to the saved file, read back by our
+// reader and by ezdxf; its failures; the thread's signals and hole count.
+
+#include "tray/hole_patterns.h"
+#include "tray/tb_cad_thread.h"
+#include "tray/tray_geometry.h"
+
+#include "cad/cad.h"
+#include "cad/dxf/dxf.h"
+#include "cad/render/render.h"
+#include "core/logging.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QString kTemplate = QStringLiteral(TESMORAK_RUN_DIR "/korpe/c-tb.dxf");
+
+// A temporary working directory, with or without "korpe/c-tb.dxf".
+class WorkDir {
+public:
+    explicit WorkDir(bool with_template = true) : previous_(QDir::currentPath())
+    {
+        if (!dir_.isValid() || !QDir(dir_.path()).mkpath(QStringLiteral("korpe")))
+            return;
+        if (with_template && !QFile::copy(kTemplate, path(QStringLiteral("korpe/c-tb.dxf"))))
+            return;
+        ok_ = QDir::setCurrent(dir_.path());
+    }
+    ~WorkDir() { QDir::setCurrent(previous_); }
+    bool ok() const { return ok_; }
+    QString path(const QString& relative) const { return dir_.filePath(relative); }
+
+private:
+    QTemporaryDir dir_;
+    QString previous_;
+    bool ok_ = false;
+};
+
+// D 1000, Wc 50, Wd 120, Ws 70 + 70, d0 5, t 15, t' 20, h' 12, one piece.
+tray::TrayRecord reference_tray(int pieces = 1)
+{
+    return {1000, 50, 120, 70, 70, pieces};
+}
+
+tray::HoleRecord reference_holes(const QString& arrangement, const QString& cat = "A")
+{
+    tray::HoleRecord h;
+    h.arrangement = arrangement;
+    h.entries[tray::kStaggered] = {15, 5, 0, 0, cat};
+    h.entries[tray::kInLine] = {15, 5, 0, 0, cat};
+    h.entries[tray::kIsosceles] = {0, 5, 20, 12, cat};
+    return h;
+}
+
+struct Saved {
+    QList<cad::Point> circles;   // centre x, y and radius, in model-space order
+    QStringList texts;
+    QStringList blocks;
+    QList<std::pair<QString, double>> dimensions;   // style, value shown
+    QString active_style;
+};
+
+Saved read_back(const QString& path)
+{
+    Saved s;
+    cad::Application app = cad::Application::Create();
+    cad::Document doc = app.Documents().Open(path);
+    s.active_style = doc.ActiveDimStyle().Name();
+    for (cad::Entity e : doc.ModelSpace().Entities()) {
+        const QString kind = e.EntityName();
+        if (kind == QLatin1String("AcDbCircle"))
+            s.circles.append({e.Center()[0], e.Center()[1], e.Radius()});
+        else if (kind == QLatin1String("AcDbText") || kind == QLatin1String("AcDbMText"))
+            s.texts.append(e.TextString());
+        else if (kind == QLatin1String("AcDbBlockReference"))
+            s.blocks.append(e.Name());
+        else if (kind.contains(QLatin1String("Dimension")))
+            s.dimensions.append({e.StyleName(), e.Measurement()});
+    }
+    app.Quit();
+    return s;
+}
+
+QJsonObject read_with_ezdxf(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(TEST_FIXTURES_DIR "/tray_summary.py"), path});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        return {{QStringLiteral("failure"), QString::fromUtf8(p.readAllStandardError())}};
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+// Holes of a pattern counted from its lattice: x0 + n·a, y0 + k·b with n + k + s even, kept
+// when they stay inside the active circle (one piece).
+int lattice_count(const tray::HolePlan& p, double a, double b, int s, double r, double R_small)
+{
+    int n_holes = 0;
+    for (int k = -p.max_rows; k <= p.max_rows - 1; ++k)
+        for (int n = 0; n <= 2 * (p.max_columns - 1); ++n) {
+            if ((n + k + s) % 2 != 0)
+                continue;
+            const double x = p.start_point[0] + n * a, y = k * b;
+            if (std::hypot(x, y) + r < R_small)
+                ++n_holes;
+        }
+    return n_holes;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(tray::TrayRecord)
+
+class TestDrawing : public QObject {
+    Q_OBJECT
+
+private slots:
+    void whole_drawing_data()
+    {
+        QTest::addColumn<QString>("arrangement");
+        QTest::addColumn<QString>("cat");
+        QTest::addColumn<double>("a");    // half the in-row pitch
+        QTest::addColumn<double>("b");    // row pitch
+        QTest::addColumn<int>("s");       // row-counter seed after the centre rule
+        QTest::addColumn<double>("first_x");
+        const double t = 15, sq = tray::kSqrt3;
+        // 24 columns, even: A keeps the seed 1, so the start row is an offset row.
+        QTest::newRow("staggered A") << tray::kStaggered << "A" << (t * sq) / 2 << t / 2 << 1
+                                     << -298.7787643056313 + (t * sq) / 2;
+        QTest::newRow("staggered B") << tray::kStaggered << "B" << (t * sq) / 2 << t / 2 << 2
+                                     << -298.7787643056313;
+        // 42 columns.
+        QTest::newRow("in line A") << tray::kInLine << "A" << t / 2 << (t * sq) / 2 << 1
+                                   << -307.5 + t / 2;
+        // 26 columns.
+        QTest::newRow("isosceles B") << tray::kIsosceles << "B" << 12.0 << 10.0 << 2 << -300.0;
+    }
+    void whole_drawing()
+    {
+        QFETCH(QString, arrangement);
+        QFETCH(QString, cat);
+        QFETCH(double, a);
+        QFETCH(double, b);
+        QFETCH(int, s);
+        QFETCH(double, first_x);
+        WorkDir wd;
+        QVERIFY(wd.ok());
+        const QString out = wd.path(QStringLiteral("塔板布置图.dxf"));
+        tray::tbCADThread thread(reference_tray(), reference_holes(arrangement, cat), "A1",
+                                 {0, 0, 0}, out);
+        QSignalSpy started(&thread, &tray::tbCADThread::start_signal);
+        const auto [ok, holes] = thread.draw_taban();
+        QVERIFY(ok);
+        QCOMPARE(started.count(), 1);
+
+        tray::HoleStepValues v;
+        v.D = 1000, v.Wc = 50, v.Wd = 120, v.Ws1 = 70, v.Ws2 = 70, v.arrangement = arrangement;
+        v.hole_diameter = 5, v.hole_space = 15, v.row_space = 20, v.col_space = 12;
+        const tray::HolePlan plan = *tray::plan_holes(v);
+        QCOMPARE(holes, lattice_count(plan, a, b, s, 2.5, 450));
+
+        // D 1000 on A1 is drawn at 1:4.
+        const Saved saved = read_back(out);
+        QCOMPARE(saved.active_style, QStringLiteral("tb1-4"));
+        QCOMPARE(saved.circles.size(), holes + 1);
+        QCOMPARE(saved.circles[0], (cad::Point{0, 0, 125}));
+        QCOMPARE(saved.circles[1], (cad::Point{first_x / 4, 0, 0.625}));
+        for (const cad::Point& c : saved.circles.mid(1))
+            QVERIFY(std::hypot(c[0], c[1]) + c[2] < 450.0 / 4);
+        // The last hole drawn is on the lowest row of the downward pass that keeps any hole.
+        QVERIFY(saved.circles.last()[1] < 0);
+        QVERIFY(saved.blocks.isEmpty());
+        QVERIFY(saved.texts.contains(QStringLiteral("1:4")));
+        QVERIFY(saved.texts.contains(QStringLiteral("塔板布置图")));
+        for (const QString& t : saved.texts)
+            QVERIFY2(!t.contains(QLatin1String("factor")), qPrintable(t));
+        QList<double> shown;
+        for (const auto& [style, value] : saved.dimensions) {
+            QCOMPARE(style, QStringLiteral("tb1-4"));
+            shown.append(value);
+        }
+        std::sort(shown.begin(), shown.end());
+        QCOMPARE(shown.size(), 5);
+        QCOMPARE(shown, (QList<double>{70, 70, 120, 120, 1000}));
+
+        const QJsonObject ez = read_with_ezdxf(out);
+        QVERIFY2(!ez.contains("failure"), qPrintable(ez.value("failure").toString()));
+        QCOMPARE(ez.value("errors").toArray().size(), 0);
+        QCOMPARE(ez.value("fixes").toArray().size(), 0);
+        QCOMPARE(ez.value("circles").toInt(), holes + 1);
+        QCOMPARE(ez.value("largest_circle").toDouble(), 125.0);
+        QCOMPARE(ez.value("first_hole").toArray().at(0).toDouble(), first_x / 4);
+        QCOMPARE(ez.value("dimensions").toArray().size(), 5);
+        QCOMPARE(ez.value("dimensions").toArray().at(0).toArray().at(1).toDouble(), 1000.0);
+        QVERIFY(ez.value("texts").toArray().contains(QStringLiteral("1:4")));
+        QCOMPARE(ez.value("inserts").toArray().size(), 0);
+        QCOMPARE(ez.value("centre_lines").toInt(), 2);
+    }
+
+    // The frame and scale of each sheet size; D 4000 on A4 needs 1:30.
+    void sheets_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<double>("D");
+        QTest::addColumn<int>("factor");
+        QTest::newRow("A1") << "A1" << 1000.0 << 4;
+        QTest::newRow("A2") << "A2" << 2000.0 << 8;
+        QTest::newRow("A3") << "A3" << 1000.0 << 6;
+        QTest::newRow("A4") << "A4" << 4000.0 << 30;
+    }
+    void sheets()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(double, D);
+        QFETCH(int, factor);
+        WorkDir wd;
+        QVERIFY(wd.ok());
+        const QString out = wd.path(QStringLiteral("t.dxf"));
+        tray::tbCADThread thread({D, 50, 0.12 * D, 70, 70, 3}, reference_holes(tray::kInLine),
+                                 sheet, {0, 0, 0}, out);
+        QVERIFY(thread.draw_taban().first);
+        const Saved saved = read_back(out);
+        QCOMPARE(saved.active_style, tray::tb_dimension_style_name(factor));
+        QCOMPARE(saved.circles[0][2], D / 2 / factor);
+        QVERIFY(saved.texts.contains(QStringLiteral("1:") + QString::number(factor)));
+        QVERIFY(saved.blocks.isEmpty());
+    }
+
+    void nothing_to_draw_data()
+    {
+        QTest::addColumn<tray::TrayRecord>("taban");
+        QTest::addColumn<QString>("arrangement");
+        QTest::newRow("other arrangement") << reference_tray() << "正方形";
+        QTest::newRow("no hole fits a row") << tray::TrayRecord{300, 20, 100, 50, 50, 1} << tray::kStaggered;
+    }
+    void nothing_to_draw()
+    {
+        QFETCH(tray::TrayRecord, taban);
+        QFETCH(QString, arrangement);
+        WorkDir wd;
+        QVERIFY(wd.ok());
+        const QString out = wd.path(QStringLiteral("t.dxf"));
+        tray::tbCADThread thread(taban, reference_holes(arrangement), "A1", {0, 0, 0}, out);
+        QCOMPARE(thread.draw_taban(), (std::pair<bool, int>{true, 0}));
+        QCOMPARE(read_back(out).circles.size(), 1);
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("holes_drawn");
+        QTest::newRow("no staggered entry") << 0 << false;
+        QTest::newRow("zero pitch") << 1 << false;
+        QTest::newRow("hole diameter not a number") << 2 << false;
+        QTest::newRow("calming line misses the active circle") << 3 << false;
+        QTest::newRow("unknown sheet size") << 4 << false;
+        QTest::newRow("template lacks the dimension style") << 5 << false;
+        QTest::newRow("no template") << 6 << false;
+        QTest::newRow("output folder missing") << 7 << true;
+    }
+    void failures()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, holes_drawn);
+        WorkDir wd(kind != 6);
+        QVERIFY(kind == 6 || wd.ok());
+        if (kind == 6)
+            QVERIFY(QDir::setCurrent(wd.path(QString())));
+        if (kind == 5) {
+            cad::model::Drawing dwg = cad::dxf::load_dxf(kTemplate);
+            dwg.dim_styles[dwg.find_dim_style(QStringLiteral("tb1-4"))].name = QStringLiteral("tb1-x");
+            cad::dxf::save_dxf(dwg, wd.path(QStringLiteral("korpe/c-tb.dxf")));
+        }
+        tray::TrayRecord taban = reference_tray();
+        tray::HoleRecord holes = reference_holes(tray::kStaggered);
+        QString sheet = QStringLiteral("A1");
+        QString out = wd.path(QStringLiteral("t.dxf"));
+        switch (kind) {
+        case 0: holes.arrangement = tray::kInLine; holes.entries.remove(tray::kStaggered); break;
+        case 1: holes.entries[tray::kStaggered].hole_space = 0; break;
+        case 2: holes.entries[tray::kStaggered].hole_diameter = std::numeric_limits<double>::quiet_NaN(); break;
+        case 3: taban.Wc = 400; break;
+        case 4: sheet = QStringLiteral("A0"); break;
+        case 7: out = wd.path(QStringLiteral("missing/t.dxf")); break;
+        }
+        const QString log = wd.path(QStringLiteral("tray.log"));
+        core::Logger& logger = core::get_logger(QStringLiteral("module_tb"));
+        logger.add_file_output(log);
+        tray::tbCADThread thread(taban, holes, sheet, {0, 0, 0}, out);
+        const auto [ok, count] = thread.draw_taban();
+        logger.remove_outputs();
+        QVERIFY(!ok);
+        QCOMPARE(count > 0, holes_drawn);
+        QVERIFY(!QFileInfo::exists(out));
+        QFile f(log);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].contains(QStringLiteral("ERROR - 绘制塔板时出错: ")), qPrintable(lines[0]));
+        // The failure closed and quit this thread's engine: nothing is left running here.
+        QVERIFY_THROWS_EXCEPTION(cad::Error, cad::Application::GetActiveObject());
+    }
+
+    void run_reports_the_count_before_the_signal()
+    {
+        WorkDir wd;
+        QVERIFY(wd.ok());
+        tray::tbCADThread thread(reference_tray(4), reference_holes(tray::kIsosceles), "A1",
+                                 {0, 0, 0}, wd.path(QStringLiteral("t.dxf")));
+        QCOMPARE(thread.holes_total(), 0);
+        int seen = -1;
+        QObject receiver;
+        connect(&thread, &tray::tbCADThread::draw_successed_signal, &receiver,
+                [&] { seen = thread.holes_total(); });
+        QSignalSpy started(&thread, &tray::tbCADThread::start_signal);
+        QSignalSpy failed(&thread, &tray::tbCADThread::draw_failed_signal);
+        thread.start();
+        QTRY_VERIFY_WITH_TIMEOUT(seen >= 0, 60000);
+        QVERIFY(thread.wait(60000));
+        QVERIFY(seen > 0);
+        QCOMPARE(seen, thread.holes_total());
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(failed.count(), 0);
+    }
+
+    void failed_run_keeps_the_count()
+    {
+        WorkDir wd;
+        QVERIFY(wd.ok());
+        tray::tbCADThread thread(reference_tray(), reference_holes(tray::kStaggered), "A1",
+                                 {0, 0, 0}, wd.path(QStringLiteral("missing/t.dxf")));
+        QSignalSpy failed(&thread, &tray::tbCADThread::draw_failed_signal);
+        QSignalSpy succeeded(&thread, &tray::tbCADThread::draw_successed_signal);
+        thread.start();
+        QVERIFY(failed.wait(60000) || failed.count() == 1);
+        QVERIFY(thread.wait(60000));
+        QCOMPARE(succeeded.count(), 0);
+        QVERIFY(thread.holes_total() > 0);
+    }
+
+    // A picture of one drawing, for a person to look at; the test only asks that it shows lines.
+    void picture()
+    {
+        WorkDir wd;
+        QVERIFY(wd.ok());
+        const QString out = wd.path(QStringLiteral("t.dxf"));
+        tray::tbCADThread thread(reference_tray(3), reference_holes(tray::kStaggered), "A1",
+                                 {0, 0, 0}, out);
+        QVERIFY(thread.draw_taban().first);
+        const QImage image = cad::render::picture(cad::dxf::load_dxf(out), 1800);
+        QVERIFY(!image.isNull());
+        int dark = 0;
+        for (int y = 0; y < image.height(); y += 3)
+            for (int x = 0; x < image.width(); x += 3)
+                dark += qGray(image.pixel(x, y)) < 128;
+        QVERIFY(dark > 1000);
+        const QString keep = qEnvironmentVariable("TESMORAK_TRAY_PNG");
+        if (!keep.isEmpty())
+            QVERIFY(image.save(keep));
+    }
+};
+
+QTEST_MAIN(TestDrawing)
+#include "test_drawing.moc"
