@@ -1,0 +1,170 @@
+#include "update/workers.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <exception>
+#include <stdexcept>
+
+#include "core/logging.h"
+#include "update/http_client.h"
+
+namespace update {
+
+namespace {
+
+// A failure of the update query, with what the detail record shows.
+struct QueryError : std::runtime_error {
+    QueryError(const QString& text, QString kind, QString stage)
+        : std::runtime_error(text.toStdString()), kind(std::move(kind)), stage(std::move(stage))
+    {
+    }
+    QString kind;
+    QString stage;
+};
+
+QByteArray form_encode(const QString& value)
+{
+    return QUrl::toPercentEncoding(value, QByteArray(), QByteArray(" ")).replace("%20", "+");
+}
+
+QString status_error(const HttpAnswer& answer, const QUrl& url)
+{
+    const QString side = answer.status < 500 ? QStringLiteral("Client Error")
+                                             : QStringLiteral("Server Error");
+    return QStringLiteral("%1 %2: %3 for url: %4")
+        .arg(answer.status)
+        .arg(side, answer.reason, url.toString(QUrl::FullyEncoded));
+}
+
+} // namespace
+
+bool check_network(const QUrl& site)
+{
+    try {
+        if (!is_web_url(site))
+            return false;
+        const QUrl root = site.adjusted(QUrl::RemovePath | QUrl::RemoveQuery |
+                                        QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+                              .resolved(QUrl(QStringLiteral("/")));
+        const HttpAnswer answer = http_request("HEAD", root, 3000, false, 0);
+        return answer.answered && answer.status == 200;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool check_network()
+{
+    return check_network(WEBSITE_URL());
+}
+
+void NetworkChecker::run()
+{
+    bool network_ok = false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        try {
+            if (!probe)
+                throw std::runtime_error("网络检查函数不可用");
+            if (probe()) {
+                network_ok = true;
+                break;
+            }
+        } catch (const std::exception& e) {
+            logger().error(QStringLiteral("网络检查异常 (第%1次): ").arg(attempt + 1) +
+                           QString::fromUtf8(e.what()));
+        } catch (...) {
+            logger().error(QStringLiteral("网络检查异常 (第%1次): ").arg(attempt + 1));
+        }
+        if (attempt < 2)
+            QThread::sleep(1);
+    }
+    try {
+        logger().info(QStringLiteral("网络检查完成，结果: ") +
+                      (network_ok ? QStringLiteral("True") : QStringLiteral("False")));
+    } catch (...) {
+    }
+    emit network_result(network_ok);
+}
+
+UpdateChecker::UpdateChecker(QString app_id, QString current_version, QUrl service_url)
+    : QThread(nullptr),
+      app_id(std::move(app_id)),
+      current_version(std::move(current_version)),
+      service_url(std::move(service_url))
+{
+}
+
+QUrl UpdateChecker::request_url() const
+{
+    QUrl url = service_url;
+    QByteArray query = url.query(QUrl::FullyEncoded).toLatin1();
+    if (!query.isEmpty())
+        query += '&';
+    query += "app_id=" + form_encode(app_id) + "&current_version=" + form_encode(current_version);
+    url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
+    return url;
+}
+
+void UpdateChecker::run()
+{
+    try {
+        try {
+            const QUrl url = request_url();
+            if (!is_web_url(url))
+                throw QueryError(QStringLiteral("更新服务地址无效: ") + url.toString(),
+                                 QStringLiteral("InvalidUrl"), QStringLiteral("准备请求"));
+            const HttpAnswer answer = http_request("GET", url, 30000, true, kMaxReplyBytes);
+            if (!answer.answered)
+                throw QueryError(answer.error, answer.error_kind, QStringLiteral("发送请求"));
+            if (answer.status >= 400 && answer.status <= 599)
+                throw QueryError(status_error(answer, url), QStringLiteral("HTTPError"),
+                                 QStringLiteral("检查状态"));
+            QJsonParseError parse_error;
+            const QJsonDocument doc = QJsonDocument::fromJson(answer.body, &parse_error);
+            if (parse_error.error != QJsonParseError::NoError)
+                throw QueryError(QStringLiteral("回复不是有效的 JSON: %1 (位置 %2)")
+                                     .arg(parse_error.errorString())
+                                     .arg(parse_error.offset),
+                                 QStringLiteral("JSONDecodeError"), QStringLiteral("解析回复"));
+            if (!doc.isObject())
+                throw QueryError(QStringLiteral("回复不是 JSON 对象"),
+                                 QStringLiteral("JSONTypeError"), QStringLiteral("解析回复"));
+            const QJsonObject reply = doc.object();
+            if (silenced_)
+                return;
+            if (counts_as_set(reply.value(QStringLiteral("success"))) &&
+                counts_as_set(reply.value(QStringLiteral("has_update"))))
+                emit update_found(reply);
+            else
+                emit no_update();
+        } catch (const QueryError& e) {
+            const QString text = QString::fromUtf8(e.what());
+            logger().error(QStringLiteral("检查更新异常: ") + text);
+            logger().error(QStringLiteral("异常详情: ") +
+                           QStringLiteral("%1: %2\n  阶段: %3\n  地址: %4")
+                               .arg(e.kind, text, e.stage,
+                                    service_url.toString(QUrl::RemoveUserInfo)));
+            if (!silenced_)
+                emit error_occurred(text);
+        } catch (const std::exception& e) {
+            const QString text = QString::fromUtf8(e.what());
+            logger().error(QStringLiteral("检查更新异常: ") + text);
+            logger().error(QStringLiteral("异常详情: ") + QStringLiteral("std::exception: ") + text);
+            if (!silenced_)
+                emit error_occurred(text);
+        }
+    } catch (...) {
+        // The log itself failed; the window still learns of the failure.
+        if (!silenced_)
+            emit error_occurred(QStringLiteral("未知错误"));
+    }
+}
+
+void UpdateChecker::stop()
+{
+    quit();
+    if (!wait(THREAD_TIMEOUT))
+        silenced_ = true;
+}
+
+} // namespace update

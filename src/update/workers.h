@@ -1,0 +1,67 @@
+#pragma once
+// The two worker threads of the check. Each does all of its work in `run`, touches no widget and
+// ends by emitting one signal.
+
+#include <QJsonObject>
+#include <QString>
+#include <QThread>
+#include <QUrl>
+#include <atomic>
+#include <functional>
+
+#include "update/update_check.h"
+
+namespace update {
+
+// One HEAD request to the root of `site` (3 s time-out, no redirect): true exactly on status 200.
+// Never throws; every failure gives false.
+bool check_network(const QUrl& site);
+// The same for the configured web site.
+bool check_network();
+
+// 网络检查线程
+class NetworkChecker : public QThread {
+    Q_OBJECT
+public:
+    // The probe that each attempt calls; an empty one counts as a probe that cannot be obtained.
+    std::function<bool()> probe = [] { return check_network(); };
+
+signals:
+    void network_result(bool network_ok);
+
+protected:
+    // 运行网络检查
+    void run() override;
+};
+
+// 更新检查线程
+class UpdateChecker : public QThread {
+    Q_OBJECT
+public:
+    UpdateChecker(QString app_id, QString current_version, QUrl service_url = UPDATE_CHECK_URL());
+
+    const QString app_id;
+    const QString current_version;
+    const QUrl service_url;
+
+    // 停止线程: asks the thread to quit and waits up to THREAD_TIMEOUT; a thread still running
+    // then reports nothing more.
+    void stop();
+
+    // The query's address with its two parameters, form-encoded.
+    QUrl request_url() const;
+
+signals:
+    void update_found(const QJsonObject& update_info);
+    void no_update();
+    void error_occurred(const QString& error_msg);
+
+protected:
+    // 运行更新检查
+    void run() override;
+
+private:
+    std::atomic<bool> silenced_{false};
+};
+
+} // namespace update

@@ -1,0 +1,297 @@
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "support_server.h"
+#include "support_update.h"
+#include "update/update_check.h"
+#include "update/workers.h"
+
+Q_DECLARE_METATYPE(QList<int>)
+
+// The network probe and the update query, each against a server on 127.0.0.1.
+class WorkersTest : public QObject {
+    Q_OBJECT
+private slots:
+    void probe_status_data();
+    void probe_status();
+    void probe_follows_no_redirect();
+    void probe_of_a_closed_port();
+    void network_checker_attempts_data();
+    void network_checker_attempts();
+    void network_checker_errors_data();
+    void network_checker_errors();
+    void query_outcome_data();
+    void query_outcome();
+    void query_sends_its_parameters_data();
+    void query_sends_its_parameters();
+    void query_follows_redirects();
+    void query_failure_records();
+    void query_of_a_closed_port();
+
+private:
+    struct Outcome {
+        QString kind; // "found", "none" or "error"
+        QJsonObject reply;
+        QString error;
+    };
+    static Outcome run_query(update::UpdateChecker& checker);
+};
+
+void WorkersTest::probe_status_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("reachable");
+    QTest::newRow("200") << 200 << true;
+    QTest::newRow("204") << 204 << false;
+    QTest::newRow("404") << 404 << false;
+    QTest::newRow("503") << 503 << false;
+}
+
+void WorkersTest::probe_status()
+{
+    QFETCH(int, status);
+    TestServer server;
+    CannedAnswer a;
+    a.status = status;
+    a.reason = "Whatever";
+    server.on("/", {a});
+    // The probe asks the site's root, whatever path the address names.
+    QTEST(update::check_network(QUrl(server.url("/products?x=1"))), "reachable");
+    QCOMPARE(server.requests.size(), 1);
+    QCOMPARE(server.requests[0].method, QByteArray("HEAD"));
+    QCOMPARE(server.requests[0].target, QByteArray("/"));
+}
+
+void WorkersTest::probe_follows_no_redirect()
+{
+    TestServer server;
+    for (int status : {301, 302, 307, 308}) {
+        CannedAnswer moved;
+        moved.status = status;
+        moved.reason = "Moved";
+        moved.headers = {{"Location", server.url("/home").toLatin1()}};
+        server.on("/", {moved});
+        server.on("/home", {CannedAnswer{}});
+        QVERIFY(!update::check_network(QUrl(server.url("/"))));
+    }
+    QCOMPARE(server.count("HEAD", "/"), 4);
+    QCOMPARE(server.count("HEAD", "/home"), 0);
+}
+
+void WorkersTest::probe_of_a_closed_port()
+{
+    QVERIFY(!update::check_network(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closed_port()))));
+    QVERIFY(!update::check_network(QUrl(QStringLiteral("ftp://127.0.0.1/"))));
+}
+
+void WorkersTest::network_checker_attempts_data()
+{
+    QTest::addColumn<QList<int>>("statuses");
+    QTest::addColumn<bool>("verdict");
+    QTest::addColumn<int>("attempts");
+    QTest::newRow("at once") << QList<int>{200} << true << 1;
+    QTest::newRow("second attempt") << QList<int>{503, 200} << true << 2;
+    QTest::newRow("third attempt") << QList<int>{503, 404, 200} << true << 3;
+    QTest::newRow("always a redirect") << QList<int>{301} << false << 3;
+    QTest::newRow("200 too late") << QList<int>{503, 503, 503, 200} << false << 3;
+}
+
+void WorkersTest::network_checker_attempts()
+{
+    QFETCH(QList<int>, statuses);
+    UpdateFixture fx;
+    TestServer server;
+    QList<CannedAnswer> answers;
+    for (int s : statuses) {
+        CannedAnswer a;
+        a.status = s;
+        a.headers = {{"Location", "/elsewhere"}};
+        answers << a;
+    }
+    server.on("/", answers);
+    qputenv("TESMORAK_UPDATE_URL", server.url("/api/check-update").toUtf8());
+
+    update::NetworkChecker checker;
+    QSignalSpy spy(&checker, &update::NetworkChecker::network_result);
+    checker.start();
+    QVERIFY(spy.wait(20000));
+    QVERIFY(checker.wait(5000));
+    QCOMPARE(spy.size(), 1);
+    QFETCH(bool, verdict);
+    QCOMPARE(spy[0][0].toBool(), verdict);
+    QTEST(int(server.count("HEAD", "/")), "attempts");
+    QCOMPARE(fx.records(), QStringList{QStringLiteral("INFO - 网络检查完成，结果: ") +
+                                       (verdict ? "True" : "False")});
+}
+
+void WorkersTest::network_checker_errors_data()
+{
+    QTest::addColumn<bool>("probe_missing");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("probe cannot be obtained") << true << QStringLiteral("网络检查函数不可用");
+    QTest::newRow("error without text") << false << QString();
+}
+
+void WorkersTest::network_checker_errors()
+{
+    QFETCH(bool, probe_missing);
+    QFETCH(QString, suffix);
+    UpdateFixture fx;
+    update::NetworkChecker checker;
+    if (probe_missing)
+        checker.probe = nullptr;
+    else
+        checker.probe = []() -> bool { throw std::runtime_error(""); };
+    QSignalSpy spy(&checker, &update::NetworkChecker::network_result);
+    checker.start();
+    QVERIFY(spy.wait(20000));
+    QVERIFY(checker.wait(5000));
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy[0][0].toBool(), false);
+    QCOMPARE(fx.records(),
+             (QStringList{QStringLiteral("ERROR - 网络检查异常 (第1次): ") + suffix,
+                          QStringLiteral("ERROR - 网络检查异常 (第2次): ") + suffix,
+                          QStringLiteral("ERROR - 网络检查异常 (第3次): ") + suffix,
+                          QStringLiteral("INFO - 网络检查完成，结果: False")}));
+}
+
+WorkersTest::Outcome WorkersTest::run_query(update::UpdateChecker& checker)
+{
+    Outcome out;
+    QObject::connect(&checker, &update::UpdateChecker::update_found, &checker,
+                     [&](const QJsonObject& o) { out.kind += "found"; out.reply = o; });
+    QObject::connect(&checker, &update::UpdateChecker::no_update, &checker,
+                     [&] { out.kind += "none"; });
+    QObject::connect(&checker, &update::UpdateChecker::error_occurred, &checker,
+                     [&](const QString& e) { out.kind += "error"; out.error = e; });
+    checker.start();
+    if (!QTest::qWaitFor([&] { return !out.kind.isEmpty(); }, 40000))
+        out.kind = QStringLiteral("timeout");
+    checker.stop(); // the thread has reported; this comes back at once
+    QTest::qWait(0);
+    return out;
+}
+
+void WorkersTest::query_outcome_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("outcome");
+
+    const QByteArray update = R"({"success": true, "has_update": true, "extra": [1, 2]})";
+    QTest::newRow("update") << 200 << update << "found";
+    QTest::newRow("no update") << 200 << QByteArray(R"({"success": true, "has_update": false})") << "none";
+    QTest::newRow("empty object") << 200 << QByteArray("{}") << "none";
+    QTest::newRow("not a success") << 200 << QByteArray(R"({"success": false, "has_update": true})") << "none";
+    QTest::newRow("has_update as text false")
+        << 200 << QByteArray(R"({"success": 1, "has_update": "false"})") << "found";
+    QTest::newRow("has_update zero") << 200 << QByteArray(R"({"success": true, "has_update": 0})") << "none";
+    QTest::newRow("has_update empty text") << 200 << QByteArray(R"({"success": true, "has_update": ""})") << "none";
+    QTest::newRow("201 without latest_version") << 201 << update << "found";
+    QTest::newRow("404 with an update body") << 404 << update << "error";
+    QTest::newRow("503") << 503 << QByteArray() << "error";
+    QTest::newRow("HTML page") << 200 << QByteArray("<html><body>hi</body></html>") << "error";
+    QTest::newRow("empty body") << 200 << QByteArray() << "error";
+    QTest::newRow("204") << 204 << QByteArray() << "error";
+    QTest::newRow("cut short") << 200 << QByteArray(R"({"success": true, "has_up)") << "error";
+    QTest::newRow("array") << 200 << QByteArray(R"([{"success": true, "has_update": true}])") << "error";
+    QTest::newRow("null") << 200 << QByteArray("null") << "error";
+    QTest::newRow("huge body")
+        << 200 << QByteArray(2 << 20, ' ') + QByteArray(R"({"success": true, "has_update": true})")
+        << "error";
+}
+
+void WorkersTest::query_outcome()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, outcome);
+    UpdateFixture fx;
+    TestServer server;
+    server.on("/api/check-update", {json_answer(body, status, "Reason")});
+    update::UpdateChecker checker(update::APP_ID(), update::CURRENT_VERSION,
+                                  QUrl(server.url("/api/check-update")));
+    const Outcome out = run_query(checker);
+    QCOMPARE(out.kind, outcome);
+    QCOMPARE(server.count("GET", "/api/check-update"), 1);
+    if (outcome == QLatin1String("found"))
+        QCOMPARE(out.reply, QJsonDocument::fromJson(body).object());
+    // Only failures are logged, with two records.
+    QCOMPARE(fx.records_at("ERROR").size(), outcome == QLatin1String("error") ? 2 : 0);
+    QCOMPARE(fx.records_at("INFO"), QStringList());
+}
+
+void WorkersTest::query_sends_its_parameters_data()
+{
+    QTest::addColumn<QString>("app_id");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QByteArray>("target");
+    QTest::newRow("module values")
+        << update::APP_ID() << update::CURRENT_VERSION
+        << QByteArray("/api/check-update?app_id=10001&current_version=Tesmorak_v1.1.0202508");
+    QTest::newRow("form encoded")
+        << QStringLiteral("a b&c=d") << QStringLiteral("版本+1")
+        << QByteArray("/api/check-update?app_id=a+b%26c%3Dd&current_version=%E7%89%88%E6%9C%AC%2B1");
+}
+
+void WorkersTest::query_sends_its_parameters()
+{
+    QFETCH(QString, app_id);
+    QFETCH(QString, version);
+    UpdateFixture fx;
+    TestServer server;
+    server.on("/api/check-update", {json_answer("{}")});
+    update::UpdateChecker checker(app_id, version, QUrl(server.url("/api/check-update")));
+    QCOMPARE(checker.app_id, app_id);
+    QCOMPARE(run_query(checker).kind, QStringLiteral("none"));
+    QCOMPARE(server.requests.size(), 1);
+    QTEST(server.requests[0].target, "target");
+}
+
+void WorkersTest::query_follows_redirects()
+{
+    UpdateFixture fx;
+    TestServer server;
+    CannedAnswer moved;
+    moved.status = 302;
+    moved.reason = "Found";
+    moved.headers = {{"Location", "/api/v2/check-update"}};
+    server.on("/api/check-update", {moved});
+    server.on("/api/v2/check-update", {json_answer(R"({"success": true, "has_update": true})")});
+    update::UpdateChecker checker("1", "2", QUrl(server.url("/api/check-update")));
+    QCOMPARE(run_query(checker).kind, QStringLiteral("found"));
+    QCOMPARE(server.count("GET", "/api/v2/check-update"), 1);
+}
+
+void WorkersTest::query_failure_records()
+{
+    UpdateFixture fx;
+    TestServer server;
+    server.on("/api/check-update", {json_answer("{}", 404, "Not Found")});
+    update::UpdateChecker checker("7", "8", QUrl(server.url("/api/check-update")));
+    const Outcome out = run_query(checker);
+    QCOMPARE(out.kind, QStringLiteral("error"));
+    const QString url = server.url("/api/check-update?app_id=7&current_version=8");
+    QCOMPARE(out.error, QStringLiteral("404 Client Error: Not Found for url: ") + url);
+    const QStringList errors = fx.records_at("ERROR");
+    QCOMPARE(errors.size(), 2);
+    QCOMPARE(errors[0], QStringLiteral("检查更新异常: ") + out.error);
+    QVERIFY2(errors[1].startsWith(QStringLiteral("异常详情: HTTPError: ") + out.error + "\n"),
+             qPrintable(errors[1]));
+    QVERIFY(errors[1].count(QLatin1Char('\n')) >= 2);
+}
+
+void WorkersTest::query_of_a_closed_port()
+{
+    UpdateFixture fx;
+    update::UpdateChecker checker(
+        "1", "2", QUrl(QStringLiteral("http://127.0.0.1:%1/api/check-update").arg(closed_port())));
+    const Outcome out = run_query(checker);
+    QCOMPARE(out.kind, QStringLiteral("error"));
+    QVERIFY(!out.error.isEmpty());
+    QCOMPARE(fx.records_at("ERROR").value(0), QStringLiteral("检查更新异常: ") + out.error);
+}
+
+QTEST_MAIN(WorkersTest)
+#include "test_workers.moc"
