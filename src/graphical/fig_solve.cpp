@@ -1,0 +1,160 @@
+// The solve road, the drawing thread's reports, the solution report and the document road.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <exception>
+
+#include "core/board.h"
+#include "core/logging.h"
+#include "core/numbers.h"
+#include "graphical/fig_stepping.h"
+#include "graphical/fig_window.h"
+
+namespace graphical {
+
+namespace {
+
+const QString kCaption = QStringLiteral("选择文件保存位置");
+
+QString status(const QString& marker, const char* message)
+{
+    return core::status_text(marker, QString::fromUtf8(message));
+}
+
+// A rounded composition as the report writes it: "0.95", "0.1235", "0.0".
+QString composition_text(double v)
+{
+    return core::number_text(core::round_to(v, 4));
+}
+
+} // namespace
+
+void FigMainWindow::on_cal_start()
+{
+    set_btn_is_disable(2);
+    if (!check_data()) {
+        set_btn_is_disable(0);
+        return;
+    }
+    append(core::stamped(status(core::kSuccess, "数据检查通过")));
+    choose_fig_save_path();
+    if (!fig_path || fig_path->isEmpty()) {
+        append(status(core::kInfo, "取消绘制"));
+        set_btn_is_disable(0);
+        return;
+    }
+    try {
+        FigPar fig_par;
+        fig_par.xd = core::to_number(ui->fig_lineEdit_XD_LK->text());
+        fig_par.xw = core::to_number(ui->fig_lineEdit_XW_LK->text());
+        fig_par.equil_data = equalibru_data.value_or(EquilibriumData{});
+        fig_par.distill_k = core::to_number(ui->fig_lineEdit_distill_k->text());
+        fig_par.distill_b = core::to_number(ui->fig_lineEdit_distill_b->text());
+        fig_par.strip_k = core::to_number(ui->fig_lineEdit_stripping_k->text());
+        fig_par.strip_b = core::to_number(ui->fig_lineEdit_stripping_b->text());
+        // Stepped aside first, so a failed stepping leaves no half result for the drawing or the
+        // document.
+        auto solution = std::make_shared<FigCalSolution>(fig_par);
+        solution->fig_cal();
+        calsloution = solution;
+        const bool if_print = ui->fig_checkBox_output_pdf->isChecked();
+        if (drawing_starter)
+            drawing_starter(this, calsloution, *fig_path, if_print);
+        else
+            calsloution->start_figcadthread(this, *fig_path, if_print);
+    } catch (const std::exception& e) {
+        const QString why = QString::fromUtf8(e.what());
+        core::get_logger(QStringLiteral("moudule_fig")).error(QStringLiteral("图解计算出错: ") + why);
+        append(core::stamped(core::status_text(core::kFailure, QStringLiteral("图解计算失败：") + why)));
+        set_btn_is_disable(0);
+    }
+}
+
+void FigMainWindow::choose_fig_save_path()
+{
+    // The drawing is a DXF file.
+    QString path = save_path_chooser(ui->centralwidget->window(), kCaption,
+                                     QStringLiteral("图解理论板数.dxf"),
+                                     QStringLiteral("图形文件(*.dxf)"));
+    if (!path.isEmpty() && !path.endsWith(QStringLiteral(".dxf"), Qt::CaseInsensitive))
+        path += QStringLiteral(".dxf");
+    fig_path = path;
+    append(status(core::kInfo, path.isEmpty() ? "取消选择保存位置" : "选择完成"));
+}
+
+void FigMainWindow::on_fig_start()
+{
+    append(core::stamped(status(core::kInfo, "开始图解（约30s），请勿进行其他操作")));
+}
+
+void FigMainWindow::on_pdf_start()
+{
+    append(status(core::kInfo, "开始输出PDF（约30s），请勿进行其他操作"));
+}
+
+void FigMainWindow::on_pdf_timeout()
+{
+    append(status(core::kInfo, "PDF输出超时，可能未成功生成，请稍后再试"));
+}
+
+void FigMainWindow::on_figcad_failed()
+{
+    append(QStringLiteral("......") + core::kFailure +
+           QStringLiteral("图解失败：可能有其他操作，请稍后重试......"));
+    set_btn_is_disable(0);
+}
+
+void FigMainWindow::on_figcad_success()
+{
+    FigCalSolution& s = *calsloution;
+    const int d = s.distill_stages;
+    const int st = s.strip_stages;
+    append(core::stamped(core::status_text(core::kSuccess, QStringLiteral("图解完成！"), true) +
+                         QStringLiteral("理论板数(不包括再沸器)：%1块,其中精馏段：%2块,"
+                                        "提馏段(包括进料板、不包括再沸器)：%3块;进料板在第%4块")
+                             .arg(d + st)
+                             .arg(d)
+                             .arg(st)
+                             .arg(d + 1)));
+    append(QStringLiteral("\n塔板分布如下：\n"));
+    const int n = int(s.theoretical_steps.size());
+    for (int c = 1; c <= n; ++c) {
+        // Past the labels the stepping carries, the plate number is written plainly.
+        const QString sub = c < s.subscript.size() ? s.subscript[c] : QString::number(c);
+        const auto& [x, y] = s.theoretical_steps[c - 1];
+        const QString point = QStringLiteral(",(x%1,y%1)=(%2,%3)\n")
+                                  .arg(sub, composition_text(x), composition_text(y));
+        if (c == n)
+            s.distribution += QStringLiteral("再沸器出口") + point;
+        else if (c == d + 1)
+            s.distribution += QStringLiteral("理论塔板%1(进料板)").arg(c) + point;
+        else
+            s.distribution += QStringLiteral("理论塔板%1").arg(c) + point;
+    }
+    append(s.distribution);
+    set_btn_is_disable(0);
+}
+
+void FigMainWindow::choose_docx_save_path()
+{
+    docx_path = save_path_chooser(ui->centralwidget->window(), kCaption,
+                                  QStringLiteral("塔板组成分布.docx"),
+                                  QStringLiteral("WORD文档 (*.docx)"));
+    append(status(core::kInfo, docx_path->isEmpty() ? "取消选择保存位置" : "选择完成"));
+}
+
+void FigMainWindow::on_savedocx()
+{
+    choose_docx_save_path();
+    if (!docx_path || docx_path->isEmpty())
+        return;
+    if (calsloution && !calsloution->distribution.isEmpty()) {
+        const QString message = calsloution->fig_write_to_docx(*docx_path);
+        docx_path.reset();
+        append(core::status_text(core::kInfo, message));
+    } else {
+        append(status(core::kInfo, "无计算结果可以保存"));
+    }
+}
+
+} // namespace graphical

@@ -1,0 +1,176 @@
+#include "graphical/import_window.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QTableWidget>
+#include <exception>
+
+#include "core/logging.h"
+#include "core/numbers.h"
+#include "core/spreadsheet.h"
+#include "graphical/arrangement_delegate.h"
+#include "graphical/fig_window.h"
+
+namespace graphical {
+
+namespace {
+
+const QString kVertical = QStringLiteral("垂直");
+const QString kHorizontal = QStringLiteral("水平");
+
+core::Logger& logger()
+{
+    return core::get_logger(QStringLiteral("moudule_fig"));
+}
+
+[[noreturn]] void fail_logged(const QString& message)
+{
+    logger().error(message);
+    throw ImportError(message.toStdString());
+}
+
+QString value_text(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::Double)
+        return core::number_text(v.toDouble());
+    return v.toString();
+}
+
+} // namespace
+
+VLEImportWindow::VLEImportWindow(QWidget* parent)
+    : QMainWindow(parent), ui(std::make_unique<UI::vle_import_ui::Ui_VLEImportWindow>())
+{
+    open_path_chooser = [](QWidget* parent, const QString& caption, const QString& dir,
+                           const QString& filter) {
+        return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    };
+    ui->setupUi(this);
+    UI::vle_import_ui::finish_import_form(*ui);
+    setWindowModality(Qt::ApplicationModal);
+    setFixedSize(400, 200);
+    ui->combobox_data_arrangement->setCurrentText(kVertical);
+    bind_signals();
+}
+
+VLEImportWindow::~VLEImportWindow() = default;
+
+void VLEImportWindow::bind_signals()
+{
+    connect(ui->pushbutton_upld_xlsx, &QPushButton::clicked, this,
+            [this] { on_select_excel_file(); });
+    connect(ui->pushbutton_cancel, &QPushButton::clicked, this, [this] { close(); });
+}
+
+DataMatrix VLEImportWindow::read_excel_to_matrix(const QString& file_path) const
+{
+    core::Sheet sheet;
+    try {
+        sheet = core::read_first_sheet(file_path);
+    } catch (const std::exception& e) {
+        fail_logged(QStringLiteral("读取Excel文件失败: ") + QString::fromUtf8(e.what()));
+    }
+    const QString arrangement = ui->combobox_data_arrangement->currentText();
+    DataMatrix data_matrix;
+    auto read_rows = [&](int row_end, int col_end) {
+        for (int r = 0; r < row_end; ++r) {
+            std::vector<QVariant> row;
+            for (int c = 0; c < col_end; ++c) {
+                const core::Cell& cell = sheet.at(r, c);
+                if (cell.is_empty())
+                    break;
+                row.push_back(cell.value);
+            }
+            if (row.empty())
+                break;
+            data_matrix.push_back(std::move(row));
+        }
+    };
+    if (arrangement == kVertical)
+        read_rows(sheet.rows(), std::min(2, sheet.columns));
+    else if (arrangement == kHorizontal)
+        read_rows(std::min(2, sheet.rows()), sheet.columns);
+    return data_matrix;
+}
+
+void VLEImportWindow::validate_data_matrix(const DataMatrix& data_matrix) const
+{
+    if (data_matrix.empty())
+        fail_logged(QStringLiteral("Excel文件中没有有效数据"));
+    if (data_matrix.size() < 2)
+        fail_logged(QStringLiteral("数据行数不足，至少需要2行数据"));
+    const size_t reference = data_matrix.front().size();
+    for (size_t i = 0; i < data_matrix.size(); ++i)
+        if (data_matrix[i].size() != reference)
+            fail_logged(QStringLiteral("第%1行的列数与其他行不一致").arg(i + 1));
+}
+
+void VLEImportWindow::on_select_excel_file()
+{
+    const QString path = open_path_chooser(this, QStringLiteral("选择Excel文件"), QString(),
+                                           QStringLiteral("Excel文件 (*.xlsx *.xls)"));
+    if (path.isEmpty())
+        return;
+    DataMatrix matrix;
+    QString arrangement;
+    try {
+        matrix = read_excel_to_matrix(path);
+        validate_data_matrix(matrix);
+        arrangement = ui->combobox_data_arrangement->currentText();
+        if (arrangement == kVertical) {
+            if (matrix.size() > 1) {
+                matrix.erase(matrix.begin());
+                DataMatrix transposed(matrix.front().size());
+                for (const auto& row : matrix)
+                    for (size_t k = 0; k < row.size(); ++k)
+                        transposed[k].push_back(row[k]);
+                matrix = std::move(transposed);
+            }
+        } else if (arrangement == kHorizontal) {
+            if (!matrix.empty() && matrix.front().size() > 1)
+                for (auto& row : matrix)
+                    row.erase(row.begin());
+        }
+    } catch (const std::exception& e) {
+        logger().error(QStringLiteral("处理Excel文件时出错: ") + QString::fromUtf8(e.what()));
+        return;
+    }
+    set_data_to_tablewidget_matrix(matrix, arrangement);
+}
+
+void VLEImportWindow::set_data_to_tablewidget_matrix(const DataMatrix& data_matrix,
+                                                     const QString&)
+{
+    try {
+        auto* tab = qobject_cast<FigMainWindow*>(parentWidget());
+        if (!tab || !tab->ui || !tab->ui->tableWidget)
+            fail_logged(QStringLiteral("未找到主窗口的tableWidget"));
+        QTableWidget* table = tab->ui->tableWidget;
+        table->clearContents();
+        table->setRowCount(int(data_matrix.size()));
+        table->setColumnCount(data_matrix.empty() ? 0 : int(data_matrix.front().size()));
+        for (size_t i = 0; i < data_matrix.size(); ++i)
+            for (size_t j = 0; j < data_matrix[i].size(); ++j)
+                table->setItem(int(i), int(j), new QTableWidgetItem(value_text(data_matrix[i][j])));
+        for (int c = 0; c < table->columnCount(); ++c)
+            table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    } catch (const std::exception& e) {
+        logger().error(QStringLiteral("设置数据到tableWidget时出错: ") + QString::fromUtf8(e.what()));
+    }
+    close();
+}
+
+QString VLEImportWindow::get_data_arrangement() const
+{
+    return ui->combobox_data_arrangement->currentText() == kVertical ? QStringLiteral("vertical")
+                                                                     : QStringLiteral("horizontal");
+}
+
+void VLEImportWindow::closeEvent(QCloseEvent* event)
+{
+    ui->combobox_data_arrangement->setCurrentText(kVertical);
+    QMainWindow::closeEvent(event);
+}
+
+} // namespace graphical
