@@ -1,0 +1,264 @@
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "graphical/fig_stepping.h"
+#include "graphical/fig_window.h"
+#include "graphical/plate_document.h"
+#include "support_figui.h"
+
+using graphical::FigCalSolution;
+using graphical::FigMainWindow;
+
+namespace {
+
+const QStringList kFields{"0.95", "0.05", "0.7", "0.285", "1.3", "-0.015"};
+const QStringList kX{"0.1", "0.3", "0.5", "0.8"};
+const QStringList kY{"0.25", "0.55", "0.72", "0.9"};
+
+// A tab with sound data whose dialogs and drawing are the test's.
+struct Road {
+    FigMainWindow tab;
+    QStringList dialog_answers;
+    QStringList captions, proposals, filters;
+    int drawings = 0;
+    QString drawn_path;
+    bool drawn_print = false;
+    std::shared_ptr<FigCalSolution> drawn;
+
+    Road()
+    {
+        figui::fill_fields(tab, kFields);
+        figui::fill_table(tab, kX, kY);
+        tab.save_path_chooser = [this](QWidget*, const QString& caption, const QString& dir,
+                                       const QString& filter) {
+            captions << caption;
+            proposals << dir;
+            filters << filter;
+            return dialog_answers.isEmpty() ? QString() : dialog_answers.takeFirst();
+        };
+        tab.drawing_starter = [this](FigMainWindow*, const std::shared_ptr<FigCalSolution>& s,
+                                     const QString& path, bool if_print) {
+            ++drawings;
+            drawn = s;
+            drawn_path = path;
+            drawn_print = if_print;
+        };
+    }
+    QString board() const { return figui::unstamp(tab.ui->fig_plainTextEdit_display->toPlainText()); }
+    bool locked() const { return !tab.ui->fig_pushButton_fig_solve->isEnabled(); }
+    void click() { tab.ui->fig_pushButton_fig_solve->click(); }
+};
+
+// A solution with the given steps and rectifying plates, as the report reads it.
+std::shared_ptr<FigCalSolution> solution(const graphical::EquilibriumData& steps, int d)
+{
+    graphical::FigPar par;
+    par.xd = 0.95;
+    par.xw = 0.05;
+    par.distill_k = 0.7;
+    par.distill_b = 0.285;
+    par.strip_k = 1.3;
+    par.strip_b = -0.015;
+    auto s = std::make_shared<FigCalSolution>(par);
+    s->theoretical_steps = steps;
+    s->distill_stages = d;
+    s->strip_stages = int(steps.size()) - 1 - d;
+    return s;
+}
+
+} // namespace
+
+class FigSolveTest : public QObject {
+    Q_OBJECT
+private slots:
+    void failed_check();
+    void cancelled_dialog();
+    void chosen_path_starts_the_drawing();
+    void drawing_reports();
+    void stepping_failure_unlocks();
+    void second_solve();
+    void report_data();
+    void report();
+    void save_without_result();
+    void save_document();
+};
+
+void FigSolveTest::failed_check()
+{
+    Road r;
+    r.tab.ui->fig_lineEdit_XD_LK->clear();
+    r.click();
+    QVERIFY(r.captions.isEmpty());
+    QVERIFY(!r.locked());
+    QVERIFY(r.board().startsWith(QStringLiteral("<stamp>\nℹ️数据检查完成")));
+    QVERIFY(!r.board().contains(QStringLiteral("数据检查通过")));
+    QCOMPARE(r.drawings, 0);
+}
+
+void FigSolveTest::cancelled_dialog()
+{
+    Road r;
+    r.tab.ui->fig_plainTextEdit_display->setPlainText(QStringLiteral("earlier"));
+    r.click();
+    QCOMPARE(r.board(), QStringLiteral("earlier\n<stamp>\n......✅数据检查通过......\n\n"
+                                       "......ℹ️取消选择保存位置......\n\n......ℹ️取消绘制......"));
+    QCOMPARE(r.captions, QStringList{"选择文件保存位置"});
+    QCOMPARE(r.proposals, QStringList{"图解理论板数.dxf"});
+    QCOMPARE(r.filters, QStringList{"图形文件(*.dxf)"});
+    QCOMPARE(r.tab.fig_path, std::optional<QString>(QString()));
+    QVERIFY(!r.tab.calsloution);
+    QVERIFY(!r.locked());
+    QCOMPARE(r.drawings, 0);
+}
+
+void FigSolveTest::chosen_path_starts_the_drawing()
+{
+    Road r;
+    r.dialog_answers << QStringLiteral("/tmp/out/solution");
+    r.tab.ui->fig_checkBox_output_pdf->setChecked(true);
+    r.click();
+    QCOMPARE(r.drawings, 1);
+    QCOMPARE(r.drawn_path, QStringLiteral("/tmp/out/solution.dxf"));
+    QVERIFY(r.drawn_print);
+    QVERIFY(r.drawn == r.tab.calsloution);
+    QVERIFY(!r.tab.calsloution->theoretical_steps.empty()); // stepped before the drawing
+    QVERIFY(r.tab.calsloution->distribution.isEmpty());
+    QVERIFY(r.locked());
+    QVERIFY(!r.tab.ui->fig_checkBox_output_pdf->isEnabled());
+    QVERIFY(r.tab.ui->tableWidget->isEnabled());
+    QVERIFY(r.board().endsWith(QStringLiteral("......ℹ️选择完成......")));
+}
+
+void FigSolveTest::drawing_reports()
+{
+    Road r;
+    r.dialog_answers << QStringLiteral("/tmp/a.dxf");
+    r.click();
+    const QString before = r.board();
+    r.tab.on_fig_start();
+    r.tab.on_pdf_start();
+    r.tab.on_pdf_timeout();
+    QVERIFY(r.locked());
+    r.tab.on_figcad_failed();
+    QVERIFY(!r.locked());
+    QCOMPARE(r.board().mid(before.size()),
+             QStringLiteral("\n<stamp>\n......ℹ️开始图解（约30s），请勿进行其他操作......\n\n"
+                            "......ℹ️开始输出PDF（约30s），请勿进行其他操作......\n\n"
+                            "......ℹ️PDF输出超时，可能未成功生成，请稍后再试......\n"
+                            "......❌图解失败：可能有其他操作，请稍后重试......"));
+    QVERIFY(r.tab.calsloution && r.tab.calsloution->distribution.isEmpty());
+}
+
+void FigSolveTest::stepping_failure_unlocks()
+{
+    // The check lets the lines meet above xd; the stepping refuses such a staircase.
+    Road r;
+    r.tab.ui->fig_lineEdit_XD_LK->setText(QStringLiteral("0.4"));
+    r.dialog_answers << QStringLiteral("/tmp/a.dxf") << QStringLiteral("/tmp/doc.docx");
+    r.click();
+    QCOMPARE(r.drawings, 0);
+    QVERIFY(!r.locked());
+    QVERIFY(!r.tab.calsloution);
+    QVERIFY(r.board().contains(QStringLiteral("......❌图解计算失败：")));
+    r.tab.ui->fig_pushButton_savefig_data->click();
+    QVERIFY(r.board().endsWith(QStringLiteral("......ℹ️无计算结果可以保存......")));
+}
+
+void FigSolveTest::second_solve()
+{
+    Road r;
+    r.dialog_answers << QStringLiteral("/tmp/a.dxf");
+    r.click();
+    r.tab.on_figcad_success();
+    const auto first = r.tab.calsloution;
+    r.click(); // cancelled
+    QVERIFY(r.tab.calsloution == first);
+    r.dialog_answers << QStringLiteral("/tmp/b.dxf");
+    r.click();
+    QVERIFY(r.tab.calsloution != first);
+    QCOMPARE(r.drawings, 2);
+    QVERIFY(r.tab.calsloution->distribution.isEmpty());
+}
+
+void FigSolveTest::report_data()
+{
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<int>("d");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("five steps") << 5 << 2 << "4块,其中精馏段：2块,提馏段(包括进料板、不包括再沸器)：2块;进料板在第3块"
+        << QStringList{"理论塔板1,(x₁,y₁)=(0.95,0.1235)", "理论塔板2,(x₂,y₂)=(0.0,1.0)",
+                       "理论塔板3(进料板),(x₃,y₃)=(0.95,0.1235)", "理论塔板4,(x₄,y₄)=(0.0,1.0)",
+                       "再沸器出口,(x₅,y₅)=(0.95,0.1235)"};
+    QTest::newRow("one step") << 1 << 0 << "0块,其中精馏段：0块,提馏段(包括进料板、不包括再沸器)：0块;进料板在第1块"
+        << QStringList{"再沸器出口,(x₁,y₁)=(0.95,0.1235)"};
+    QTest::newRow("feed first") << 2 << 0 << "1块,其中精馏段：0块,提馏段(包括进料板、不包括再沸器)：1块;进料板在第1块"
+        << QStringList{"理论塔板1(进料板),(x₁,y₁)=(0.95,0.1235)", "再沸器出口,(x₂,y₂)=(0.0,1.0)"};
+    QTest::newRow("feed is last") << 2 << 1 << "1块,其中精馏段：1块,提馏段(包括进料板、不包括再沸器)：0块;进料板在第2块"
+        << QStringList{"理论塔板1,(x₁,y₁)=(0.95,0.1235)", "再沸器出口,(x₂,y₂)=(0.0,1.0)"};
+    QTest::newRow("no steps") << 0 << 0 << "-1块,其中精馏段：0块,提馏段(包括进料板、不包括再沸器)：-1块;进料板在第1块"
+        << QStringList{};
+}
+
+void FigSolveTest::report()
+{
+    QFETCH(int, steps);
+    QFETCH(int, d);
+    QFETCH(QString, summary);
+    QFETCH(QStringList, lines);
+    Road r;
+    graphical::EquilibriumData data;
+    for (int i = 0; i < steps; ++i)
+        data.push_back(i % 2 ? std::pair{1e-9, 0.99999} : std::pair{0.95, 0.123456});
+    r.tab.calsloution = solution(data, d);
+    r.tab.set_btn_is_disable(2);
+    r.tab.on_figcad_success();
+    QVERIFY(!r.locked());
+    const QString distribution = lines.isEmpty() ? QString() : lines.join('\n') + '\n';
+    QCOMPARE(r.tab.calsloution->distribution, distribution);
+    QCOMPARE(r.board(), QStringLiteral("<stamp>\n......✅图解完成！......\n理论板数(不包括再沸器)：") +
+                            summary + QStringLiteral("\n\n塔板分布如下：\n\n") + distribution);
+}
+
+void FigSolveTest::save_without_result()
+{
+    Road r;
+    r.tab.ui->fig_pushButton_savefig_data->click();
+    QCOMPARE(r.board(), QStringLiteral("\n......ℹ️取消选择保存位置......"));
+    r.dialog_answers << QStringLiteral("/tmp/x.docx");
+    r.tab.ui->fig_pushButton_savefig_data->click();
+    QVERIFY(r.board().endsWith(QStringLiteral("\n......ℹ️选择完成......\n\n......ℹ️无计算结果可以保存......")));
+    QCOMPARE(r.proposals.last(), QStringLiteral("塔板组成分布.docx"));
+    QCOMPARE(r.filters.last(), QStringLiteral("WORD文档 (*.docx)"));
+}
+
+void FigSolveTest::save_document()
+{
+    QTemporaryDir dir;
+    QStringList opened;
+    graphical::fig_file_opener() = [&](const QString& path) { opened << path; };
+    Road r;
+    r.tab.calsloution = solution({{0.95, 0.9}, {0.5, 0.6}}, 0);
+    r.tab.on_figcad_success();
+    const QString path = dir.filePath(QStringLiteral("plates.docx"));
+    r.dialog_answers << path << path << dir.filePath(QStringLiteral("no/such/folder/x.docx"));
+    for (int i = 0; i < 3; ++i)
+        r.tab.ui->fig_pushButton_savefig_data->click();
+    QVERIFY(QFileInfo::exists(path));
+    QCOMPARE(opened, (QStringList{path, path}));
+    QVERIFY(!r.tab.docx_path);
+    const QString board = r.board();
+    QCOMPARE(board.count(QStringLiteral("\n......ℹ️塔板分布成功保存......")), 2);
+    QVERIFY(board.contains(QStringLiteral("\n......ℹ️保存docx文件时出错: ")));
+    const QString text = figui::run_python(
+        "import sys, docx\nd = docx.Document(sys.argv[1])\nprint(''.join(r.text for p in d.paragraphs for r in p.runs))",
+        {path});
+    QCOMPARE(text.trimmed(), r.tab.calsloution->distribution.trimmed());
+}
+
+QTEST_MAIN(FigSolveTest)
+#include "test_fig_solve.moc"
