@@ -1,0 +1,371 @@
+// The roads behind the tray tab's draw and view-result buttons: check, save path, drawing thread
+// with its reports and hole count, and the open-result thread. The save dialog and the viewer are
+// replaced by stand-ins; the drawing itself is the real one.
+
+#include "support_tab_fixture.h"
+
+#include "cad/cad.h"
+#include "tray/tb_cad_thread.h"
+#include "tray/tb_draw_road.h"
+#include "tray/tb_open_result.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace tbtest;
+
+namespace {
+
+const QString kDrawing =
+    QStringLiteral("<T>\n......✅数据检查通过，正在绘制塔板布置图（约75s，请勿进行其他操作）......");
+const QString kChosen = QStringLiteral("<T>\n......ℹ️选择保存位置......\n\n......✅选择完成......\n");
+const QString kOpening = QStringLiteral("<T>\n......⏳正在打开绘图结果(请勿进行其他操作)......");
+
+struct Dialog {
+    QString answer;
+    int calls = 0;
+    QWidget* parent = nullptr;
+    QString title, name, filter;
+};
+
+void answer_dialog(Dialog& d)
+{
+    tray::tb_state().choose_path = [&d](QWidget* parent, const QString& title, const QString& name,
+                                        const QString& filter) {
+        ++d.calls;
+        d.parent = parent;
+        d.title = title;
+        d.name = name;
+        d.filter = filter;
+        return d.answer;
+    };
+}
+
+bool ended(const Tab& tab)
+{
+    return tab.board().contains("绘制完成") || tab.board().contains("绘制失败") ||
+           tab.board().contains("无法开始绘制");
+}
+
+// Notes each change of a widget's enabled state.
+class EnabledWatch : public QObject {
+public:
+    explicit EnabledWatch(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget_ && event->type() == QEvent::EnabledChange)
+            states << widget_->isEnabled();
+        return false;
+    }
+    QList<bool> states;
+
+private:
+    QWidget* widget_;
+};
+
+void open_result(Tab& tab)
+{
+    EnabledWatch watch(tab.ui->tb_pushButton_opendrawpic);
+    click(tab.ui->tb_pushButton_opendrawpic);
+    QTRY_COMPARE(watch.states, QList<bool>({false, true}));
+    QVERIFY(controls_enabled(tab));
+}
+
+} // namespace
+
+class TabRoadsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void bad_data_is_refused_without_a_dialog();
+    void cancelled_dialog_empties_the_path();
+    void save_dialog_asks_for_a_dxf_data();
+    void save_dialog_asks_for_a_dxf();
+    void form_values_reach_the_drawing_thread_data();
+    void form_values_reach_the_drawing_thread();
+    void drawing_reports_its_hole_count();
+    void failed_drawing_keeps_the_last_count();
+    void lock_is_not_counted();
+
+    void open_without_a_path_finds_no_file();
+    void open_hands_the_saved_drawing_to_the_viewer();
+    void open_after_a_cancelled_dialog_finds_no_file();
+    void open_fails_when_the_viewer_fails();
+
+private:
+    void draw(Tab& tab, const QString& path);
+    QString run_dir_;
+};
+
+void TabRoadsTest::initTestCase()
+{
+    // The drawing opens its template below the working directory.
+    run_dir_ = QStringLiteral(TESMORAK_RUN_DIR);
+    QVERIFY(QDir::setCurrent(run_dir_));
+}
+
+void TabRoadsTest::cleanup()
+{
+    QDir::setCurrent(run_dir_);
+    tray::reset_tb_state();
+}
+
+void TabRoadsTest::draw(Tab& tab, const QString& path)
+{
+    tray::tb_state().choose_path = [path](QWidget*, const QString&, const QString&, const QString&) {
+        return path;
+    };
+    tab.ui->tb_plainTextEdit_messageboard->clear();
+    click(tab.ui->tb_pushButton_draw);
+    QTRY_VERIFY_WITH_TIMEOUT(ended(tab), 60000);
+    QTRY_VERIFY(controls_enabled(tab));
+}
+
+void TabRoadsTest::bad_data_is_refused_without_a_dialog()
+{
+    Tab tab;
+    fill_valid(tab);
+    type(tab.ui->tb_lineEdit_Wc, "1");
+    tray::tb_state().taban_path = "/tmp/earlier.dxf";
+    Dialog dialog{"/tmp/never.dxf"};
+    answer_dialog(dialog);
+    click(tab.ui->tb_pushButton_draw);
+    QCOMPARE(dialog.calls, 0);
+    QCOMPARE(unstamped(tab.board()),
+             "<T>\nℹ️数据检查完成,结果如下：\n    ❌1.无效区宽度Wc过小，注：软件中长度单位均为mm\n"
+             "\n<T>\n......❌数据检查不通过，不可以绘制......");
+    QVERIFY(controls_enabled(tab));
+    QVERIFY(!tray::tb_state().tb_cad_thread);
+    QCOMPARE(tray::tb_state().taban_path, "/tmp/earlier.dxf");
+}
+
+void TabRoadsTest::cancelled_dialog_empties_the_path()
+{
+    Tab tab;
+    fill_valid(tab);
+    tray::tb_state().taban_path = "/tmp/earlier.dxf";
+    Dialog dialog{""};
+    answer_dialog(dialog);
+    click(tab.ui->tb_pushButton_draw);
+    QCOMPARE(dialog.calls, 1);
+    QCOMPARE(unstamped(tab.board()),
+             "<T>\n......ℹ️选择保存位置......\n\n......ℹ️取消选择保存位置......\n\n......ℹ️取消绘制......");
+    QVERIFY(tray::tb_state().taban_path.isEmpty());
+    QVERIFY(!tray::tb_state().tb_cad_thread);
+    QVERIFY(controls_enabled(tab));
+}
+
+void TabRoadsTest::save_dialog_asks_for_a_dxf_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("typed without suffix") << "out" << "out.dxf";
+    QTest::newRow("with suffix") << "out.dxf" << "out.dxf";
+    QTest::newRow("ending in a point") << "out." << "out.dxf";
+    QTest::newRow("point only in the folder") << "dir.d/out" << "dir.d/out.dxf";
+}
+
+void TabRoadsTest::save_dialog_asks_for_a_dxf()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, path);
+    QTemporaryDir dir;
+    Tab tab;
+    fill_valid(tab);
+    Dialog dialog{dir.filePath(answer)};
+    answer_dialog(dialog);
+    click(tab.ui->tb_pushButton_draw);
+    QCOMPARE(dialog.calls, 1);
+    QCOMPARE(dialog.parent, tab.ui->centralwidget->window());
+    QCOMPARE(dialog.title, "选择文件保存位置");
+    QCOMPARE(dialog.name, "塔板布置图.dxf");
+    QCOMPARE(dialog.filter, "图形文件 (*.dxf)");
+    QCOMPARE(tray::tb_state().taban_path, dir.filePath(path));
+    QVERIFY(tray::tb_state().tb_cad_thread);
+    QCOMPARE(tray::tb_state().tb_cad_thread->taban_path, dir.filePath(path));
+    QTRY_VERIFY_WITH_TIMEOUT(ended(tab), 60000);
+}
+
+void TabRoadsTest::form_values_reach_the_drawing_thread_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<double>("t");
+    QTest::addColumn<double>("t2");
+    QTest::addColumn<double>("h2");
+    QTest::newRow("staggered") << "正三角叉排" << 12.5 << 0.0 << 0.0;
+    QTest::newRow("isosceles") << "等腰三角叉排" << 0.0 << 20.0 << 17.3;
+}
+
+void TabRoadsTest::form_values_reach_the_drawing_thread()
+{
+    QFETCH(QString, layout);
+    QFETCH(double, t);
+    QFETCH(double, t2);
+    QFETCH(double, h2);
+    QTemporaryDir dir;
+    Tab tab;
+    fill_valid(tab);
+    pick(tab.ui->tb_comboBox_hole_layout, layout);
+    if (t > 0)
+        type(tab.ui->tb_lineEdit_hole_dstnce, " 12.5");
+    else {
+        type(tab.ui->tb_lineEdit_dysjx_di, "20");
+        type(tab.ui->tb_lineEdit_dysjx_h, "17.3");
+    }
+    pick(tab.ui->tb_comboBox_D, "1400");
+    pick(tab.ui->tb_comboBox_taban_fenkuai, "整块式");
+    pick(tab.ui->tb_comboBox_yxckp_ab, "B");
+    pick(tab.ui->tb_comboBox_sheetsize, "A4");
+    Dialog dialog{dir.filePath("tray.dxf")};
+    answer_dialog(dialog);
+
+    EnabledWatch watch(tab.ui->tb_pushButton_draw);
+    click(tab.ui->tb_pushButton_draw);
+    // Locked from the click until the thread's end report; the inputs stay live.
+    QVERIFY(controls_disabled(tab));
+    QVERIFY(tab.ui->tb_lineEdit_Wc->isEnabled());
+
+    const tray::tbCADThread* thread = tray::tb_state().tb_cad_thread;
+    QVERIFY(thread);
+    QCOMPARE(thread->taban.D, 1400.0);
+    QCOMPARE(thread->taban.Wc, 50.0);
+    QCOMPARE(thread->taban.Wd, 93.782); // derived from lw 700 at D 1400
+    QCOMPARE(thread->taban.Ws1, 70.0);
+    QCOMPARE(thread->taban.Ws2, 70.0);
+    QCOMPARE(thread->taban.taban_kuaishu, 1);
+    QCOMPARE(thread->holes.arrangement, layout);
+    QCOMPARE(thread->holes.entries.size(), 3);
+    for (const QString key : {QStringLiteral("正三角叉排"), QStringLiteral("正三角顺排")}) {
+        const tray::HoleSettings e = thread->holes.entries.value(key);
+        QCOMPARE(e.hole_space, t);
+        QCOMPARE(e.hole_diameter, 5.0);
+        QCOMPARE(e.hole_cat, "B");
+    }
+    const tray::HoleSettings iso = thread->holes.entries.value("等腰三角叉排");
+    QCOMPARE(iso.hole_diameter, 5.0);
+    QCOMPARE(iso.row_space, t2);
+    QCOMPARE(iso.col_space, h2);
+    QCOMPARE(iso.hole_cat, "B");
+    QCOMPARE(thread->sheetsize, "A4");
+    QCOMPARE(thread->center, (tray::Point3{0.0, 0.0, 0.0}));
+
+    QTRY_VERIFY_WITH_TIMEOUT(ended(tab), 60000);
+    QTRY_VERIFY(controls_enabled(tab));
+    QCOMPARE(watch.states, QList<bool>({false, true}));
+}
+
+void TabRoadsTest::drawing_reports_its_hole_count()
+{
+    QTemporaryDir dir;
+    Tab tab;
+    fill_valid(tab);
+    pick(tab.ui->tb_comboBox_taban_fenkuai, "3");
+    const QString path = dir.filePath("塔板布置图");
+    draw(tab, path);
+    const tray::tbCADThread* thread = tray::tb_state().tb_cad_thread;
+    QVERIFY(thread && thread->isFinished());
+    const int holes = thread->holes_total();
+    QVERIFY(holes > 0);
+    QCOMPARE(unstamped(tab.board()), kChosen + kDrawing + "\n\n......⏳正在打开AutoCAD绘制......\n\n<T>\n......✅绘制完成，实际孔数为" +
+                                         QString::number(holes) + "个......");
+    QCOMPARE(tab.ui->tb_lineEdit_real_holes->text(), QString::number(holes));
+    QVERIFY(!tab.ui->tb_lineEdit_real_kong_area->text().isEmpty());
+    QVERIFY(QFile::exists(path + ".dxf"));
+
+    // A second drawing replaces the thread; its count is the one shown.
+    type(tab.ui->tb_lineEdit_hole_dstnce, "30");
+    draw(tab, dir.filePath("second.dxf"));
+    QVERIFY(tray::tb_state().tb_cad_thread != thread);
+    QCOMPARE(tab.ui->tb_lineEdit_real_holes->text(), QString::number(tray::tb_state().tb_cad_thread->holes_total()));
+    QVERIFY(tray::tb_state().tb_cad_thread->holes_total() < holes);
+}
+
+void TabRoadsTest::failed_drawing_keeps_the_last_count()
+{
+    Tab tab;
+    fill_valid(tab);
+    tab.ui->tb_lineEdit_real_holes->setText("123");
+    const QString area = tab.ui->tb_lineEdit_real_kong_area->text();
+    draw(tab, "/nonexistent-folder/tray.dxf"); // the folder must exist to save
+    QCOMPARE(unstamped(tab.board()), kChosen + kDrawing +
+                                         "\n\n......⏳正在打开AutoCAD绘制......\n\n<T>\n......❌绘制失败：绘制过程中可能有"
+                                         "其他操作，请稍后或重启应用后再次绘制......");
+    QCOMPARE(tab.ui->tb_lineEdit_real_holes->text(), "123");
+    QCOMPARE(tab.ui->tb_lineEdit_real_kong_area->text(), area);
+}
+
+void TabRoadsTest::lock_is_not_counted()
+{
+    Tab tab;
+    tray::tb_set_control_ifdisabled(tab.ui, 2);
+    tray::tb_set_control_ifdisabled(tab.ui, 2);
+    QVERIFY(controls_disabled(tab));
+    QVERIFY(tab.ui->tb_lineEdit_hole_d0->isEnabled());
+    QVERIFY(tab.ui->tb_comboBox_D->isEnabled());
+    tray::tb_set_control_ifdisabled(tab.ui, 0);
+    QVERIFY(controls_enabled(tab));
+}
+
+void TabRoadsTest::open_without_a_path_finds_no_file()
+{
+    Tab tab;
+    int shown = 0;
+    tray::tb_state().show_drawing = [&shown](const cad::Document&) { ++shown; };
+    tab.ui->tb_plainTextEdit_messageboard->setPlainText("earlier text");
+    open_result(tab);
+    QCOMPARE(unstamped(tab.board()), kOpening + "\n<T>\n......❌打开失败:未找到该文件......");
+    QCOMPARE(shown, 0);
+}
+
+void TabRoadsTest::open_hands_the_saved_drawing_to_the_viewer()
+{
+    QTemporaryDir dir;
+    Tab tab;
+    fill_valid(tab);
+    draw(tab, dir.filePath("tray.dxf"));
+    QStringList shown;
+    tray::tb_state().show_drawing = [&shown](const cad::Document& doc) { shown << doc.FullName(); };
+    open_result(tab);
+    QCOMPARE(unstamped(tab.board()), kOpening + "\n<T>\n......✅打开成功......");
+    QCOMPARE(shown, QStringList({dir.filePath("tray.dxf")}));
+
+    const QPointer<tray::tbOPENDRAWPIC> first = tray::tb_state().tb_opendrawpic;
+    open_result(tab);
+    QCOMPARE(shown.size(), 2);
+    QTRY_VERIFY(!first); // the replaced thread object went once it had ended
+}
+
+void TabRoadsTest::open_after_a_cancelled_dialog_finds_no_file()
+{
+    QTemporaryDir dir;
+    Tab tab;
+    fill_valid(tab);
+    draw(tab, dir.filePath("tray.dxf"));
+    QVERIFY(QFile::exists(dir.filePath("tray.dxf")));
+    Dialog cancel{""};
+    answer_dialog(cancel);
+    click(tab.ui->tb_pushButton_draw);
+    int shown = 0;
+    tray::tb_state().show_drawing = [&shown](const cad::Document&) { ++shown; };
+    open_result(tab);
+    QCOMPARE(unstamped(tab.board()), kOpening + "\n<T>\n......❌打开失败:未找到该文件......");
+    QCOMPARE(shown, 0);
+}
+
+void TabRoadsTest::open_fails_when_the_viewer_fails()
+{
+    QTemporaryDir dir;
+    Tab tab;
+    fill_valid(tab);
+    draw(tab, dir.filePath("tray.dxf"));
+    tray::tb_state().show_drawing = [](const cad::Document&) { throw std::runtime_error("no viewer"); };
+    open_result(tab);
+    QCOMPARE(unstamped(tab.board()),
+             kOpening + "\n<T>\n......❌打开失败:可能有其他操作或文件不存在，请稍后或重启应用后再次绘制......");
+}
+
+QTEST_MAIN(TabRoadsTest)
+#include "test_tab_roads.moc"
