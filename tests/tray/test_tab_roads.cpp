@@ -88,6 +88,7 @@ private slots:
     void form_values_reach_the_drawing_thread();
     void drawing_reports_its_hole_count();
     void failed_drawing_keeps_the_last_count();
+    void unreadable_pitch_starts_no_thread();
     void lock_is_not_counted();
 
     void open_without_a_path_finds_no_file();
@@ -295,6 +296,26 @@ void TabRoadsTest::failed_drawing_keeps_the_last_count()
                                          "其他操作，请稍后或重启应用后再次绘制......");
     QCOMPARE(tab.ui->tb_lineEdit_real_holes->text(), "123");
     QCOMPARE(tab.ui->tb_lineEdit_real_kong_area->text(), area);
+}
+
+void TabRoadsTest::unreadable_pitch_starts_no_thread()
+{
+    QTemporaryDir dir;
+    Tab tab;
+    fill_valid(tab);
+    pick(tab.ui->tb_comboBox_hole_layout, "等腰三角叉排");
+    type(tab.ui->tb_lineEdit_dysjx_di, "20");
+    type(tab.ui->tb_lineEdit_dysjx_h, "12");
+    // The check ignores the pitch t of the isosceles layout; the start still reads it.
+    tab.ui->tb_lineEdit_hole_dstnce->setText("abc");
+    Dialog dialog{dir.filePath("tray.dxf")};
+    answer_dialog(dialog);
+    click(tab.ui->tb_pushButton_draw);
+    QCOMPARE(unstamped(tab.board()),
+             kChosen + kDrawing + "\n<T>\n......❌无法开始绘制：孔中心距t中含有非数字(或空)：“abc”......");
+    QVERIFY(!tray::tb_state().tb_cad_thread);
+    QVERIFY(controls_enabled(tab));
+    QVERIFY(!QFile::exists(dir.filePath("tray.dxf")));
 }
 
 void TabRoadsTest::lock_is_not_counted()
