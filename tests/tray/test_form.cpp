@@ -79,6 +79,8 @@ private slots:
     void fields_take_any_text();
     void output_fields_ignore_typing();
     void given_value_is_exclusive();
+    void spacers_data();
+    void spacers();
     void help_labels_data();
     void help_labels();
     void button_maximum_sizes();
@@ -669,6 +671,40 @@ void FormTest::given_value_is_exclusive()
     QVERIFY(ui.tb_checkBox_IF_auto_tbfk->isChecked());
     QVERIFY(ui.checkBox_IF_auto_ws_same->isChecked());
     QVERIFY(ui.tb_radioButton_base_lw->isChecked());
+}
+
+void FormTest::spacers_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QSize>("hint");
+
+    QTest::newRow("same widths") << "horizontalLayout" << 0 << QSize(40, 20);
+    QTest::newRow("lw/D") << "horizontalLayout_39" << 2 << QSize(125, 20);
+    QTest::newRow("weir help") << "horizontalLayout_4" << 0 << QSize(20, 20);
+    QTest::newRow("other help") << "horizontalLayout_7" << 0 << QSize(20, 20);
+}
+
+// Each spacer is the form's member of its name and takes free width only.
+void FormTest::spacers()
+{
+    QFETCH(QString, row);
+    QFETCH(int, position);
+    QFETCH(QSize, hint);
+
+    auto& ui = form_->ui;
+    const QHash<QString, QSpacerItem*> members{{"horizontalLayout", ui.horizontalSpacer_3},
+                                               {"horizontalLayout_39", ui.horizontalSpacer_2},
+                                               {"horizontalLayout_4", ui.horizontalSpacer},
+                                               {"horizontalLayout_7", ui.horizontalSpacer_4}};
+    auto* l = form_->window.findChild<QLayout*>(row);
+    QVERIFY(l);
+    QSpacerItem* spacer = l->itemAt(position)->spacerItem();
+    QVERIFY(spacer);
+    QCOMPARE(spacer, members.value(row));
+    QCOMPARE(spacer->sizeHint(), hint);
+    QCOMPARE(spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    QCOMPARE(spacer->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
 }
 
 void FormTest::help_labels_data()
