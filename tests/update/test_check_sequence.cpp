@@ -1,0 +1,402 @@
+#include <QApplication>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+
+#include "support_server.h"
+#include "support_update.h"
+#include "update/checker_window.h"
+#include "update/update_check.h"
+#include "update/update_dialog.h"
+#include "update/workers.h"
+
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+// The whole start-up check through its entry functions, against a server on 127.0.0.1.
+class CheckSequenceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void outcomes_data();
+    void outcomes();
+    void network_failure_stops_the_program();
+    void statuses_in_order();
+    void user_closes_during_probe();
+    void user_closes_during_query();
+    void close_during_closing_delay_keeps_result();
+    void unconfigured_check_goes_on_at_once_data();
+    void unconfigured_check_goes_on_at_once();
+    void failing_callbacks();
+
+private:
+    UrlRecorder recorder_;
+};
+
+namespace {
+
+update::UpdateCheckerWindow* checker_window()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* c = qobject_cast<update::UpdateCheckerWindow*>(w); c && c->isVisible())
+            return c;
+    return nullptr;
+}
+
+update::UpdateDialog* visible_dialog()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<update::UpdateDialog*>(w); d && d->isVisible())
+            return d;
+    return nullptr;
+}
+
+// Calls `step` every few milliseconds while the check runs, until it answers true; bounded so
+// that a check that never gets there cannot keep the timer alive.
+void watch(QObject* owner, std::function<bool()> step)
+{
+    auto* timer = new QTimer(owner);
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, ticks, step] {
+        if (step() || ++*ticks > 20000)
+            timer->deleteLater();
+    });
+    timer->start(2);
+}
+
+struct Run {
+    std::optional<QString> success, failure;
+    int calls = 0;
+    bool answer = false;
+};
+
+Run run_with_callback()
+{
+    Run run;
+    run.answer = update::check_for_updates_with_callback(
+        [&](const std::optional<QString>& r) { run.success = r; ++run.calls; },
+        [&](const std::optional<QString>& r) { run.failure = r; ++run.calls; });
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return run;
+}
+
+QByteArray update_reply(const QByteArray& force)
+{
+    return R"({"success": true, "has_update": true, "current_version": "v1",
+               "latest_version": {"version": "v2", "changelog": "notes")" + force + "}}";
+}
+
+} // namespace
+
+void CheckSequenceTest::initTestCase()
+{
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder_, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &recorder_, "open");
+}
+
+void CheckSequenceTest::cleanupTestCase()
+{
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+}
+
+void CheckSequenceTest::outcomes_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("action"); // what the user does in the update dialog
+    QTest::addColumn<QString>("result"); // "None" for no result
+    QTest::addColumn<bool>("answer");
+
+    QTest::newRow("no update") << 200 << QByteArray(R"({"success": true, "has_update": false})")
+                               << "" << "no_update" << true;
+    QTest::newRow("optional update confirmed") << 200 << update_reply("") << "confirm" << "continue" << true;
+    QTest::newRow("optional update escaped")
+        << 200 << update_reply(R"(, "force_update": false)") << "escape" << "continue" << true;
+    QTest::newRow("forced update, web site")
+        << 200 << update_reply(R"(, "force_update": true)") << "website" << "exit" << false;
+    QTest::newRow("forced update escaped")
+        << 200 << update_reply(R"(, "force_update": true)") << "escape" << "exit" << false;
+    QTest::newRow("forced as text, window closed")
+        << 200 << update_reply(R"(, "force_update": "false")") << "close" << "exit" << false;
+    QTest::newRow("bad status") << 500 << update_reply("") << "" << "error" << true;
+    QTest::newRow("bad JSON") << 200 << QByteArray("{oops") << "" << "error" << true;
+    QTest::newRow("update without latest_version")
+        << 200 << QByteArray(R"({"success": true, "has_update": true, "current_version": "v1"})")
+        << "" << "None" << true;
+}
+
+void CheckSequenceTest::outcomes()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, action);
+    QFETCH(QString, result);
+    QFETCH(bool, answer);
+    UpdateFixture fx;
+    TestServer server;
+    server.on("/", {CannedAnswer{}});
+    server.on("/api/check-update", {json_answer(body, status, "Reason")});
+    qputenv("TESMORAK_UPDATE_URL", server.url("/api/check-update").toUtf8());
+    recorder_.opened.clear();
+
+    bool window_hidden_under_dialog = false;
+    QObject owner;
+    if (!action.isEmpty()) {
+        watch(&owner, [&] {
+            update::UpdateDialog* d = visible_dialog();
+            if (!d)
+                return false;
+            window_hidden_under_dialog = checker_window() == nullptr;
+            if (action == QLatin1String("confirm"))
+                QTest::mouseClick(d->confirm_btn, Qt::LeftButton);
+            else if (action == QLatin1String("website"))
+                QTest::mouseClick(d->website_btn, Qt::LeftButton);
+            else if (action == QLatin1String("close"))
+                d->close();
+            else
+                QTest::keyClick(d, Qt::Key_Escape);
+            return true;
+        });
+    }
+    const Run run = run_with_callback();
+    QCOMPARE(run.answer, answer);
+    QCOMPARE(run.calls, 1);
+    const std::optional<QString> got = answer ? run.success : run.failure;
+    QCOMPARE(got.value_or(QStringLiteral("None")), result);
+    if (!action.isEmpty())
+        QVERIFY(window_hidden_under_dialog);
+    QCOMPARE(server.count("HEAD", "/"), 1);
+    QCOMPARE(server.requests.last().target,
+             QByteArray("/api/check-update?app_id=10001&current_version=Tesmorak_v1.1.0202508"));
+    QCOMPARE(recorder_.opened.size(), action == QLatin1String("website") ? 1 : 0);
+
+    const QStringList info = fx.records_at("INFO");
+    QCOMPARE(info, (QStringList{QStringLiteral("网络检查完成，结果: True"),
+                                QStringLiteral("更新检查完成，结果: ") + result}));
+    const QStringList errors = fx.records_at("ERROR");
+    if (result == QLatin1String("error")) {
+        QCOMPARE(errors.size(), 3);
+        QVERIFY(errors[0].startsWith(QStringLiteral("检查更新异常: ")));
+        QCOMPARE(errors[2], QStringLiteral("显示错误信息: ") + errors[0].mid(8));
+    } else {
+        QCOMPARE(errors, QStringList());
+    }
+}
+
+void CheckSequenceTest::network_failure_stops_the_program()
+{
+    UpdateFixture fx;
+    TestServer server;
+    server.on("/api/check-update", {json_answer("{}")});
+    qputenv("TESMORAK_UPDATE_URL", server.url("/api/check-update").toUtf8());
+    qputenv("TESMORAK_WEBSITE_URL",
+            QStringLiteral("http://127.0.0.1:%1/").arg(closed_port()).toUtf8());
+
+    QString status, style;
+    int bar_max = -1, bar_value = -1;
+    bool query_made = true;
+    QObject owner;
+    watch(&owner, [&] {
+        update::UpdateCheckerWindow* w = checker_window();
+        if (!w || !w->update_result)
+            return false;
+        status = w->status_label->text();
+        style = w->status_label->styleSheet();
+        bar_max = w->progress_bar->maximum();
+        bar_value = w->progress_bar->value();
+        query_made = w->update_checker != nullptr;
+        return true;
+    });
+    QVERIFY(!update::check_for_updates_simple());
+    QCOMPARE(status, QStringLiteral("网络连接失败，无法检查更新，即将退出软件"));
+    QCOMPARE(style, QStringLiteral("color: #E74C3C; margin: 10px; font-weight: bold;"));
+    QCOMPARE(bar_max, 1);
+    QCOMPARE(bar_value, 1);
+    QVERIFY(!query_made);
+    QCOMPARE(server.requests.size(), 0);
+    QCOMPARE(fx.records(), (QStringList{QStringLiteral("INFO - 网络检查完成，结果: False"),
+                                        QStringLiteral("INFO - 更新检查完成，结果: network_error")}));
+}
+
+void CheckSequenceTest::statuses_in_order()
+{
+    UpdateFixture fx;
+    TestServer server;
+    server.on("/", {CannedAnswer{}});
+    CannedAnswer held;
+    held.hold = true;
+    server.on("/api/check-update", {held});
+    qputenv("TESMORAK_UPDATE_URL", server.url("/api/check-update").toUtf8());
+
+    QStringList statuses;
+    QList<int> bar_max;
+    QObject owner;
+    watch(&owner, [&] {
+        update::UpdateCheckerWindow* w = checker_window();
+        if (!w)
+            return false;
+        const QString s = w->status_label->text();
+        if (statuses.isEmpty() || statuses.last() != s) {
+            statuses << s;
+            bar_max << w->progress_bar->maximum();
+        }
+        if (s == QStringLiteral("正在检查更新...") && server.count("GET", "/api/check-update") == 1)
+            server.release_held(json_answer(R"({"success": true})"));
+        return w->update_result.has_value();
+    });
+    QCOMPARE(update::check_for_updates(), std::optional<QString>(QStringLiteral("no_update")));
+    QCOMPARE(statuses, (QStringList{QStringLiteral("正在检查网络连接..."),
+                                    QStringLiteral("网络连接正常，正在检查更新..."),
+                                    QStringLiteral("正在检查更新..."),
+                                    QStringLiteral("已是最新版本，正在进入软件")}));
+    QCOMPARE(bar_max, (QList<int>{0, 0, 0, 1}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void CheckSequenceTest::user_closes_during_probe()
+{
+    UpdateFixture fx;
+    TestServer server;
+    CannedAnswer held;
+    held.hold = true;
+    server.on("/", {held, CannedAnswer{}});
+    server.on("/api/check-update", {json_answer(update_reply(R"(, "force_update": true)"))});
+    qputenv("TESMORAK_UPDATE_URL", server.url("/api/check-update").toUtf8());
+
+    QPointer<update::NetworkChecker> probe;
+    QObject owner;
+    watch(&owner, [&] {
+        update::UpdateCheckerWindow* w = checker_window();
+        if (!w || server.count("HEAD", "/") == 0)
+            return false;
+        probe = w->network_checker;
+        w->close();
+        return true;
+    });
+    const Run run = run_with_callback();
+    QVERIFY(run.answer);
+    QCOMPARE(run.success, std::optional<QString>());
+    QCOMPARE(run.calls, 1);
+    QVERIFY(probe);
+    // The window is gone; the probe finishes later, reaches nobody and deletes itself.
+    server.release_held({}, true);
+    QTRY_VERIFY_WITH_TIMEOUT(probe.isNull(), 20000);
+    QTest::qWait(200);
+    QCOMPARE(server.count("GET", "/api/check-update"), 0);
+    QVERIFY(!visible_dialog());
+    QCOMPARE(fx.records_at("INFO"), (QStringList{QStringLiteral("更新检查完成，结果: None"),
+                                                 QStringLiteral("网络检查完成，结果: True")}));
+}
+
+void CheckSequenceTest::user_closes_during_query()
+{
+    UpdateFixture fx;
+    TestServer server;
+    server.on("/", {CannedAnswer{}});
+    CannedAnswer held;
+    held.hold = true;
+    server.on("/api/check-update", {held});
+    qputenv("TESMORAK_UPDATE_URL", server.url("/api/check-update").toUtf8());
+
+    QPointer<update::UpdateChecker> query;
+    QObject owner;
+    watch(&owner, [&] {
+        update::UpdateCheckerWindow* w = checker_window();
+        if (!w || server.count("GET", "/api/check-update") == 0)
+            return false;
+        query = w->update_checker;
+        w->close();
+        return true;
+    });
+    QCOMPARE(update::check_for_updates(), std::optional<QString>());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(query);
+    QVERIFY(query->isRunning());
+    server.release_held(json_answer(update_reply(R"(, "force_update": true)")));
+    QTRY_VERIFY_WITH_TIMEOUT(query.isNull(), 20000);
+    QVERIFY(!visible_dialog());
+}
+
+void CheckSequenceTest::close_during_closing_delay_keeps_result()
+{
+    UpdateFixture fx;
+    TestServer server;
+    server.on("/", {CannedAnswer{}});
+    server.on("/api/check-update", {json_answer("", 404, "Not Found")});
+    qputenv("TESMORAK_UPDATE_URL", server.url("/api/check-update").toUtf8());
+    QObject owner;
+    watch(&owner, [&] {
+        update::UpdateCheckerWindow* w = checker_window();
+        if (!w || !w->update_result)
+            return false;
+        w->close();
+        return true;
+    });
+    QCOMPARE(update::check_for_updates(), std::optional<QString>(QStringLiteral("error")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void CheckSequenceTest::unconfigured_check_goes_on_at_once_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::newRow("nothing configured") << QString();
+    QTest::newRow("not a web address") << QStringLiteral("file:///tmp/api/check-update");
+}
+
+void CheckSequenceTest::unconfigured_check_goes_on_at_once()
+{
+    QFETCH(QString, service);
+    UpdateFixture fx;
+    TestServer server;
+    qputenv("TESMORAK_UPDATE_URL", service.toUtf8());
+    qputenv("TESMORAK_WEBSITE_URL", server.url("/").toUtf8());
+    bool window_seen = false;
+    QObject owner;
+    watch(&owner, [&] {
+        window_seen = window_seen || checker_window();
+        return false;
+    });
+    QVERIFY(update::check_for_updates_simple());
+    QTest::qWait(100);
+    QVERIFY(!window_seen);
+    QCOMPARE(server.requests.size(), 0);
+    QCOMPARE(fx.records(), QStringList());
+}
+
+void CheckSequenceTest::failing_callbacks()
+{
+    UpdateFixture fx;
+    TestServer server;
+    server.on("/", {CannedAnswer{}});
+    server.on("/api/check-update", {json_answer(R"({"success": true, "has_update": false})")});
+    qputenv("TESMORAK_UPDATE_URL", server.url("/api/check-update").toUtf8());
+
+    // A success callback that fails is called once more, with "error"; a second failure
+    // reaches the caller.
+    QStringList calls;
+    auto failing = [&](const std::optional<QString>& r) {
+        calls << r.value_or(QStringLiteral("None"));
+        throw std::runtime_error("callback broke");
+    };
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, update::check_for_updates_with_callback(failing));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(calls, (QStringList{QStringLiteral("no_update"), QStringLiteral("error")}));
+    QCOMPARE(fx.records_at("ERROR"), QStringList{QStringLiteral("更新检查过程出错: callback broke")});
+
+    // No callbacks: it only answers.
+    QVERIFY(update::check_for_updates_with_callback());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QTEST_MAIN(CheckSequenceTest)
+#include "test_check_sequence.moc"

@@ -1,0 +1,326 @@
+#include <QDesktopServices>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QtTest>
+
+#include "support_update.h"
+#include "update/checker_window.h"
+#include "update/update_check.h"
+#include "update/update_dialog.h"
+#include "update/window_setup.h"
+
+// Receives the addresses the program hands to the desktop, so no browser ever starts.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+// The looks of the checker window and the update dialog, and the dialog's buttons.
+class WindowsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void checker_window_looks();
+    void font_families_data();
+    void font_families();
+    void dialog_looks_data();
+    void dialog_looks();
+    void incomplete_reply_data();
+    void incomplete_reply();
+    void dialog_endings_data();
+    void dialog_endings();
+    void website_failure_keeps_dialog_open();
+
+private:
+    UrlRecorder recorder_;
+};
+
+namespace {
+
+QJsonObject reply(const QByteArray& latest_members)
+{
+    return QJsonDocument::fromJson(R"({"success": true, "has_update": true,
+        "current_version": "Tesmorak_v1.1.0202508",
+        "latest_version": {"version": "Tesmorak_v1.2.0202601", "changelog": "修复问题"
+        )" + latest_members + "}}")
+        .object();
+}
+
+int count_colour(const QImage& image, QRgb colour)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += (image.pixel(x, y) & 0xffffff) == (colour & 0xffffff);
+    return n;
+}
+
+// Saves a look at a window where the environment asks for one (TESMORAK_UPDATE_GRABS).
+QImage grab(QWidget* w, const QString& name)
+{
+    const QImage image = w->grab().toImage();
+    const QString dir = qEnvironmentVariable("TESMORAK_UPDATE_GRABS");
+    if (!dir.isEmpty())
+        image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    return image;
+}
+
+QString file_family(const QString& path)
+{
+    const QStringList f =
+        QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(path));
+    return f.isEmpty() ? QStringLiteral("Source Han Sans SC") : f.first();
+}
+
+} // namespace
+
+void WindowsTest::initTestCase()
+{
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder_, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &recorder_, "open");
+}
+
+void WindowsTest::cleanupTestCase()
+{
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+}
+
+void WindowsTest::checker_window_looks()
+{
+    UpdateFixture fx;
+    // Never shown, so the check's first step finds it closed and starts no probe.
+    update::UpdateCheckerWindow w;
+    QCOMPARE(w.windowTitle(), QStringLiteral("Tesmorak 更新检查器"));
+    QCOMPARE(w.title_label->text(), w.windowTitle());
+    QCOMPARE(w.size(), QSize(300, 200));
+    QCOMPARE(w.minimumSize(), QSize(300, 200));
+    QCOMPARE(w.maximumSize(), QSize(300, 200));
+    // Qt adds the platform's usual frame hints to a bare stay-on-top flag.
+    QCOMPARE(w.windowType(), Qt::Window);
+    QVERIFY(w.windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(!(w.windowFlags() & Qt::FramelessWindowHint));
+    QCOMPARE(w.pos(), update::centred_position(QGuiApplication::primaryScreen()->geometry().size(),
+                                               QSize(300, 200)));
+    QCOMPARE(w.status_label->text(), QStringLiteral("正在检查网络连接..."));
+    QCOMPARE(w.progress_bar->maximum(), 0);
+    QCOMPARE(w.title_label->font().pointSize(), 16);
+    QCOMPARE(w.title_label->font().weight(), QFont::Bold);
+    QCOMPARE(w.title_label->alignment(), Qt::AlignCenter);
+    QVERIFY(w.styleSheet().contains(QStringLiteral("font-family: \"") + w.regular_font_family +
+                                    QStringLiteral("\";")));
+    QTest::qWait(100);
+    QVERIFY(w.network_checker == nullptr);
+
+    const QImage image = grab(&w, QStringLiteral("checker_window"));
+    QCOMPARE(image.pixel(3, 3) & 0xffffff, 0xffffffu);
+    QVERIFY(count_colour(image, qRgb(0x2E, 0x86, 0xAB)) > 20); // the heading
+    QVERIFY(count_colour(image, qRgb(0xE0, 0xE0, 0xE0)) > 20); // the bar's border
+
+    // The finished states fill the bar and show its text.
+    w.progress_bar->setRange(0, 1);
+    w.progress_bar->setValue(1);
+    w.status_label->setText(QStringLiteral("已是最新版本，正在进入软件"));
+    QVERIFY(count_colour(grab(&w, QStringLiteral("checker_window_done")), qRgb(0x34, 0x98, 0xDB)) > 50);
+}
+
+void WindowsTest::font_families_data()
+{
+    QTest::addColumn<QStringList>("files"); // font files present in the working directory
+    QTest::newRow("both files") << QStringList{"Regular", "Bold"};
+    QTest::newRow("no font folder") << QStringList{};
+    QTest::newRow("bold file missing") << QStringList{"Regular"};
+}
+
+void WindowsTest::font_families()
+{
+    QFETCH(QStringList, files);
+    UpdateFixture fx(false);
+    QDir().mkdir(QStringLiteral("fonts"));
+    for (const QString& f : files)
+        QVERIFY(QFile::link(QStringLiteral(TESMORAK_RUN_DIR "/fonts/SourceHanSansSC-%1.otf").arg(f),
+                            QStringLiteral("fonts/SourceHanSansSC-%1.otf").arg(f)));
+    const QString regular = file_family(QStringLiteral("fonts/SourceHanSansSC-Regular.otf"));
+    const QString bold = file_family(QStringLiteral("fonts/SourceHanSansSC-Bold.otf"));
+    if (files.contains(QStringLiteral("Regular")))
+        QVERIFY(regular != QStringLiteral("Source Han Sans SC"));
+
+    update::UpdateCheckerWindow w;
+    QCOMPARE(w.regular_font_family, regular);
+    QCOMPARE(w.bold_font_family, bold);
+    update::UpdateDialog d(reply(""));
+    QCOMPARE(d.regular_font_family, regular);
+    QCOMPARE(d.bold_font_family, bold);
+    QVERIFY(d.styleSheet().contains(QStringLiteral("font-family: \"") + regular + "\";"));
+    QCOMPARE(fx.records(), QStringList());
+}
+
+void WindowsTest::dialog_looks_data()
+{
+    QTest::addColumn<QByteArray>("force"); // the force_update member, or nothing
+    QTest::addColumn<bool>("forced");
+    QTest::newRow("forced") << QByteArray(R"(, "force_update": true)") << true;
+    QTest::newRow("text false is forced") << QByteArray(R"(, "force_update": "false")") << true;
+    QTest::newRow("not forced") << QByteArray(R"(, "force_update": false)") << false;
+    QTest::newRow("null") << QByteArray(R"(, "force_update": null)") << false;
+    QTest::newRow("zero") << QByteArray(R"(, "force_update": 0)") << false;
+    QTest::newRow("empty text") << QByteArray(R"(, "force_update": "")") << false;
+    QTest::newRow("missing") << QByteArray() << false;
+}
+
+void WindowsTest::dialog_looks()
+{
+    QFETCH(QByteArray, force);
+    QFETCH(bool, forced);
+    UpdateFixture fx;
+    update::UpdateDialog d(reply(force));
+    QCOMPARE(d.windowTitle(), QStringLiteral("Tesmorak 更新提示"));
+    QCOMPARE(d.size(), QSize(500, 350));
+    QCOMPARE(d.minimumSize(), d.maximumSize());
+    QCOMPARE(d.windowType(), Qt::Dialog);
+    QVERIFY(d.windowFlags() & Qt::WindowStaysOnTopHint);
+    QCOMPARE(d.pos(), update::centred_position(QGuiApplication::primaryScreen()->geometry().size(),
+                                               QSize(500, 350)));
+    QCOMPARE(d.title_label->text(), QStringLiteral("检查到有可用更新"));
+    QCOMPARE(d.current_version_label->text(), QStringLiteral("当前版本: Tesmorak_v1.1.0202508"));
+    QCOMPARE(d.latest_version_label->text(), QStringLiteral("最新版本: Tesmorak_v1.2.0202601"));
+    QCOMPARE(d.changelog_label->text(), QStringLiteral("更新说明: 修复问题"));
+    QCOMPARE(d.tip_label->text(), QStringLiteral("请卸载本版本后前往官网下载最新版"));
+    QCOMPARE(d.force_update_label->text(),
+             QStringLiteral("是否强制更新: ") + (forced ? QStringLiteral("是") : QStringLiteral("否")));
+    QVERIFY(d.force_update_label->styleSheet().contains(forced ? "#FFEBEE" : "#E8F5E8"));
+    QCOMPARE(d.website_btn->text(), QStringLiteral("前往官网"));
+    QCOMPARE(d.website_btn->size(), QSize(100, 35));
+    QCOMPARE(d.confirm_btn->size(), QSize(80, 35));
+    QVERIFY(d.testAttribute(Qt::WA_DeleteOnClose) == false);
+
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QCOMPARE(d.confirm_btn->isVisible(), !forced);
+    QVERIFY(d.website_btn->isVisible());
+    // The row is centred: as much room on the left of the buttons as on their right.
+    const int left = forced ? d.website_btn->geometry().left() : d.confirm_btn->geometry().left();
+    const int right = d.width() - d.website_btn->geometry().right() - 1;
+    QVERIFY2(qAbs(left - right) <= 1, qPrintable(QStringLiteral("%1 %2").arg(left).arg(right)));
+    if (!forced)
+        QVERIFY(d.confirm_btn->geometry().right() < d.website_btn->geometry().left());
+
+    const QImage image = grab(&d, forced ? QStringLiteral("dialog_forced") : QStringLiteral("dialog"));
+    QCOMPARE(image.pixel(3, 3) & 0xffffff, 0xffffffu);
+    QVERIFY(count_colour(image, forced ? qRgb(0xFF, 0xEB, 0xEE) : qRgb(0xE8, 0xF5, 0xE8)) > 100);
+    QVERIFY(count_colour(image, qRgb(0x34, 0x98, 0xDB)) > 500); // the web-site button
+    QCOMPARE(count_colour(image, qRgb(0x27, 0xAE, 0x60)) > 500, !forced); // the confirm button
+}
+
+void WindowsTest::incomplete_reply_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("names");
+    QTest::newRow("no current_version")
+        << QByteArray(R"({"latest_version": {"version": "2", "changelog": "x"}})") << "current_version";
+    QTest::newRow("no latest_version") << QByteArray(R"({"current_version": "1"})") << "latest_version";
+    QTest::newRow("latest_version a text")
+        << QByteArray(R"({"current_version": "1", "latest_version": "2"})") << "latest_version";
+    QTest::newRow("no version")
+        << QByteArray(R"({"current_version": "1", "latest_version": {"changelog": "x"}})") << "version";
+    QTest::newRow("no changelog")
+        << QByteArray(R"({"current_version": "1", "latest_version": {"version": "2"}})") << "changelog";
+}
+
+void WindowsTest::incomplete_reply()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, names);
+    UpdateFixture fx;
+    try {
+        update::UpdateDialog d(QJsonDocument::fromJson(json).object());
+        QFAIL("an incomplete reply built a dialog");
+    } catch (const update::ReplyError& e) {
+        QVERIFY2(QString::fromUtf8(e.what()).endsWith(names), e.what());
+    }
+    QCOMPARE(fx.records(), QStringList());
+}
+
+void WindowsTest::dialog_endings_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("result_action");
+    QTest::addColumn<int>("code");
+    QTest::newRow("confirm") << "confirm" << "confirm" << int(QDialog::Accepted);
+    QTest::newRow("web site") << "website" << "website" << int(QDialog::Accepted);
+    QTest::newRow("window closed") << "close" << "confirm" << int(QDialog::Accepted);
+    QTest::newRow("escape") << "escape" << "" << int(QDialog::Rejected);
+}
+
+void WindowsTest::dialog_endings()
+{
+    QFETCH(QString, action);
+    UpdateFixture fx;
+    qputenv("TESMORAK_UPDATE_URL", "https://updates.example.com/api/check-update");
+    qputenv("TESMORAK_WEBSITE_URL", "https://www.example.com/download");
+    recorder_.opened.clear();
+    update::UpdateDialog d(reply(""));
+    QTimer::singleShot(0, &d, [&] {
+        if (action == QLatin1String("confirm"))
+            QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
+        else if (action == QLatin1String("website"))
+            QTest::mouseClick(d.website_btn, Qt::LeftButton);
+        else if (action == QLatin1String("close"))
+            d.close();
+        else
+            QTest::keyClick(&d, Qt::Key_Escape);
+    });
+    const int code = d.exec();
+    QTEST(code, "code");
+    QTEST(d.result_action, "result_action");
+    QVERIFY(!d.isVisible());
+    QCOMPARE(recorder_.opened,
+             action == QLatin1String("website")
+                 ? QList<QUrl>{QUrl(QStringLiteral("https://www.example.com/download"))}
+                 : QList<QUrl>{});
+}
+
+void WindowsTest::website_failure_keeps_dialog_open()
+{
+    UpdateFixture fx;
+    qputenv("TESMORAK_UPDATE_URL", "https://updates.example.com/api/check-update");
+    // A handler that cannot be called: the desktop reports that it could not open the page.
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder_, "no_such_slot");
+    update::UpdateDialog d(reply(""));
+    QString box_title, box_text;
+    bool open_meanwhile = false;
+    QTimer::singleShot(0, &d, [&] {
+        QTimer::singleShot(50, &d, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                box_title = box->windowTitle();
+                box_text = box->text();
+                box->accept();
+            }
+            open_meanwhile = d.isVisible();
+            d.close();
+        });
+        QTest::mouseClick(d.website_btn, Qt::LeftButton);
+    });
+    QCOMPARE(d.exec(), int(QDialog::Accepted));
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder_, "open");
+    QVERIFY(open_meanwhile);
+    QCOMPARE(box_title, QStringLiteral("错误"));
+    QVERIFY2(box_text.startsWith(QStringLiteral("无法打开官网: ")), qPrintable(box_text));
+    QCOMPARE(d.result_action, QStringLiteral("confirm"));
+    const QStringList errors = fx.records_at("ERROR");
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors[0], QStringLiteral("打开官网失败: ") + box_text.mid(QStringLiteral("无法打开官网: ").size()));
+}
+
+QTEST_MAIN(WindowsTest)
+#include "test_windows.moc"
