@@ -342,6 +342,36 @@ private slots:
         QVERIFY(thread.holes_total() > 0);
     }
 
+    // Two drawings at once, each on its own engine, while this thread's engine keeps a document
+    // open: neither drawing closes anything but its own.
+    void two_drawings_at_once()
+    {
+        WorkDir wd;
+        QVERIFY(wd.ok());
+        cad::Application mine = cad::Application::Create();
+        cad::Document kept = mine.Documents().Add();
+        tray::tbCADThread first(reference_tray(), reference_holes(tray::kStaggered), "A1",
+                                {0, 0, 0}, wd.path(QStringLiteral("first.dxf")));
+        tray::tbCADThread second(reference_tray(5), reference_holes(tray::kInLine), "A2",
+                                 {0, 0, 0}, wd.path(QStringLiteral("second.dxf")));
+        QSignalSpy first_ok(&first, &tray::tbCADThread::draw_successed_signal);
+        QSignalSpy second_ok(&second, &tray::tbCADThread::draw_successed_signal);
+        first.start();
+        second.start();
+        QVERIFY(first.wait(60000));
+        QVERIFY(second.wait(60000));
+        QCOMPARE(first_ok.count(), 1);
+        QCOMPARE(second_ok.count(), 1);
+        QCOMPARE(read_back(wd.path(QStringLiteral("first.dxf"))).circles.size(),
+                 first.holes_total() + 1);
+        QCOMPARE(read_back(wd.path(QStringLiteral("second.dxf"))).circles.size(),
+                 second.holes_total() + 1);
+        QVERIFY(first.holes_total() != second.holes_total());
+        QCOMPARE(mine.Documents().Count(), 1);
+        QVERIFY(mine.Documents().Item(0) == kept);
+        mine.Quit();
+    }
+
     // A picture of one drawing, for a person to look at; the test only asks that it shows lines.
     void picture()
     {
