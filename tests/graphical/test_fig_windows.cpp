@@ -1,0 +1,329 @@
+#include <QtTest>
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+#include "graphical/arrangement_delegate.h"
+#include "graphical/builtin_data_window.h"
+#include "graphical/fig_window.h"
+#include "graphical/import_window.h"
+#include "support_figui.h"
+
+using graphical::FigMainWindow;
+using graphical::VLEImportWindow;
+using graphical::VLESystemSelectWindow;
+using UI::vle_import_ui::SvgDelegate;
+
+namespace {
+
+// Writes sheet `name` in `dir` from rows of cells (None for an empty cell).
+const char* kSheet = R"(
+import sys, json, openpyxl
+rows = json.loads(sys.argv[2])
+wb = openpyxl.Workbook(); ws = wb.active
+for r, row in enumerate(rows):
+    for c, v in enumerate(row):
+        if v is not None: ws.cell(row=r + 1, column=c + 1, value=v)
+wb.save(sys.argv[1])
+)";
+
+QStringList texts(const FigMainWindow& tab, int row)
+{
+    return figui::row_texts(tab, row);
+}
+
+} // namespace
+
+class FigWindowsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void builtin_window();
+    void builtin_sets_fill_the_table();
+    void builtin_cancel_leaves_the_table();
+    void import_form();
+    void import_data();
+    void import();
+    void import_cancelled_and_reset();
+    void delegate_geometry();
+    void delegate_paints_picture_and_name();
+
+private:
+    QTemporaryDir dir;
+};
+
+void FigWindowsTest::builtin_window()
+{
+    FigMainWindow tab;
+    tab.ui->fig_pushButton_choose_crt_vle->click();
+    VLESystemSelectWindow* w = tab.vle_system_select_window;
+    QVERIFY(w && w->isVisible());
+    QCOMPARE(w->parentWidget(), &tab);
+    QCOMPARE(w->windowModality(), Qt::ApplicationModal);
+    QCOMPARE(w->size(), QSize(450, 230));
+    QCOMPARE(w->windowTitle(), QStringLiteral("选择内置的VLE数据"));
+    QCOMPARE(w->combobox_system->count(), 4);
+    QCOMPARE(w->combobox_system->itemText(3), QStringLiteral("苯氯苯"));
+    QCOMPARE(w->combobox_system->currentText(), QStringLiteral("乙醇水"));
+    const QString first = w->lineedit_source->toPlainText();
+    QVERIFY(!first.isEmpty());
+    QCOMPARE(w->lineedit_source->toolTip(), first);
+    w->combobox_system->setCurrentText(QStringLiteral("苯氯苯"));
+    QCOMPARE(w->lineedit_source->toPlainText(), w->vle_data.at(QStringLiteral("苯氯苯")).second);
+    QVERIFY(w->lineedit_source->isReadOnly());
+    w->close();
+    tab.ui->fig_pushButton_choose_crt_vle->click();
+    QCOMPARE(tab.vle_system_select_window, w);
+    QCOMPARE(w->get_selected_system(), QStringLiteral("苯氯苯"));
+    for (const auto& [name, set] : w->vle_data) {
+        QCOMPARE(set.first.front(), std::make_pair(0.0, 0.0));
+        QCOMPARE(set.first.back(), std::make_pair(1.0, 1.0));
+        for (size_t i = 1; i < set.first.size(); ++i) {
+            QVERIFY(set.first[i].first > set.first[i - 1].first);
+            QVERIFY(set.first[i].second > set.first[i - 1].second);
+        }
+    }
+}
+
+void FigWindowsTest::builtin_sets_fill_the_table()
+{
+    FigMainWindow tab;
+    QTableWidget* t = tab.ui->tableWidget;
+    figui::fill_table(tab, QStringList(30, QStringLiteral("9")), {});
+    tab.on_choose_crt_vle();
+    VLESystemSelectWindow* w = tab.vle_system_select_window;
+    w->combobox_system->setCurrentText(QStringLiteral("苯甲苯"));
+    w->pushbutton_confirm->click();
+    QVERIFY(!w->isVisible());
+    QCOMPARE(t->columnCount(), 20);
+    QCOMPARE(texts(tab, 0).mid(0, 2), (QStringList{"0.0", "0.0333"}));
+    QCOMPARE(texts(tab, 0)[18], QStringLiteral("1.0"));
+    QCOMPARE(texts(tab, 1).mid(0, 2), (QStringList{"0.0", "0.0714"}));
+    QVERIFY(!t->item(0, 19) && !t->item(1, 19));
+    QCOMPARE(t->horizontalHeaderItem(19)->text(), QStringLiteral("20"));
+    QCOMPARE(t->horizontalHeader()->sectionResizeMode(19), QHeaderView::ResizeToContents);
+
+    tab.on_choose_crt_vle();
+    w->combobox_system->setCurrentText(QStringLiteral("苯氯苯"));
+    w->pushbutton_confirm->click();
+    QCOMPARE(t->columnCount(), 15);
+    QCOMPARE(t->item(0, 13)->text(), QStringLiteral("1.0"));
+
+    tab.on_choose_crt_vle();
+    w->combobox_system->setCurrentText(QStringLiteral("乙醇水"));
+    w->pushbutton_confirm->click();
+    QCOMPARE(t->item(0, 15)->text(), QStringLiteral("0.8943"));
+    QCOMPARE(t->item(1, 15)->text(), QStringLiteral("0.8943"));
+
+    // The loaded set passes the check with lines that stay below the curve.
+    figui::fill_fields(tab, {"0.8", "0.05", "0.7", "0.24", "1.3", "-0.015"});
+    QVERIFY(tab.check_data());
+    QCOMPARE(int(tab.equalibru_data->size()), 17);
+}
+
+void FigWindowsTest::builtin_cancel_leaves_the_table()
+{
+    FigMainWindow tab;
+    figui::fill_table(tab, {"0.3"}, {"0.4"});
+    tab.on_choose_crt_vle();
+    tab.vle_system_select_window->pushbutton_cancel->click();
+    QVERIFY(!tab.vle_system_select_window->isVisible());
+    QCOMPARE(tab.ui->tableWidget->item(0, 0)->text(), QStringLiteral("0.3"));
+    QCOMPARE(tab.ui->tableWidget->columnCount(), 14);
+}
+
+void FigWindowsTest::import_form()
+{
+    FigMainWindow tab;
+    tab.ui->fig_pushButton_upld_vle_by_xlsx->click();
+    VLEImportWindow* w = tab.vle_import_window;
+    QVERIFY(w && w->isVisible());
+    tab.on_upload_vle_by_xlsx();
+    QCOMPARE(tab.vle_import_window, w);
+    QCOMPARE(w->objectName(), QStringLiteral("VLEImportWindow"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("通过Excel导入VLE"));
+    QCOMPARE(w->size(), QSize(400, 200));
+    QCOMPARE(w->windowModality(), Qt::ApplicationModal);
+    const auto& ui = *w->ui;
+    QCOMPARE(ui.label_data_arrangement->text(), QStringLiteral("数据排列方式："));
+    QCOMPARE(ui.pushbutton_upld_xlsx->text(), QStringLiteral("上传Excel文件"));
+    QCOMPARE(ui.pushbutton_cancel->text(), QStringLiteral("取消"));
+    QCOMPARE(ui.pushbutton_cancel->minimumSize(), QSize(120, 40));
+    QCOMPARE(ui.combobox_data_arrangement->minimumSize(), QSize(200, 30));
+    QCOMPARE(ui.verticalLayout->contentsMargins(), QMargins(20, 20, 20, 20));
+    for (QWidget* wid : std::initializer_list<QWidget*>{ui.label_data_arrangement, ui.combobox_data_arrangement,
+                                                        ui.pushbutton_upld_xlsx, ui.pushbutton_cancel}) {
+        QVERIFY(wid->font().bold());
+        QCOMPARE(wid->font().pointSize(), 9);
+    }
+    QComboBox* box = ui.combobox_data_arrangement;
+    QCOMPARE(box->count(), 2);
+    QCOMPARE(box->itemText(0), QStringLiteral("垂直"));
+    QCOMPARE(box->itemText(1), QStringLiteral("水平"));
+    QCOMPARE(box->currentText(), QStringLiteral("垂直"));
+    QVERIFY(box->itemData(0, Qt::UserRole).toString().contains(QStringLiteral("viewBox=\"0 0 140 500\"")));
+    QVERIFY(box->itemData(1, Qt::UserRole).toString().contains(QStringLiteral("viewBox=\"0 0 500 140\"")));
+    QVERIFY(dynamic_cast<SvgDelegate*>(box->itemDelegate()));
+    QCOMPARE(w->get_data_arrangement(), QStringLiteral("vertical"));
+}
+
+void FigWindowsTest::import_data()
+{
+    QTest::addColumn<QString>("arrangement");
+    QTest::addColumn<QString>("rows"); // JSON
+    QTest::addColumn<int>("columns");  // table columns afterwards; 0: unchanged, window open
+    QTest::addColumn<QStringList>("x");
+    QTest::addColumn<QStringList>("y");
+    const QString n = QStringLiteral("<none>");
+    QTest::newRow("vertical") << "垂直" << R"([["x","y"],[0.1,0.2],[0.3,0.5],[0.5,0.7],[0.7,0.8],[0.9,0.95]])"
+                              << 6 << QStringList{"0.1", "0.3", "0.5", "0.7", "0.9", n}
+                              << QStringList{"0.2", "0.5", "0.7", "0.8", "0.95", n};
+    QTest::newRow("vertical stops at an empty first cell")
+        << "垂直" << R"([["x","y",1],[0.1,0.2,5],[0.3,0.5],[null,0.6],[0.7,0.8]])" << 3
+        << QStringList{"0.1", "0.3", n} << QStringList{"0.2", "0.5", n};
+    QTest::newRow("vertical missing y") << "垂直" << R"([["x","y"],[0.1,0.2],[0.3]])" << 0
+                                        << QStringList{} << QStringList{};
+    QTest::newRow("only a header") << "垂直" << R"([["x","y"]])" << 0 << QStringList{} << QStringList{};
+    QTest::newRow("empty sheet") << "垂直" << R"([[null,"y"]])" << 0 << QStringList{} << QStringList{};
+    QTest::newRow("horizontal") << "水平" << R"([["x",0.1,0.4,0.6],["y",0.3,0.6,0.8],["z",9,9,9]])"
+                                << 4 << QStringList{"0.1", "0.4", "0.6", n} << QStringList{"0.3", "0.6", "0.8", n};
+    QTest::newRow("horizontal gaps differ") << "水平" << R"([["x",0.1,null,0.6],["y",0.3,0.6]])" << 0
+                                            << QStringList{} << QStringList{};
+    QTest::newRow("horizontal labels only") << "水平" << R"([["x"],["y"]])" << 2
+                                            << QStringList{"x", n} << QStringList{"y", n};
+    QTest::newRow("text cells kept") << "垂直" << R"([["x","y"],["a",0.2],[0.3,"b"]])" << 3
+                                     << QStringList{"a", "0.3", n} << QStringList{"0.2", "b", n};
+}
+
+void FigWindowsTest::import()
+{
+    QFETCH(QString, arrangement);
+    QFETCH(QString, rows);
+    QFETCH(int, columns);
+    QFETCH(QStringList, x);
+    QFETCH(QStringList, y);
+    const QString path = dir.filePath(QString::fromUtf8(QTest::currentDataTag()) + QStringLiteral(".xlsx"));
+    QVERIFY(!figui::run_python(QString::fromUtf8(kSheet), {path, rows}).startsWith(QStringLiteral("FAILED")));
+
+    FigMainWindow tab;
+    figui::fill_table(tab, {"keep"}, {"me"});
+    tab.on_upload_vle_by_xlsx();
+    VLEImportWindow* w = tab.vle_import_window;
+    w->open_path_chooser = [&](QWidget*, const QString& caption, const QString& start, const QString& filter) {
+        if (caption != QStringLiteral("选择Excel文件") || !start.isEmpty() ||
+            filter != QStringLiteral("Excel文件 (*.xlsx *.xls)"))
+            return QString();
+        return path;
+    };
+    w->ui->combobox_data_arrangement->setCurrentText(arrangement);
+    w->ui->pushbutton_upld_xlsx->click();
+    QTableWidget* t = tab.ui->tableWidget;
+    if (columns == 0) {
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->ui->combobox_data_arrangement->currentText(), arrangement);
+        QCOMPARE(t->item(0, 0)->text(), QStringLiteral("keep"));
+        QCOMPARE(t->columnCount(), 14);
+        return;
+    }
+    QVERIFY(!w->isVisible());
+    QCOMPARE(w->ui->combobox_data_arrangement->currentText(), QStringLiteral("垂直"));
+    QCOMPARE(t->columnCount(), columns);
+    QCOMPARE(t->rowCount(), 2);
+    QCOMPARE(texts(tab, 0), x);
+    QCOMPARE(texts(tab, 1), y);
+    QCOMPARE(t->horizontalHeaderItem(columns - 1)->text(), QString::number(columns));
+}
+
+void FigWindowsTest::import_cancelled_and_reset()
+{
+    FigMainWindow tab;
+    tab.on_upload_vle_by_xlsx();
+    VLEImportWindow* w = tab.vle_import_window;
+    w->open_path_chooser = [](QWidget*, const QString&, const QString&, const QString&) { return QString(); };
+    w->ui->combobox_data_arrangement->setCurrentText(QStringLiteral("水平"));
+    w->ui->pushbutton_upld_xlsx->click();
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->get_data_arrangement(), QStringLiteral("horizontal"));
+    // A file that is no spreadsheet: logged only, nothing changes.
+    const QString junk = dir.filePath(QStringLiteral("junk.xls"));
+    QFile f(junk);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("junk");
+    f.close();
+    QVERIFY_THROWS_EXCEPTION(graphical::ImportError, w->read_excel_to_matrix(junk));
+    try {
+        w->read_excel_to_matrix(junk);
+    } catch (const graphical::ImportError& e) {
+        QVERIFY(QString::fromUtf8(e.what()).startsWith(QStringLiteral("读取Excel文件失败: ")));
+    }
+    w->ui->pushbutton_cancel->click();
+    QVERIFY(!w->isVisible());
+    QCOMPARE(w->ui->combobox_data_arrangement->currentText(), QStringLiteral("垂直"));
+    try {
+        w->validate_data_matrix({{QStringLiteral("x"), QStringLiteral("y")}, {0.1, 0.2}, {0.3}, {0.4}});
+        QFAIL("no error");
+    } catch (const graphical::ImportError& e) {
+        QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("第3行的列数与其他行不一致"));
+    }
+}
+
+void FigWindowsTest::delegate_geometry()
+{
+    SvgDelegate d(90);
+    QStandardItemModel model;
+    for (const char* name : {"垂直", "水平", "other"})
+        model.appendRow(new QStandardItem(QString::fromUtf8(name)));
+    const QStyleOptionViewItem option;
+    QCOMPARE(d.sizeHint(option, model.index(0, 0)), QSize(180, 120));
+    QCOMPARE(d.sizeHint(option, model.index(1, 0)), QSize(220, 120));
+    QCOMPARE(d.sizeHint(option, model.index(2, 0)), QSize(180, 120));
+    const QRect row(10, 200, 300, 120);
+    QCOMPARE(d.picture_rect(row, QStringLiteral("水平")), QRect(15, 205, 130, 65));
+    QCOMPARE(d.picture_rect(row, QStringLiteral("垂直")), QRect(15, 205, 60, 110));
+    QCOMPARE(d.picture_rect(row, QStringLiteral("other")), QRect(15, 205, 60, 110));
+    QCOMPARE(d.name_rect(row, QStringLiteral("水平")), QRect(140, 200, 170, 120));
+    QCOMPARE(d.name_rect(row, QStringLiteral("垂直")), QRect(100, 200, 210, 120));
+}
+
+void FigWindowsTest::delegate_paints_picture_and_name()
+{
+    SvgDelegate d(90);
+    QStandardItemModel model;
+    const auto pictures = UI::vle_import_ui::vle_svg_data();
+    auto* with_picture = new QStandardItem(QStringLiteral("垂直"));
+    with_picture->setData(pictures.value(QStringLiteral("垂直")), Qt::UserRole);
+    model.appendRow(with_picture);
+    model.appendRow(new QStandardItem(QStringLiteral("垂直")));
+    auto paint = [&](int row) {
+        QImage image(180, 120, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 180, 120);
+        d.paint(&p, option, model.index(row, 0));
+        return image;
+    };
+    auto dark_in = [](const QImage& image, const QRect& r) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += qGray(image.pixel(x, y)) < 128;
+        return n;
+    };
+    const QImage a = paint(0);
+    const QImage b = paint(1);
+    QVERIFY(dark_in(a, QRect(5, 5, 60, 110)) > 50); // the outer border and labels
+    QCOMPARE(dark_in(b, QRect(5, 5, 60, 110)), 0);
+    QVERIFY(dark_in(a, QRect(90, 0, 90, 120)) > 0); // the name
+    QCOMPARE(dark_in(a, QRect(90, 0, 90, 120)), dark_in(b, QRect(90, 0, 90, 120)));
+}
+
+QTEST_MAIN(FigWindowsTest)
+#include "test_fig_windows.moc"
