@@ -44,6 +44,7 @@ QImage paint_row(QComboBox* box, int row, bool selected)
     option.initFrom(box->view());
     option.rect = QRect(0, 0, 180, 70);
     option.state = QStyle::State_Enabled | (selected ? QStyle::State_Selected : QStyle::State_None);
+    option.showDecorationSelected = true; // as a combo's drop-down list hands it over
     box->itemDelegate()->paint(&painter, option, box->model()->index(row, 0));
     painter.end();
     return image;
@@ -72,6 +73,7 @@ private slots:
     void picture_rows_are_painted_as_picture_and_text_data();
     void picture_rows_are_painted_as_picture_and_text();
     void row_without_picture_shows_its_text_only();
+    void highlighted_row_keeps_the_painters_pen();
 
     void auto_pieces_follow_the_diameter_data();
     void auto_pieces_follow_the_diameter();
@@ -208,6 +210,22 @@ void TabWindowTest::row_without_picture_shows_its_text_only()
     painter.end();
     QCOMPARE(first_ink_column(image, 0, 70, qRgb(255, 255, 255)), -1);
     QVERIFY(first_ink_column(image, 70, 180, qRgb(255, 255, 255)) >= 70);
+}
+
+void TabWindowTest::highlighted_row_keeps_the_painters_pen()
+{
+    Tab tab;
+    QComboBox* box = tab.ui->tb_comboBox_yxckp_ab;
+    const QImage image = paint_row(box, 1, true);
+    const QRgb highlight = box->view()->palette().color(QPalette::Active, QPalette::Highlight).rgb();
+    // The style's highlight lies behind the row, beside the picture and the text.
+    QCOMPARE(image.pixel(175, 35), highlight);
+    // The text is drawn with the painter's black pen, not the highlighted-text colour.
+    bool black = false;
+    for (int x = 70; x < 100 && !black; ++x)
+        for (int y = 20; y < 50 && !black; ++y)
+            black = qGray(image.pixel(x, y)) < 60;
+    QVERIFY(black);
 }
 
 void TabWindowTest::auto_pieces_follow_the_diameter_data()
