@@ -2,9 +2,12 @@
 
 #include "tray/hole_patterns.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace tray {
 
@@ -99,8 +102,9 @@ double seam_gap(double R)
     return 20;
 }
 
+// `doc` is part of the call but nothing here needs it: the dimensions take the active style.
 std::pair<double, double> draw_tb_base(double D, double Wc, double Wd, cad::Space model_space,
-                                       const cad::Point& center_array, cad::Document doc,
+                                       const cad::Point& center_array, cad::Document,
                                        int taban_kuaishu, double Ws1, double Ws2)
 {
     const cad::Point& c = center_array;
@@ -148,7 +152,6 @@ std::pair<double, double> draw_tb_base(double D, double Wc, double Wd, cad::Spac
     horizontal_dimension(model_space, c, -x_weir, y_weir, x_out, y_out, top);
     horizontal_dimension(model_space, c, x_in, y0, x_weir, y_weir, top);
     horizontal_dimension(model_space, c, x_weir, y_weir, R, 0, top);
-    (void)doc;
     return {-y0, jiange};
 }
 

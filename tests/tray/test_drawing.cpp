@@ -201,6 +201,34 @@ private slots:
         QCOMPARE(ez.value("centre_lines").toInt(), 2);
     }
 
+    // The entry "正三角叉排" is read first on every run; the chosen layout's entry then decides.
+    void entries_read_by_arrangement_data()
+    {
+        QTest::addColumn<QString>("arrangement");
+        QTest::addColumn<QString>("distorted");
+        QTest::newRow("in line ignores the staggered pitch") << tray::kInLine << tray::kStaggered;
+        QTest::newRow("isosceles ignores the staggered entry") << tray::kIsosceles << tray::kStaggered;
+        QTest::newRow("staggered ignores the in-line entry") << tray::kStaggered << tray::kInLine;
+    }
+    void entries_read_by_arrangement()
+    {
+        QFETCH(QString, arrangement);
+        QFETCH(QString, distorted);
+        WorkDir wd;
+        QVERIFY(wd.ok());
+        tray::tbCADThread plain(reference_tray(), reference_holes(arrangement), "A1", {0, 0, 0},
+                                wd.path(QStringLiteral("plain.dxf")));
+        tray::HoleRecord holes = reference_holes(arrangement);
+        holes.entries[distorted] = {99, 9, 99, 99, QStringLiteral("B")};
+        tray::tbCADThread other(reference_tray(), holes, "A1", {0, 0, 0},
+                                wd.path(QStringLiteral("other.dxf")));
+        const auto [ok, count] = other.draw_taban();
+        QVERIFY(ok);
+        QCOMPARE(count, plain.draw_taban().second);
+        QCOMPARE(read_back(wd.path(QStringLiteral("other.dxf"))).circles,
+                 read_back(wd.path(QStringLiteral("plain.dxf"))).circles);
+    }
+
     // The frame and scale of each sheet size; D 4000 on A4 needs 1:30.
     void sheets_data()
     {
