@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +15,8 @@
 class UpdateModuleTest : public QObject {
     Q_OBJECT
 private slots:
+    // First, while nothing in the process has used the update log yet.
+    void unloadable_module_lets_the_program_go_on();
     void settings_data();
     void settings();
     void counts_as_set_data();
@@ -28,6 +31,22 @@ private slots:
     void log_is_not_passed_on();
     void log_folder_that_is_a_file_fails();
 };
+
+void UpdateModuleTest::unloadable_module_lets_the_program_go_on()
+{
+    UpdateFixture fx;
+    QVERIFY(QDir(QStringLiteral("Log")).removeRecursively());
+    {
+        QFile f(QStringLiteral("Log"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    // Were the module loaded, this address would make the check fail and stop the program.
+    qputenv("TESMORAK_UPDATE_URL", "http://127.0.0.1:1/api/check-update");
+    QVERIFY(update::check_for_updates_simple());
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    QVERIFY(QFile::remove(QStringLiteral("Log")));
+    update::setup_logging();
+}
 
 void UpdateModuleTest::settings_data()
 {

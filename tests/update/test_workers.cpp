@@ -28,6 +28,7 @@ private slots:
     void query_follows_redirects();
     void query_failure_records();
     void query_of_a_closed_port();
+    void stopped_query_reports_nothing();
 
 private:
     struct Outcome {
@@ -291,6 +292,30 @@ void WorkersTest::query_of_a_closed_port()
     QCOMPARE(out.kind, QStringLiteral("error"));
     QVERIFY(!out.error.isEmpty());
     QCOMPARE(fx.records_at("ERROR").value(0), QStringLiteral("检查更新异常: ") + out.error);
+}
+
+void WorkersTest::stopped_query_reports_nothing()
+{
+    UpdateFixture fx;
+    TestServer server;
+    CannedAnswer held;
+    held.hold = true;
+    server.on("/api/check-update", {held});
+    update::UpdateChecker checker("1", "2", QUrl(server.url("/api/check-update")));
+    int reports = 0;
+    connect(&checker, &update::UpdateChecker::no_update, &checker, [&] { ++reports; });
+    connect(&checker, &update::UpdateChecker::update_found, &checker, [&] { ++reports; });
+    connect(&checker, &update::UpdateChecker::error_occurred, &checker, [&] { ++reports; });
+    checker.start();
+    QTRY_COMPARE_WITH_TIMEOUT(server.count("GET", "/api/check-update"), 1, 10000);
+    // The query is in flight: stop gives up waiting after THREAD_TIMEOUT and silences it.
+    checker.stop();
+    QVERIFY(checker.isRunning());
+    server.release_held(json_answer("{}"));
+    // The server answers from this thread's events, so wait by processing them.
+    QTRY_VERIFY_WITH_TIMEOUT(checker.isFinished(), 10000);
+    QTest::qWait(50);
+    QCOMPARE(reports, 0);
 }
 
 QTEST_MAIN(WorkersTest)
