@@ -1,16 +1,32 @@
 #include "help/help_window.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSplitter>
+#include <QStringDecoder>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QUrl>
-#include <QWebEnginePage>
+#include <QVBoxLayout>
+#include <QWebChannel>
 #include <QWebEngineView>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
 
+#include "core/fonts.h"
 #include "core/logging.h"
 #include "core/numbers.h"
 
@@ -18,35 +34,18 @@ namespace help {
 
 namespace {
 
-core::Logger& logger()
-{
-    static core::Logger& l = [] () -> core::Logger& {
-        core::Logger& lg = core::get_logger(QStringLiteral("help_system"));
-        lg.set_propagate(false);
-        lg.set_level(core::Level::Info);
-        try {
-            QDir().mkpath(QStringLiteral("Log"));
-            lg.add_file_output(QStringLiteral("Log/help_system.log"));
-            lg.add_stderr_output();
-        } catch (const std::exception&) {
-            // Without its file the help window still works; records go to standard error.
-            if (lg.output_count() == 0)
-                lg.add_stderr_output();
-        }
-        return lg;
-    }();
-    return l;
-}
+const QString kLoggerName = QStringLiteral("help_system");
 
 // Walks a folder top-down in listing order, not following links to folders.
-void walk(const QString& path, const QString& rel, DocStructure& out)
+void walk(const QString& path, bool is_root, DocStructure& out)
 {
     QDir dir(path);
     if (!dir.exists() || !dir.isReadable())
         return;
     const QFileInfoList entries =
         dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
-    if (!rel.isEmpty()) {
+    const QString sep = QDir::separator();
+    if (!is_root) {
         const QString category = QFileInfo(path).fileName();
         if (category != QLatin1String("Equations")) {
             auto it = std::find_if(out.begin(), out.end(), [&](const auto& c) { return c.first == category; });
@@ -65,7 +64,6 @@ void walk(const QString& path, const QString& rel, DocStructure& out)
                 const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
                 return dot > start ? name.left(dot) : name;
             };
-            const QString sep = QStringLiteral("/");
             if (pages.size() == 1 && stem(pages[0]) == category) {
                 it->second.push_back({category, path + sep + pages[0]});
             } else {
@@ -76,30 +74,281 @@ void walk(const QString& path, const QString& rel, DocStructure& out)
     }
     for (const QFileInfo& e : entries)
         if (e.isDir() && !e.isSymLink())
-            walk(path + QStringLiteral("/") + e.fileName(), rel + QStringLiteral("/") + e.fileName(), out);
+            walk(path + sep + e.fileName(), false, out);
+}
+
+void assign(OrderedMap& map, const QString& key, const QString& value)
+{
+    for (auto& [k, v] : map)
+        if (k == key) {
+            v = value;
+            return;
+        }
+    map.emplace_back(key, value);
+}
+
+std::u32string code_points(const QString& s)
+{
+    const QList<uint> cps = s.toUcs4();
+    return std::u32string(cps.begin(), cps.end());
+}
+
+QString from_code_points(const std::u32string& s, size_t pos = 0, size_t n = std::u32string::npos)
+{
+    const std::u32string part = s.substr(pos, n);
+    return QString::fromUcs4(part.data(), qsizetype(part.size()));
+}
+
+// Lower case one code point at a time, so that positions stay those of the original text.
+std::u32string lower_cps(const QString& s)
+{
+    std::u32string out = code_points(s);
+    for (char32_t& c : out)
+        c = QChar::toLower(c);
+    return out;
+}
+
+// setHtml turns the page into a data URL, which the web engine refuses above 2 MB without a word.
+void set_view_html(QWebEngineView* view, const QString& html, const QUrl& base)
+{
+    if (!view)
+        throw std::runtime_error("页面视图不存在");
+    const QByteArray utf8 = html.toUtf8();
+    qsizetype encoded = qsizetype(sizeof("data:text/html;charset=UTF-8,") - 1);
+    for (const char c : utf8) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '-' || c == '.' || c == '_' || c == '~';
+        encoded += plain ? 1 : 3;
+    }
+    if (encoded > 2 * 1024 * 1024)
+        throw std::runtime_error("页面内容过大 (" + std::to_string(utf8.size()) + " 字节)，网页视图无法显示");
+    view->setHtml(html, base);
+}
+
+QString error_page(const QString& file_path, const QString& error)
+{
+    return fill_template(get_html_base_template(),
+                         {{QStringLiteral("extra_head"), QString()},
+                          {QStringLiteral("content"), fill_template(ERROR_TEMPLATE, {{QStringLiteral("file_path"), file_path},
+                                                                                     {QStringLiteral("error"), error}})}});
+}
+
+void print_stdout(const QString& line)
+{
+    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+// A single-quoted JavaScript string literal's inside.
+QString js_string_body(const QString& text)
+{
+    QString out;
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\': out += QStringLiteral("\\\\"); break;
+        case '\'': out += QStringLiteral("\\'"); break;
+        case '"': out += QStringLiteral("\\\""); break;
+        case '\n': out += QStringLiteral("\\n"); break;
+        case '\r': out += QStringLiteral("\\r"); break;
+        case 0x2028: out += QStringLiteral("\\u2028"); break;
+        case 0x2029: out += QStringLiteral("\\u2029"); break;
+        case '<': out += QStringLiteral("\\x3c"); break;
+        default: out += c;
+        }
+    }
+    return out;
 }
 
 } // namespace
 
+core::Logger& setup_logging()
+{
+    if (!QDir().mkpath(QStringLiteral("Log")))
+        throw std::runtime_error("无法创建日志文件夹 Log");
+    core::Logger& lg = core::get_logger(kLoggerName);
+    lg.remove_outputs();
+    lg.set_level(core::Level::Info);
+    lg.add_file_output(QStringLiteral("Log") + QDir::separator() + QStringLiteral("help_system.log"));
+    lg.add_stderr_output();
+    lg.set_propagate(false);
+    return lg;
+}
+
+core::Logger& logger()
+{
+    static bool ready = false;
+    if (!ready) {
+        setup_logging();
+        ready = true;
+    }
+    return core::get_logger(kLoggerName);
+}
+
+bool set_font(QApplication& app)
+{
+    const std::optional<QString> family = core::load_fonts(QStringLiteral("r"));
+    if (family && !family->isEmpty()) {
+        QFont font(*family);
+        font.setPointSize(12);
+        app.setFont(font);
+        logger().info(QStringLiteral("成功加载字体"));
+        return true;
+    }
+    logger().warning(QStringLiteral("无法加载本地字体，使用系统默认字体"));
+    return false;
+}
+
+// ---- construction ---------------------------------------------------------------------------
+
 HelpWindow::HelpWindow() : QMainWindow(nullptr)
 {
-    setWindowTitle(QStringLiteral("Tesmorak 帮助系统"));
-    setGeometry(100, 100, 1200, 800);
-    auto* splitter = new QSplitter(this);
-    tree_ = new QTreeWidget(splitter);
-    tree_->setHeaderLabel(QStringLiteral("目录"));
-    view_ = new QWebEngineView(splitter);
-    splitter->addWidget(tree_);
-    splitter->addWidget(view_);
-    splitter->setSizes({280, 920});
-    setCentralWidget(splitter);
-    connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-        const QString path = item->data(0, Qt::UserRole).toString();
-        if (!path.isEmpty())
-            load_html_file_and_select_tree(path);
-    });
+    logger(); // the help log's first set-up; its failure keeps the window from being built
+    try {
+        setup_logging();
+        logger().info(QStringLiteral("帮助系统子窗口启动中..."));
+        if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+            set_font(*app);
+        logger().info(QStringLiteral("帮助系统子窗口字体设置应用成功"));
+    } catch (const std::exception& e) {
+        logger().error(QStringLiteral("帮助系统子窗口设置应用失败: ") + QString::fromUtf8(e.what()));
+    }
+    setWindowTitle(WINDOW_TITLE);
+    setGeometry(WINDOW_GEOMETRY[0], WINDOW_GEOMETRY[1], WINDOW_GEOMETRY[2], WINDOW_GEOMETRY[3]);
+    setStyleSheet(_get_fusion_style());
+
+    auto* central_widget = new QWidget(this);
+    setCentralWidget(central_widget);
+    auto* main_layout = new QVBoxLayout(central_widget);
+    create_top_tabs(main_layout);
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    main_layout->addWidget(splitter);
+    create_left_panel(splitter);
+    create_right_panel(splitter);
+    splitter->setSizes(SPLITTER_SIZES);
     init_help_content();
 }
+
+HelpWindow::~HelpWindow() = default;
+
+QString HelpWindow::_get_fusion_style()
+{
+    static const std::vector<std::pair<const char*, const char*>> rules = {
+        {"QMainWindow", "background-color: #f0f0f0"},
+        {"QTabWidget::pane", "border: 1px solid #c0c0c0; background-color: #f0f0f0"},
+        {"QTabWidget::tab-bar", "alignment: left"},
+        {"QTabBar::tab", "background-color: #e0e0e0; border: 1px solid #c0c0c0; border-bottom: none; "
+                         "border-top-left-radius: 4px; border-top-right-radius: 4px; padding: 8px 12px; "
+                         "margin-right: 2px"},
+        {"QTabBar::tab:selected", "background-color: #f0f0f0; border-bottom: 1px solid #f0f0f0"},
+        {"QTabBar::tab:hover", "background-color: #d0d0d0"},
+        {"QPushButton", "background-color: #f0f0f0; border: 1px solid #c0c0c0; border-radius: 4px; "
+                        "padding: 6px 12px; font-weight: bold"},
+        {"QPushButton:hover", "background-color: #e0e0e0; border: 1px solid #a0a0a0"},
+        {"QPushButton:pressed", "background-color: #d0d0d0"},
+        {"QPushButton:disabled", "background-color: #f5f5f5; color: #a0a0a0"},
+        {"QLineEdit", "border: 1px solid #c0c0c0; border-radius: 4px; padding: 4px 8px; background-color: white"},
+        {"QLineEdit:focus", "border: 2px solid #0078d4"},
+        {"QTreeWidget", "background-color: white; border: 1px solid #c0c0c0; border-radius: 4px"},
+        {"QTreeWidget::item", "padding: 4px"},
+        {"QTreeWidget::item:selected", "background-color: #d0d0d0; color: black"},
+        {"QTreeWidget::item:hover", "background-color: #e0e0e0"},
+        {"QToolBar", "background-color: #f0f0f0; border: 1px solid #c0c0c0; spacing: 2px"},
+        {"QToolBar::separator", "width: 1px; background-color: #c0c0c0; margin: 2px"},
+        {"QFrame", "background-color: #f0f0f0"},
+        {"QSplitter::handle", "background-color: #c0c0c0"},
+        {"QSplitter::handle:horizontal", "width: 2px"},
+        {"QSplitter::handle:vertical", "height: 2px"},
+    };
+    QString out;
+    for (const auto& [selector, declarations] : rules)
+        out += QString::fromUtf8(selector) + QStringLiteral(" {\n    ") +
+               QString::fromUtf8(declarations).replace(QStringLiteral("; "), QStringLiteral(";\n    ")) +
+               QStringLiteral(";\n}\n");
+    return out;
+}
+
+void HelpWindow::create_top_tabs(QBoxLayout* layout)
+{
+    auto* search_layout = new QHBoxLayout();
+    search_layout->setContentsMargins(10, 5, 10, 5);
+    search_layout->setSpacing(5);
+    auto* search_label = new QLabel(QStringLiteral("搜索:"));
+    search_label->setFixedWidth(SEARCH_LABEL_WIDTH);
+    search_box = new QLineEdit();
+    search_box->setPlaceholderText(QStringLiteral("输入搜索关键词..."));
+    search_box->setMaximumWidth(SEARCH_BOX_MAX_WIDTH);
+    connect(search_box, &QLineEdit::returnPressed, this, &HelpWindow::on_search_button_clicked);
+    search_button = new QAction(QStringLiteral("搜索"), this);
+    search_button->setIcon(QIcon::fromTheme(QStringLiteral("edit-find")));
+    if (search_button->icon().isNull())
+        search_button->setText(QStringLiteral("🔍"));
+    connect(search_button, &QAction::triggered, this, &HelpWindow::on_search_button_clicked);
+    auto* search_toolbar = new QToolBar();
+    search_toolbar->setFixedHeight(TOOLBAR_HEIGHT);
+    search_toolbar->addAction(search_button);
+    search_layout->addWidget(search_label);
+    search_layout->addWidget(search_box);
+    search_layout->addWidget(search_toolbar);
+    search_layout->addStretch();
+    layout->addLayout(search_layout);
+}
+
+void HelpWindow::create_left_panel(QSplitter* splitter)
+{
+    auto* left_frame = new QFrame();
+    left_frame->setFrameStyle(QFrame::StyledPanel);
+    auto* left_layout = new QVBoxLayout(left_frame);
+    left_layout->setContentsMargins(5, 5, 5, 5);
+    tree_widget = new QTreeWidget();
+    tree_widget->setHeaderLabel(QStringLiteral("目录"));
+    const std::optional<QString> font_family = core::load_fonts(QStringLiteral("r"));
+    if (font_family && !font_family->isEmpty())
+        tree_widget->setFont(QFont(*font_family, 10));
+    else
+        tree_widget->setFont(QFont(QStringLiteral("Source Han Sans SC"), 12));
+    connect(tree_widget, &QTreeWidget::itemClicked, this, &HelpWindow::on_tree_item_clicked);
+    tree_widget->setExpandsOnDoubleClick(false);
+    left_layout->addWidget(tree_widget);
+    splitter->addWidget(left_frame);
+}
+
+void HelpWindow::create_right_panel(QSplitter* splitter)
+{
+    auto* right_frame = new QFrame();
+    right_frame->setFrameStyle(QFrame::StyledPanel);
+    auto* right_layout = new QVBoxLayout(right_frame);
+    right_layout->setContentsMargins(5, 5, 5, 5);
+    right_layout->setSpacing(2);
+    auto* toolbar = new QToolBar();
+    toolbar->setFixedHeight(TOOLBAR_HEIGHT);
+    right_layout->addWidget(toolbar);
+    back_action = new QAction(QStringLiteral("后退"), this);
+    forward_action = new QAction(QStringLiteral("前进"), this);
+    connect(back_action, &QAction::triggered, this, &HelpWindow::go_back);
+    connect(forward_action, &QAction::triggered, this, &HelpWindow::go_forward);
+    back_action->setEnabled(false);
+    forward_action->setEnabled(false);
+    toolbar->addAction(back_action);
+    toolbar->addAction(forward_action);
+
+    content_browser = new QWebEngineView();
+    content_browser->setMinimumHeight(CONTENT_MIN_HEIGHT);
+    content_browser->setContextMenuPolicy(Qt::NoContextMenu);
+    auto* custom_page = new CustomWebEnginePage(content_browser);
+    custom_page->setHelpWindow(this);
+    content_browser->setPage(custom_page);
+    // Both live as long as the window; the window adopts them so that they go with it.
+    web_channel = new QWebChannel();
+    js_bridge = new JavaScriptBridge(this);
+    web_channel->setParent(this);
+    js_bridge->setParent(this);
+    web_channel->registerObject(QStringLiteral("bridge"), js_bridge);
+    custom_page->setWebChannel(web_channel);
+    right_layout->addWidget(content_browser);
+    splitter->addWidget(right_frame);
+}
+
+// ---- catalogue ------------------------------------------------------------------------------
 
 DocStructure HelpWindow::scan_help_directory(const QString& help_dir)
 {
@@ -110,7 +359,7 @@ DocStructure HelpWindow::scan_help_directory(const QString& help_dir)
     DocStructure out;
     QElapsedTimer timer;
     timer.start();
-    walk(help_dir, QString(), out);
+    walk(help_dir, true, out);
     const double secs = double(timer.nsecsElapsed()) / 1e9;
     logger().info(QStringLiteral("扫描完成，耗时: ") + QString::number(core::round_to(secs, 2), 'f', 2) +
                   QStringLiteral("秒"));
@@ -137,79 +386,533 @@ QString HelpWindow::_format_document_title(const QString& filename)
     return head + QLatin1Char(' ') + filename.mid(head.size());
 }
 
+// ---- contents tree --------------------------------------------------------------------------
+
 void HelpWindow::init_help_content()
 {
-    const DocStructure docs = scan_help_directory();
-    tree_->clear();
-    doc_paths.clear();
-    for (const auto& [category, list] : docs) {
-        auto* cat = new QTreeWidgetItem(tree_, {category});
+    const DocStructure doc_structure = scan_help_directory();
+    if (doc_structure.empty()) {
+        show_error_content(QStringLiteral("未找到帮助文档"));
+        return;
+    }
+    for (const auto& [category, list] : doc_structure) {
+        auto* category_item = new QTreeWidgetItem(tree_widget, {category});
+        category_item->setExpanded(true);
         for (const HelpDocument& d : list) {
-            auto* item = new QTreeWidgetItem(cat, {d.title});
-            item->setData(0, Qt::UserRole, d.path);
-            auto it = std::find_if(doc_paths.begin(), doc_paths.end(), [&](const auto& p) { return p.first == d.title; });
-            if (it == doc_paths.end())
-                doc_paths.emplace_back(d.title, d.path);
-            else
-                it->second = d.path;
+            new QTreeWidgetItem(category_item, {d.title});
+            assign(doc_paths, d.title, d.path);
         }
     }
-    tree_->expandAll();
-    for (const auto& [category, list] : docs) {
-        if (!list.empty()) {
-            load_html_file_and_select_tree(list.front().path, list.front().title);
+    QTreeWidgetItem* first = tree_widget->topLevelItem(0);
+    if (first && first->childCount() > 0) {
+        QTreeWidgetItem* start = first->child(0);
+        tree_widget->setCurrentItem(start);
+        on_tree_item_clicked(start, 0);
+    }
+}
+
+void HelpWindow::on_tree_item_clicked(QTreeWidgetItem* item, int)
+{
+    try {
+        if (!item)
+            return;
+        const QString item_text = item->text(0);
+        if (item->childCount() > 0) {
+            item->setExpanded(!item->isExpanded());
             return;
         }
-        break;
-    }
-    show_error_page(QStringLiteral("未找到帮助文档"));
-}
-
-void HelpWindow::show_error_page(const QString& message)
-{
-    view_->setHtml(QStringLiteral("<html><body><h2>") + message.toHtmlEscaped() + QStringLiteral("</h2></body></html>"));
-}
-
-void HelpWindow::load_html_file_and_select_tree(const QString& file_path, const QString& title, bool add_to_history)
-{
-    QFile f(file_path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        show_error_page(QStringLiteral("无法读取帮助文件: ") + file_path);
-        return;
-    }
-    const QString html = QString::fromUtf8(f.readAll());
-    current_path_ = file_path;
-    view_->setHtml(html, QUrl::fromLocalFile(QFileInfo(file_path).absoluteFilePath()));
-    if (title.isEmpty())
-        return;
-    for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* cat = tree_->topLevelItem(i);
-        for (int j = 0; j < cat->childCount(); ++j) {
-            QTreeWidgetItem* item = cat->child(j);
-            if (item->text(0) == title) {
-                tree_->setCurrentItem(item);
-                tree_->scrollToItem(item);
+        for (const auto& [title, path] : doc_paths)
+            if (title == item_text) {
+                const QString file_path = path;
+                load_html_file(file_path);
                 return;
             }
+        show_category_info(item_text);
+    } catch (const std::exception& e) {
+        logger().error(QStringLiteral("处理目录点击时出错: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void HelpWindow::show_category_info(const QString& category_name)
+{
+    const QString content = fill_template(CATEGORY_INFO_TEMPLATE, {{QStringLiteral("category_name"), category_name}});
+    display_html_content(fill_template(get_html_base_template(),
+                                       {{QStringLiteral("extra_head"), QString()}, {QStringLiteral("content"), content}}));
+}
+
+// ---- documents and tree selection -----------------------------------------------------------
+
+void HelpWindow::load_html_file(const QString& file_path, bool add_entry)
+{
+    const std::optional<QString> content = _read_file_content(file_path);
+    if (!content) {
+        display_html_content(error_page(file_path, QStringLiteral("文件读取失败")));
+        return;
+    }
+    try {
+        const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(file_path));
+        const QUrl base = QUrl::fromLocalFile(QFileInfo(absolute).path() + QLatin1Char('/'));
+        set_view_html(content_browser, *content, base);
+        current_path_ = file_path;
+        if (add_entry)
+            add_to_history(file_path);
+        select_tree_item_by_file_path(file_path);
+    } catch (const std::exception& e) {
+        display_html_content(error_page(file_path, QString::fromUtf8(e.what())));
+    }
+}
+
+bool HelpWindow::select_tree_item_by_title(const QString& title)
+{
+    try {
+        auto select = [this](QTreeWidgetItem* category, QTreeWidgetItem* child) {
+            tree_widget->setCurrentItem(child);
+            category->setExpanded(true);
+            tree_widget->scrollToItem(child);
+        };
+        for (int i = 0; i < tree_widget->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* category = tree_widget->topLevelItem(i);
+            for (int j = 0; j < category->childCount(); ++j)
+                if (category->child(j)->text(0) == title) {
+                    select(category, category->child(j));
+                    return true;
+                }
         }
+        const QString lower = title.toLower();
+        for (int i = 0; i < tree_widget->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* category = tree_widget->topLevelItem(i);
+            for (int j = 0; j < category->childCount(); ++j) {
+                const QString text = category->child(j)->text(0).toLower();
+                if (text.contains(lower) || lower.contains(text)) {
+                    select(category, category->child(j));
+                    return true;
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        print_stdout(QStringLiteral("选中树节点时出错: ") + QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+std::optional<QString> HelpWindow::get_title_by_file_path(const QString& file_path) const
+{
+    try {
+        for (const auto& [title, path] : doc_paths)
+            if (path == file_path)
+                return title;
+    } catch (const std::exception& e) {
+        print_stdout(QStringLiteral("根据文件路径获取标题时出错: ") + QString::fromUtf8(e.what()));
+    }
+    return std::nullopt;
+}
+
+bool HelpWindow::select_tree_item_by_file_path(const QString& file_path)
+{
+    const std::optional<QString> title = get_title_by_file_path(file_path);
+    if (title && !title->isEmpty())
+        return select_tree_item_by_title(*title);
+    return false;
+}
+
+void HelpWindow::load_html_file_and_select_tree(const QString& file_path, const QString& title, bool add_entry)
+{
+    load_html_file(file_path, add_entry);
+    if (!title.isEmpty())
+        select_tree_item_by_title(title);
+}
+
+// ---- generated pages ------------------------------------------------------------------------
+
+void HelpWindow::display_html_content(const QString& html_content)
+{
+    try {
+        set_view_html(content_browser, html_content, QUrl());
+    } catch (const std::exception& e) {
+        const QString body = fill_template(DISPLAY_ERROR_TEMPLATE, {{QStringLiteral("error"), QString::fromUtf8(e.what())},
+                                                                   {QStringLiteral("content"), html_content}});
+        const QString page = fill_template(get_html_base_template(), {{QStringLiteral("extra_head"), get_display_error_css()},
+                                                                      {QStringLiteral("content"), body}});
+        set_view_html(content_browser, page, QUrl());
+    }
+}
+
+void HelpWindow::show_error_content(const QString& message)
+{
+    const QString content = fill_template(SYSTEM_ERROR_TEMPLATE, {{QStringLiteral("message"), message}});
+    display_html_content(fill_template(get_html_base_template(),
+                                       {{QStringLiteral("extra_head"), QString()}, {QStringLiteral("content"), content}}));
+}
+
+// ---- history --------------------------------------------------------------------------------
+
+void HelpWindow::add_to_history(const QString& file_path)
+{
+    if (current_history_index < navigation_history.size() - 1)
+        navigation_history = navigation_history.mid(0, current_history_index + 1);
+    navigation_history.append(file_path);
+    current_history_index = int(navigation_history.size()) - 1;
+    update_navigation_buttons();
+}
+
+void HelpWindow::update_navigation_buttons()
+{
+    back_action->setEnabled(current_history_index > 0);
+    forward_action->setEnabled(current_history_index < navigation_history.size() - 1);
+}
+
+void HelpWindow::go_back()
+{
+    try {
+        if (!(current_history_index > 0))
+            return;
+        --current_history_index;
+        const QString path = navigation_history.at(current_history_index);
+        load_html_file(path, false);
+        update_navigation_buttons();
+    } catch (const std::exception& e) {
+        logger().error(QStringLiteral("后退时出错: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void HelpWindow::go_forward()
+{
+    try {
+        if (!(current_history_index < navigation_history.size() - 1))
+            return;
+        ++current_history_index;
+        const QString path = navigation_history.at(current_history_index);
+        load_html_file(path, false);
+        update_navigation_buttons();
+    } catch (const std::exception& e) {
+        logger().error(QStringLiteral("前进时出错: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+// ---- search ---------------------------------------------------------------------------------
+
+std::optional<QString> HelpWindow::_get_cached_content(const QString& file_path) const
+{
+    for (const auto& [path, text] : _content_cache)
+        if (path == file_path)
+            return text;
+    return std::nullopt;
+}
+
+void HelpWindow::_cache_content(const QString& file_path, const QString& content)
+{
+    if (int(_content_cache.size()) >= _cache_size_limit && !_content_cache.empty()) {
+        const QString oldest_key = _content_cache.front().first;
+        _content_cache.erase(_content_cache.begin());
+        logger().debug(QStringLiteral("缓存已满，清除条目: ") + oldest_key);
+    }
+    assign(_content_cache, file_path, content);
+    logger().debug(QStringLiteral("缓存文件内容: ") + file_path);
+}
+
+SearchResults HelpWindow::_search_tree_nodes(const QString& search_text) const
+{
+    const std::u32string search_text_lower = lower_cps(search_text);
+    SearchResults results;
+    for (int i = 0; i < tree_widget->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* category = tree_widget->topLevelItem(i);
+        for (int j = 0; j < category->childCount(); ++j) {
+            const QString text = category->child(j)->text(0);
+            if (lower_cps(text).find(search_text_lower) == std::u32string::npos)
+                continue;
+            QString path;
+            for (const auto& [title, p] : doc_paths)
+                if (title == text)
+                    path = p;
+            results.push_back({text, path,
+                               QStringLiteral("在文档标题中找到关键词 '") + escape_html(search_text) + QLatin1Char('\''),
+                               QStringLiteral("title_match")});
+        }
+    }
+    return results;
+}
+
+SearchResults HelpWindow::_merge_search_results(const SearchResults& tree_results, const SearchResults& content_results)
+{
+    SearchResults all_results;
+    QSet<QString> seen_paths;
+    for (const SearchResults* list : {&tree_results, &content_results})
+        for (const SearchResult& r : *list)
+            if (!seen_paths.contains(r.path)) {
+                all_results.push_back(r);
+                seen_paths.insert(r.path);
+            }
+    return all_results;
+}
+
+void HelpWindow::_store_search_result_paths(const SearchResults& search_results)
+{
+    OrderedMap paths;
+    for (size_t i = 0; i < search_results.size(); ++i)
+        paths.emplace_back(QStringLiteral("search_result_") + QString::number(i), search_results[i].path);
+    search_result_paths = std::move(paths);
+}
+
+QString HelpWindow::_build_search_results_content(const QString& search_text, const SearchResults& search_results)
+{
+    QString body = fill_template(SEARCH_RESULTS_HEADER, {{QStringLiteral("search_text"), escape_html(search_text)},
+                                                         {QStringLiteral("result_count"), QString::number(search_results.size())}});
+    for (size_t i = 0; i < search_results.size(); ++i)
+        body += fill_template(SEARCH_RESULT_ITEM,
+                              {{QStringLiteral("index"), QString::number(i)},
+                               {QStringLiteral("title"), search_results[i].title},
+                               {QStringLiteral("highlighted_context"),
+                                _highlight_search_text(search_text, search_results[i].context)}});
+    return body;
+}
+
+QString HelpWindow::_highlight_search_text(const QString& search_text, const QString& context)
+{
+    const std::u32string needle = code_points(search_text);
+    const std::u32string text = code_points(context);
+    if (needle.empty() || needle.size() > text.size())
+        return context;
+    auto same = [](char32_t a, char32_t b) {
+        return a == b || QChar::toLower(a) == QChar::toLower(b) || QChar::toUpper(a) == QChar::toUpper(b);
+    };
+    QString out;
+    size_t copied = 0;
+    size_t i = 0;
+    while (i + needle.size() <= text.size()) {
+        size_t k = 0;
+        while (k < needle.size() && same(text[i + k], needle[k]))
+            ++k;
+        if (k < needle.size()) {
+            ++i;
+            continue;
+        }
+        out += from_code_points(text, copied, i - copied);
+        out += QStringLiteral("<span style=\"background-color: #ffff00; font-weight: bold;\">") +
+               from_code_points(text, i, needle.size()) + QStringLiteral("</span>");
+        i += needle.size();
+        copied = i;
+    }
+    out += from_code_points(text, copied);
+    return out;
+}
+
+void HelpWindow::on_search_button_clicked()
+{
+    try {
+        const QString search_text = search_box->text().trimmed();
+        if (search_text.isEmpty()) {
+            display_html_content(QStringLiteral("请输入搜索关键词。"));
+            return;
+        }
+        search_content(search_text);
+    } catch (const std::exception& e) {
+        logger().error(QStringLiteral("搜索时出错: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void HelpWindow::search_content(const QString& search_text)
+{
+    if (search_text.trimmed().isEmpty())
+        return;
+    const SearchResults title_hits = _search_tree_nodes(search_text);
+    const SearchResults content_hits = search_html_content(search_text);
+    const SearchResults merged = _merge_search_results(title_hits, content_hits);
+    if (!merged.empty())
+        show_search_results(search_text, merged);
+    else
+        show_search_result(search_text);
+}
+
+void HelpWindow::show_search_result(const QString& search_text)
+{
+    const QString content = fill_template(SEARCH_NO_RESULT_TEMPLATE, {{QStringLiteral("search_text"), escape_html(search_text)}});
+    display_html_content(fill_template(get_html_base_template(),
+                                       {{QStringLiteral("extra_head"), QString()}, {QStringLiteral("content"), content}}));
+}
+
+SearchResults HelpWindow::search_html_content(const QString& search_text)
+{
+    static const QRegularExpression tag(QStringLiteral("<[^>]+>"));
+    SearchResults results;
+    const std::u32string search_lower = lower_cps(search_text);
+    const QString search_lower_text = from_code_points(search_lower);
+    QElapsedTimer timer;
+    timer.start();
+    int cache_hits = 0;
+    int cache_misses = 0;
+    const OrderedMap entries = doc_paths;
+    for (const auto& [title, file_path] : entries) {
+        try {
+            std::optional<QString> content = _get_cached_content(file_path);
+            if (content) {
+                ++cache_hits;
+            } else {
+                content = _read_file_content(file_path);
+                if (!content)
+                    continue;
+                _cache_content(file_path, *content);
+                ++cache_misses;
+            }
+            QString stripped = *content;
+            stripped.remove(tag);
+            if (lower_cps(stripped).find(search_lower) == std::u32string::npos)
+                continue;
+            results.push_back({title, file_path, extract_context(stripped, search_lower_text), QString()});
+        } catch (const std::exception& e) {
+            logger().error(QStringLiteral("搜索文件 ") + file_path + QStringLiteral(" 时出错: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    const double secs = double(timer.nsecsElapsed()) / 1e9;
+    logger().info(QStringLiteral("搜索完成，关键词: '") + search_text + QStringLiteral("'，找到 ") +
+                  QString::number(results.size()) + QStringLiteral(" 个结果，缓存命中: ") + QString::number(cache_hits) +
+                  QStringLiteral("，缓存未命中: ") + QString::number(cache_misses) + QStringLiteral("，耗时: ") +
+                  QString::number(core::round_to(secs, 2), 'f', 2) + QStringLiteral("秒"));
+    return results;
+}
+
+std::optional<QString> HelpWindow::_read_file_content(const QString& file_path)
+{
+    const QFileInfo info(file_path);
+    if (!info.exists()) {
+        logger().warning(QStringLiteral("文件不存在: ") + file_path);
+        return std::nullopt;
+    }
+    QFile file(file_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!info.isDir() && (file.error() == QFileDevice::PermissionsError || !info.isReadable()))
+            logger().error(QStringLiteral("没有权限读取文件: ") + file_path);
+        else
+            logger().error(QStringLiteral("读取文件时发生未知错误 ") + file_path + QStringLiteral(": ") + file.errorString());
+        return std::nullopt;
+    }
+    if (info.isDir()) {
+        file.close();
+        logger().error(QStringLiteral("读取文件时发生未知错误 ") + file_path + QStringLiteral(": 是一个文件夹"));
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    const bool read_failed = file.error() != QFileDevice::NoError;
+    const QString read_error = file.errorString();
+    file.close();
+    if (read_failed) {
+        logger().error(QStringLiteral("读取文件时发生未知错误 ") + file_path + QStringLiteral(": ") + read_error);
+        return std::nullopt;
+    }
+    // Stateless: a sequence cut off at the end is an error too.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        logger().error(QStringLiteral("文件编码错误: ") + file_path);
+        return std::nullopt;
+    }
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+QString HelpWindow::extract_context(const QString& text, const QString& search_term, int context_length)
+{
+    const std::u32string original = code_points(text);
+    const std::u32string lower_text = lower_cps(text);
+    const std::u32string lower_term = lower_cps(search_term);
+    const size_t length = original.size();
+    const size_t position = lower_text.find(lower_term);
+    if (position == std::u32string::npos) {
+        if (length > size_t(std::max(context_length, 0)))
+            return from_code_points(original, 0, size_t(context_length)) + QStringLiteral("...");
+        return text;
+    }
+    const long long half = context_length / 2;
+    const long long start = std::max<long long>(0, (long long)position - half);
+    const long long end = std::min<long long>((long long)length, (long long)(position + code_points(search_term).size()) + half);
+    QString excerpt = start < end ? from_code_points(original, size_t(start), size_t(end - start)) : QString();
+    if (start > 0)
+        excerpt.prepend(QStringLiteral("..."));
+    if (end < (long long)length)
+        excerpt.append(QStringLiteral("..."));
+    return excerpt;
+}
+
+void HelpWindow::show_search_results(const QString& search_text, const SearchResults& search_results)
+{
+    _store_search_result_paths(search_results);
+    const QString body = _build_search_results_content(search_text, search_results);
+    const QString extra_head = get_search_results_css() + SEARCH_RESULTS_JS;
+    display_html_content(fill_template(get_html_base_template(),
+                                       {{QStringLiteral("extra_head"), extra_head}, {QStringLiteral("content"), body}}));
+}
+
+// ---- scrolling ------------------------------------------------------------------------------
+
+void HelpWindow::scroll_to_bottom()
+{
+    try {
+        if (!content_browser)
+            throw std::runtime_error("页面视图不存在");
+        content_browser->page()->runJavaScript(QStringLiteral("\n"
+                                                              "            window.scrollTo({\n"
+                                                              "                top: document.body.scrollHeight,\n"
+                                                              "                behavior: 'smooth'\n"
+                                                              "            });\n"
+                                                              "            "));
+    } catch (const std::exception& e) {
+        logger().error(QStringLiteral("滚动到底部时出错: ") + QString::fromUtf8(e.what()));
     }
 }
 
 void HelpWindow::scroll_to_anchor(const QString& anchor_id)
 {
-    QString id = anchor_id;
-    id.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
-    view_->page()->runJavaScript(
-        QStringLiteral("(function(){var e=document.getElementById('%1');"
-                       "if(e){e.scrollIntoView({behavior:'smooth',block:'start'});}"
-                       "else{window.scrollTo({top:document.body.scrollHeight,behavior:'smooth'});}})();")
-            .arg(id));
+    try {
+        if (!content_browser)
+            throw std::runtime_error("页面视图不存在");
+        // The id is written as a string literal, so no id can break out of it; the block keeps
+        // `element` out of the page's global scope, so a second call on one page works too.
+        const QString script = QStringLiteral("{\n            const element = document.getElementById('") +
+                               js_string_body(anchor_id) +
+                               QStringLiteral("');\n"
+                                              "            if (element) {\n"
+                                              "                element.scrollIntoView({\n"
+                                              "                    behavior: 'smooth',\n"
+                                              "                    block: 'start'\n"
+                                              "                });\n"
+                                              "            } else {\n"
+                                              "                // 如果找不到元素，滚动到底部\n"
+                                              "                window.scrollTo({\n"
+                                              "                    top: document.body.scrollHeight,\n"
+                                              "                    behavior: 'smooth'\n"
+                                              "                });\n"
+                                              "            }\n"
+                                              "            }");
+        content_browser->page()->runJavaScript(script);
+    } catch (const std::exception& e) {
+        logger().error(QStringLiteral("滚动到锚点 ") + anchor_id + QStringLiteral(" 时出错: ") + QString::fromUtf8(e.what()));
+    }
 }
 
-void HelpWindow::scroll_to_bottom()
+// ---- stand-alone start ----------------------------------------------------------------------
+
+int main(int argc, char** argv)
 {
-    view_->page()->runJavaScript(
-        QStringLiteral("window.scrollTo({top:document.body.scrollHeight,behavior:'smooth'});"));
+    try {
+        setup_logging();
+        logger().info(QStringLiteral("帮助系统启动中..."));
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        QApplication app(argc, argv);
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        set_font(app);
+        HelpWindow window;
+        window.show();
+        logger().info(QStringLiteral("帮助系统启动成功"));
+        return app.exec();
+    } catch (const std::exception& e) {
+        const QString line = QStringLiteral("应用程序启动失败: ") + QString::fromUtf8(e.what());
+        try {
+            core::get_logger(kLoggerName).error(line);
+        } catch (...) {
+        }
+        if (core::get_logger(kLoggerName).output_count() == 0)
+            std::fputs((line + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+        return 1;
+    }
 }
 
 } // namespace help

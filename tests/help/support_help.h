@@ -1,0 +1,134 @@
+#pragma once
+// Shared by the help tests: a working directory of their own, help folders made on the fly,
+// the help log's text and waiting for the web view.
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVariant>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QtTest>
+#include <memory>
+#include <unistd.h>
+
+#include "help/help_window.h"
+
+namespace helptest {
+
+// A fresh working directory for one test.
+struct WorkDir {
+    QTemporaryDir dir;
+    WorkDir() { QDir::setCurrent(dir.path()); }
+    QString path(const QString& rel) const { return dir.filePath(rel); }
+};
+
+inline void write_file(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    f.write(bytes);
+}
+
+// Pages below the default help folder, given as "category/file.html" and their text.
+inline void make_help(const std::vector<std::pair<QString, QByteArray>>& pages)
+{
+    QDir().mkpath(help::HELP_DIR);
+    for (const auto& [rel, text] : pages)
+        write_file(help::HELP_DIR + "/" + rel, text);
+}
+
+inline QByteArray page(const char* body)
+{
+    return QByteArray("<html><body>") + body + "</body></html>";
+}
+
+inline QString read_log()
+{
+    QFile f(QStringLiteral("Log/help_system.log"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+// The messages of the help log's lines, without time, name and level.
+inline QStringList log_messages(const QString& level = QString())
+{
+    QStringList out;
+    for (const QString& line : read_log().split('\n', Qt::SkipEmptyParts)) {
+        const QStringList parts = line.split(QStringLiteral(" - "));
+        if (parts.size() < 4)
+            continue;
+        if (!level.isEmpty() && parts[2] != level)
+            continue;
+        out << parts.mid(3).join(QStringLiteral(" - "));
+    }
+    return out;
+}
+
+// Runs a script in the page and waits for its result.
+inline QVariant js(QWebEngineView* view, const QString& script)
+{
+    QVariant result;
+    bool done = false;
+    QEventLoop loop;
+    view->page()->runJavaScript(script, [&](const QVariant& v) {
+        result = v;
+        done = true;
+        loop.quit();
+    });
+    if (!done) {
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return result;
+}
+
+// Runs `action` and waits for a page load that succeeds (a load replaced before it ends does not).
+template <typename F>
+bool wait_load(QWebEngineView* view, F action)
+{
+    QSignalSpy spy(view, &QWebEngineView::loadFinished);
+    action();
+    for (int seen = 0;;) {
+        for (; seen < spy.count(); ++seen)
+            if (spy.at(seen).at(0).toBool())
+                return true;
+        if (!spy.wait(30000))
+            return false;
+    }
+}
+
+// The path that the window's doc_paths holds for a title.
+inline QString path_of(const help::HelpWindow& w, const QString& title)
+{
+    for (const auto& [t, p] : w.doc_paths)
+        if (t == title)
+            return p;
+    return {};
+}
+
+inline QString body_text(QWebEngineView* view)
+{
+    return js(view, QStringLiteral("document.body ? document.body.innerText : ''")).toString();
+}
+
+} // namespace helptest
+
+#define HELP_TEST_MAIN(TestClass)                                                   \
+    int main(int argc, char** argv)                                                 \
+    {                                                                               \
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                 \
+        if (::geteuid() == 0)                                                       \
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");                  \
+        QApplication app(argc, argv);                                               \
+        TestClass t;                                                                \
+        return QTest::qExec(&t, argc, argv);                                        \
+    }

@@ -1,0 +1,262 @@
+// The catalogue of the help folder, document titles, file reading, page templates and the help log.
+
+#include <QtTest>
+
+#include "core/logging.h"
+#include "support_help.h"
+
+using namespace helptest;
+using help::HelpWindow;
+
+class CatalogueTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { wd_ = std::make_unique<WorkDir>(); help::setup_logging(); }
+
+    void titles_data();
+    void titles();
+    void scan_layout();
+    void scan_single_page_rule_data();
+    void scan_single_page_rule();
+    void scan_missing_folder_logs_error();
+    void scan_without_subfolders_or_on_a_file();
+    void scan_default_folder_paths();
+
+    void read_file_data();
+    void read_file();
+    void read_missing_file_logs_warning();
+    void read_bad_encoding_logs_error();
+    void read_folder_logs_unknown_error();
+
+    void fill_template_rules();
+    void escape_html_all_five();
+    void base_template_layout();
+    void style_blocks();
+    void log_setup_replaces_outputs();
+
+private:
+    std::unique_ptr<WorkDir> wd_;
+};
+
+void CatalogueTest::titles_data()
+{
+    QTest::addColumn<QString>("stem");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("section") << "3.2xx" << "3.2 xx";
+    QTest::newRow("deep") << "1.2.3xx" << "1.2.3 xx";
+    QTest::newRow("blank already") << "3.2 xx" << "3.2  xx";
+    QTest::newRow("double dot") << "3..xx" << "3.. xx";
+    QTest::newRow("dot later") << "3xx.yy" << "3 xx.yy";
+    QTest::newRow("run is all") << "3.2" << "3.2";
+    QTest::newRow("trailing dot") << "3.2." << "3.2.";
+    QTest::newRow("no dot") << "12xx" << "12xx";
+    QTest::newRow("chinese") << QString::fromUtf8("5逐板计算理论板") << QString::fromUtf8("5逐板计算理论板");
+    QTest::newRow("letter first") << "x3.2" << "x3.2";
+    QTest::newRow("dot first") << ".5xx" << ".5xx";
+    QTest::newRow("full-width digits") << QString::fromUtf8("３.２xx") << QString::fromUtf8("３.２ xx");
+    QTest::newRow("full-width stop") << QString::fromUtf8("３．２xx") << QString::fromUtf8("３．２xx");
+    QTest::newRow("superscript") << QString::fromUtf8("².1xx") << QString::fromUtf8("².1 xx");
+    QTest::newRow("empty") << "" << "";
+}
+
+void CatalogueTest::titles()
+{
+    QFETCH(QString, stem);
+    QFETCH(QString, title);
+    QCOMPARE(HelpWindow::_format_document_title(stem), title);
+}
+
+static QStringList flatten(const help::DocStructure& docs)
+{
+    QStringList out;
+    for (const auto& [cat, list] : docs) {
+        QStringList titles;
+        for (const auto& d : list)
+            titles << d.title;
+        out << cat + ":" + titles.join(',');
+    }
+    return out;
+}
+
+void CatalogueTest::scan_layout()
+{
+    const QString root = "h";
+    write_file(root + "/top.html", "x");                 // directly in the folder: never read
+    write_file(root + "/A/a1.html", "x");
+    write_file(root + "/A/B/b1.html", "x");               // nesting gives side-by-side categories
+    write_file(root + "/A/notes.htm", "x");
+    write_file(root + "/A/x.HTML", "x");
+    write_file(root + "/A/x.html.bak", "x");
+    QDir().mkpath(root + "/A/dir.html");                  // a folder is no page
+    write_file(root + "/Equations/e.html", "x");          // contributes nothing
+    write_file(root + "/Equations/Sub/s.html", "x");      // but its sub-folders do
+    write_file(root + "/equations/q.html", "x");          // other case: ordinary
+    QDir().mkpath(root + "/Empty");
+    write_file(root + "/Dots/.html", "x");
+    const QStringList got = flatten(HelpWindow::scan_help_directory(root));
+    // Listing order is the platform's; compare as sets of categories with their documents.
+    QStringList sorted = got;
+    sorted.sort();
+    QCOMPARE(sorted, QStringList({"A:a1", "B:b1", "Dots:.html", "Empty:", "Sub:s", "dir.html:", "equations:q"}));
+    QVERIFY(got.indexOf("A:a1") < got.indexOf("B:b1"));
+    QVERIFY(got.indexOf("A:a1") < got.indexOf("dir.html:"));
+}
+
+void CatalogueTest::scan_single_page_rule_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("titles");
+    QTest::newRow("one page named like folder") << "3.2xx" << QStringList{"3.2xx.html"} << QStringList{"3.2xx"};
+    QTest::newRow("two pages") << "3.2xx" << QStringList{"3.2xx.html", "3.3yy.html"} << QStringList{"3.2 xx", "3.3 yy"};
+    QTest::newRow("other folder name") << "A" << QStringList{"3.2xx.html"} << QStringList{"3.2 xx"};
+    QTest::newRow("case differs") << "intro" << QStringList{"Intro.html"} << QStringList{"Intro"};
+}
+
+void CatalogueTest::scan_single_page_rule()
+{
+    QFETCH(QString, folder);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, titles);
+    for (const QString& f : files)
+        write_file("h/" + folder + "/" + f, "x");
+    const help::DocStructure docs = HelpWindow::scan_help_directory("h");
+    QCOMPARE(docs.size(), size_t(1));
+    QStringList got;
+    for (const auto& d : docs[0].second)
+        got << d.title;
+    got.sort();
+    QCOMPARE(got, titles);
+}
+
+void CatalogueTest::scan_missing_folder_logs_error()
+{
+    QVERIFY(HelpWindow::scan_help_directory("no//such").empty());
+    QCOMPARE(log_messages("ERROR"), QStringList{QString::fromUtf8("错误: 帮助文档目录 no//such 不存在")});
+    QVERIFY(!read_log().contains(QString::fromUtf8("扫描完成")));
+}
+
+void CatalogueTest::scan_without_subfolders_or_on_a_file()
+{
+    write_file("h/only.html", "x");
+    write_file("file.txt", "x");
+    QVERIFY(HelpWindow::scan_help_directory("h").empty());
+    QVERIFY(HelpWindow::scan_help_directory("file.txt").empty());
+    const QStringList info = log_messages("INFO");
+    QCOMPARE(info.size(), 2);
+    for (const QString& m : info)
+        QVERIFY2(QRegularExpression(QString::fromUtf8("^扫描完成，耗时: \\d+\\.\\d\\d秒$")).match(m).hasMatch(), qPrintable(m));
+}
+
+void CatalogueTest::scan_default_folder_paths()
+{
+    make_help({{"B/a.html", "x"}, {"Intro/i.html", "x"}});
+    write_file("elsewhere/Intro/j.html", "x");
+    const help::DocStructure docs = HelpWindow::scan_help_directory();
+    QCOMPARE(docs.size(), size_t(2));
+    for (const auto& [cat, list] : docs)
+        if (cat == "B")
+            QCOMPARE(list.at(0).path, QString::fromUtf8("Tesmorak HELP//HELPContent/B/a.html"));
+}
+
+void CatalogueTest::read_file_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QByteArray() << QString("");
+    QTest::newRow("crlf and lone cr") << QByteArray("a\r\nb\rc\n") << QString("a\nb\nc\n");
+    QTest::newRow("bom kept") << QByteArray("\xEF\xBB\xBFx") << QString(QChar(0xFEFF)) + "x";
+    QTest::newRow("chinese") << QByteArray("\xE5\xB8\xAE\xE5\x8A\xA9") << QString::fromUtf8("帮助");
+}
+
+void CatalogueTest::read_file()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    write_file("f.html", bytes);
+    const std::optional<QString> got = HelpWindow::_read_file_content("f.html");
+    QVERIFY(got.has_value());
+    QCOMPARE(*got, text);
+    QVERIFY(log_messages().isEmpty());
+    // Not held open: it can be removed at once.
+    QVERIFY(QFile::remove("f.html"));
+}
+
+void CatalogueTest::read_missing_file_logs_warning()
+{
+    QVERIFY(!HelpWindow::_read_file_content("gone.html").has_value());
+    QCOMPARE(log_messages("WARNING"), QStringList{QString::fromUtf8("文件不存在: gone.html")});
+}
+
+void CatalogueTest::read_bad_encoding_logs_error()
+{
+    // GBK text, and a UTF-8 file broken only in its last byte.
+    write_file("gbk.html", QByteArray("\xB0\xEF\xD6\xFA"));
+    write_file("tail.html", QByteArray("<p>\xE5\xB8\xAE</p>\xE5\xB8"));
+    QVERIFY(!HelpWindow::_read_file_content("gbk.html").has_value());
+    QVERIFY(!HelpWindow::_read_file_content("tail.html").has_value());
+    QCOMPARE(log_messages("ERROR"),
+             QStringList({QString::fromUtf8("文件编码错误: gbk.html"), QString::fromUtf8("文件编码错误: tail.html")}));
+}
+
+void CatalogueTest::read_folder_logs_unknown_error()
+{
+    QDir().mkpath("adir");
+    QVERIFY(!HelpWindow::_read_file_content("adir").has_value());
+    const QStringList errors = log_messages("ERROR");
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(errors[0].startsWith(QString::fromUtf8("读取文件时发生未知错误 adir: ")));
+}
+
+void CatalogueTest::fill_template_rules()
+{
+    QCOMPARE(help::fill_template("{a}-{{b}}-{a}", {{"a", "{b}"}}), QString("{b}-{b}-{b}"));
+    QCOMPARE(help::fill_template(help::CATEGORY_INFO_TEMPLATE, {{"category_name", "A&{x}"}}).count("A&{x}"), 2);
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, help::fill_template("{missing}", {}));
+}
+
+void CatalogueTest::escape_html_all_five()
+{
+    QCOMPARE(help::escape_html("<a href=\"x\">'&'</a>"),
+             QString("&lt;a href=&quot;x&quot;&gt;&#x27;&amp;&#x27;&lt;/a&gt;"));
+}
+
+void CatalogueTest::base_template_layout()
+{
+    // No font files here: the fallback family comes first.
+    const QString page = help::fill_template(help::get_html_base_template(), {{"extra_head", "<!--H-->"}, {"content", "<p>C</p>"}});
+    QVERIFY(page.startsWith("\n<html>\n<head>\n    <link rel=\"stylesheet\" href=\"../styles.css\">\n"
+                            "    <script src=\"qrc:///qtwebchannel/qwebchannel.js\"></script>\n"));
+    QVERIFY(page.contains("        body {\n            font-family: \"Source Han Sans SC\", \"Microsoft YaHei\", sans-serif;\n"
+                          "            font-size: 12pt;\n        }\n"));
+    QVERIFY(page.endsWith("    <!--H-->\n</head>\n<body>\n    <p>C</p>\n</body>\n</html>\n"));
+}
+
+void CatalogueTest::style_blocks()
+{
+    const QString css = help::get_search_results_css();
+    QVERIFY(css.startsWith("\n<style>\n    .search-result {\n        margin: 20px 0;\n"));
+    QCOMPARE(css.count("font-family: \"Source Han Sans SC\""), 2);
+    QVERIFY(css.endsWith("    .search-highlight {\n        background-color: #ffff00;\n        font-weight: bold;\n    }\n</style>\n"));
+    const QString err = help::get_display_error_css();
+    QVERIFY(err.startsWith("\n<style>\n    body { \n        font-family: "));
+    QVERIFY(err.contains("    .error { \n        color: red;\n"));
+    QVERIFY(!css.contains("{{") && !err.contains("{{"));
+}
+
+void CatalogueTest::log_setup_replaces_outputs()
+{
+    help::setup_logging();
+    help::setup_logging();
+    QCOMPARE(core::get_logger("help_system").output_count(), 2);
+    help::logger().info("once");
+    help::logger().debug("hidden");
+    QCOMPARE(log_messages(), QStringList{"once"});
+    QVERIFY(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d,\\d{3} - help_system - INFO - once\n$")
+                .match(read_log()).hasMatch());
+    // Nothing reaches the process-wide log.
+    QVERIFY(!QFile::exists("Log/tsmain.log"));
+}
+
+HELP_TEST_MAIN(CatalogueTest)
+#include "test_catalogue.moc"
