@@ -78,6 +78,14 @@ void tb_check_data(Ui* ui)
     rule(wc_f && value(Wc) >= D / 2, QStringLiteral("无效区宽度Wc必须小于塔半径D/2"));
     rule(wd_f && ws_f && ws2_f && 2 * value(Wd) + value(Ws) + value(Ws2) >= D,
          QStringLiteral("两侧降液宽度与安定区宽度之和(2Wd+Ws+Ws')必须小于塔径D"));
+    // Each calming line must cut the active circle of radius D/2 − Wc, or the tray base has no
+    // end for it; one beyond the far side is already caught as crossing lines.
+    if (wd_f && wc_f && value(Wc) < D / 2) {
+        rule(ws_f && value(Wd) + value(Ws) < value(Wc),
+             QStringLiteral("降液宽度Wd与安定区宽度Ws之和不能小于无效区宽度Wc"));
+        rule(ws2_f && value(Wd) + value(Ws2) < value(Wc),
+             QStringLiteral("降液宽度Wd与安定区宽度Ws'之和不能小于无效区宽度Wc"));
+    }
     if (isosceles && d0_f && t2_f && h2_f) {
         const double side = std::hypot(value(h2), value(t2) / 2);
         rule(side <= value(d0), QStringLiteral("等腰三角形腰长不能小于等于孔直径d0"));

@@ -121,6 +121,13 @@ void TabCheckTest::rules_fire_in_order_data()
     crossed.Ws = crossed.Ws2 = "360";
     QTest::newRow("calming lines cross")
         << crossed << QStringList{"两侧降液宽度与安定区宽度之和(2Wd+Ws+Ws')必须小于塔径D"};
+    Inputs edge_calming;
+    edge_calming.Wc = "200";
+    edge_calming.Ws = edge_calming.Ws2 = "5";
+    QTest::newRow("calming lines inside the edge zone")
+        << edge_calming
+        << QStringList{"降液宽度Wd与安定区宽度Ws之和不能小于无效区宽度Wc",
+                       "降液宽度Wd与安定区宽度Ws'之和不能小于无效区宽度Wc"};
     Inputs flat;
     flat.layout = "等腰三角叉排";
     flat.t = "";
