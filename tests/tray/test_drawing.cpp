@@ -289,6 +289,8 @@ private slots:
         QTest::newRow("template lacks the dimension style") << 5 << false;
         QTest::newRow("no template") << 6 << false;
         QTest::newRow("output folder missing") << 7 << true;
+        QTest::newRow("tower diameter not a number") << 8 << false;
+        QTest::newRow("infinite edge zone") << 9 << false;
     }
     void failures()
     {
@@ -314,6 +316,8 @@ private slots:
         case 3: taban.Wc = 400; break;
         case 4: sheet = QStringLiteral("A0"); break;
         case 7: out = wd.path(QStringLiteral("missing/t.dxf")); break;
+        case 8: taban.D = std::numeric_limits<double>::quiet_NaN(); break;
+        case 9: taban.Wc = std::numeric_limits<double>::infinity(); break;
         }
         const QString log = wd.path(QStringLiteral("tray.log"));
         core::Logger& logger = core::get_logger(QStringLiteral("module_tb"));
