@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QSettings>
+#include <QSslSocket>
 #include <cstdio>
 #include <exception>
 #include <mutex>
@@ -53,6 +54,20 @@ void log_failure(const QString& prefix, const QString& text)
         std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
         std::fflush(stdout);
     }
+}
+
+// The check cannot run at all: the log or the HTTP client is unavailable.
+struct LoadError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// An https address without a TLS back end would look like a dead network and stop the program.
+void require_http_client(const QUrl& service, const QUrl& site)
+{
+    const bool https = service.scheme().toLower() == QLatin1String("https") ||
+                       site.scheme().toLower() == QLatin1String("https");
+    if (https && !QSslSocket::supportsSsl())
+        throw LoadError("HTTPS is not available (no TLS back end)");
 }
 
 bool may_go_on(const std::optional<QString>& result)
@@ -141,8 +156,10 @@ core::Logger& logger()
 std::optional<QString> check_for_updates(QWidget* parent)
 {
     core::Logger& log = logger();
-    if (UPDATE_CHECK_URL().isEmpty())
+    const QUrl service = UPDATE_CHECK_URL();
+    if (service.isEmpty())
         return std::nullopt;
+    require_http_client(service, WEBSITE_URL());
     auto* window = new UpdateCheckerWindow(parent);
     window->show();
     while (window->isVisible()) {
@@ -169,6 +186,8 @@ bool check_for_updates_simple()
     }
     try {
         return may_go_on(check_for_updates(nullptr));
+    } catch (const LoadError& e) {
+        log_failure(QStringLiteral("无法导入更新模块: "), QString::fromUtf8(e.what()));
     } catch (...) {
         log_failure(QStringLiteral("更新检查过程出错: "), error_text(std::current_exception()));
     }
