@@ -89,6 +89,7 @@ private slots:
 
     void help_labels_open_the_tray_section_data();
     void help_labels_open_the_tray_section();
+    void help_without_main_window_says_so_data();
     void help_without_main_window_says_so();
     void exit_button_ends_with_status_0();
 };
@@ -416,9 +417,18 @@ void TabWindowTest::help_labels_open_the_tray_section()
     QCOMPARE(host.calls.last(), QStringList({"4.2", "<none>"}));
 }
 
+void TabWindowTest::help_without_main_window_says_so_data()
+{
+    QTest::addColumn<bool>("plain_window");
+    QTest::newRow("no main window") << false;
+    QTest::newRow("a window without help") << true;
+}
+
 void TabWindowTest::help_without_main_window_says_so()
 {
-    Tab tab;
+    QFETCH(bool, plain_window);
+    QMainWindow plain;
+    Tab tab(plain_window ? &plain : nullptr);
     QStringList notices;
     QWidget* parent = nullptr;
     tray::tb_state().show_notice = [&](QWidget* p, const QString& title, const QString& text) {
