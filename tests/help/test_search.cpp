@@ -1,0 +1,351 @@
+// The help search: title and full-text matching, the cache, merging, the result and no-result
+// pages, and opening a result through the bridge.
+
+#include <QAction>
+#include <QLineEdit>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "support_help.h"
+
+using namespace helptest;
+using help::HelpWindow;
+using help::SearchResult;
+using help::SearchResults;
+
+class SearchTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { wd_ = std::make_unique<WorkDir>(); }
+
+    void title_search();
+    void full_text_search_data();
+    void full_text_search();
+    void merge_keeps_title_hit();
+    void cache_counts_and_limit();
+    void cache_of_101_files_never_hits();
+    void unreadable_file_is_skipped_every_time();
+    void extract_context_data();
+    void extract_context();
+    void highlight_data();
+    void highlight();
+    void results_page_body();
+    void result_keys_replaced_only_by_result_pages();
+    void search_command_pages_data();
+    void search_command_pages();
+    void search_text_is_escaped_on_pages();
+    void bridge_opens_result();
+    void result_page_script_reaches_bridge();
+
+private:
+    std::unique_ptr<WorkDir> wd_;
+};
+
+static QStringList paths(const SearchResults& rs)
+{
+    QStringList out;
+    for (const SearchResult& r : rs)
+        out << r.path;
+    return out;
+}
+
+void SearchTest::title_search()
+{
+    make_help({{"Pumps/1.1Pump basics.html", page("x")}, {"Other/R&D.html", page("x")}});
+    HelpWindow w;
+    const SearchResults hits = w._search_tree_nodes("PUMP");
+    QCOMPARE(hits.size(), size_t(1)); // the category "Pumps" gives no hit of its own
+    QCOMPARE(hits[0].title, QString("1.1 Pump basics"));
+    QCOMPARE(hits[0].path, path_of(w, "1.1 Pump basics"));
+    QCOMPARE(hits[0].type, QString("title_match"));
+    const SearchResults amp = w._search_tree_nodes("&D");
+    QCOMPARE(amp.size(), size_t(1));
+    QCOMPARE(amp[0].context, QString::fromUtf8("在文档标题中找到关键词 '&amp;D'"));
+}
+
+void SearchTest::full_text_search_data()
+{
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("case") << page("<p>Reflux Ratio</p>") << "reflux ratio" << true;
+    QTest::newRow("split by inline tags") << page("<p>re<b>flux</b></p>") << "reflux" << true;
+    QTest::newRow("inside a tag") << page("<p class=\"refluxy\">x</p>") << "reflux" << false;
+    QTest::newRow("title element") << QByteArray("<html><head><title>Reflux</title></head><body>x</body></html>") << "reflux" << true;
+    QTest::newRow("entity not decoded") << page("a&nbsp;b") << "nbsp" << true;
+    QTest::newRow("entity as character") << page("a&nbsp;b") << QString("a") + QChar(0xA0) + "b" << false;
+    QTest::newRow("chinese") << page("<p>回流比</p>") << QString::fromUtf8("回流") << true;
+    QTest::newRow("lone less-than eats a tag") << page("a < b <i>c</i> d") << "a  d" << false;
+    QTest::newRow("less-than without greater") << QByteArray("x < y") << "x < y" << true;
+}
+
+void SearchTest::full_text_search()
+{
+    QFETCH(QByteArray, html);
+    QFETCH(QString, search);
+    QFETCH(bool, found);
+    make_help({{"A/a.html", html}});
+    HelpWindow w;
+    const SearchResults hits = w.search_html_content(search);
+    QCOMPARE(hits.size(), size_t(found ? 1 : 0));
+    if (found) {
+        QCOMPARE(hits[0].title, QString("a"));
+        QVERIFY(hits[0].type.isEmpty());
+    }
+}
+
+void SearchTest::merge_keeps_title_hit()
+{
+    make_help({{"A/pump.html", page("pump here")}, {"A/other.html", page("about a pump")}, {"B/pump.html", page("x")}});
+    HelpWindow w;
+    const SearchResults title_hits = w._search_tree_nodes("pump");
+    QCOMPARE(title_hits.size(), size_t(2)); // two items, one doc_paths entry
+    QCOMPARE(title_hits[0].path, title_hits[1].path);
+    const SearchResults merged = HelpWindow::_merge_search_results(title_hits, w.search_html_content("pump"));
+    QCOMPARE(paths(merged), QStringList({path_of(w, "pump"), path_of(w, "other")}));
+    QCOMPARE(merged[0].type, QString("title_match"));
+    QCOMPARE(merged[0].context, QString::fromUtf8("在文档标题中找到关键词 'pump'"));
+}
+
+void SearchTest::cache_counts_and_limit()
+{
+    make_help({{"A/a.html", page("x")}, {"A/b.html", page("")}});
+    write_file(help::HELP_DIR + "/A/b.html", "");
+    HelpWindow w;
+    w.search_html_content("x");
+    w.search_html_content("x");
+    const QStringList info = log_messages("INFO");
+    QVERIFY(QRegularExpression(QString::fromUtf8("^搜索完成，关键词: 'x'，找到 1 个结果，缓存命中: 0，缓存未命中: 2，耗时: \\d+\\.\\d\\d秒$"))
+                .match(info[info.size() - 2]).hasMatch());
+    QVERIFY(info.last().startsWith(QString::fromUtf8("搜索完成，关键词: 'x'，找到 1 个结果，缓存命中: 2，缓存未命中: 0，耗时: ")));
+    QCOMPARE(*w._get_cached_content(path_of(w, "b")), QString());
+    // First in, first out, whatever was read lately.
+    w._content_cache.clear();
+    for (int i = 0; i < 99; ++i)
+        w._cache_content(QString::number(i), "t");
+    w._cache_content("99", "t");
+    QCOMPARE(w._content_cache.size(), size_t(100));
+    QVERIFY(w._get_cached_content("0"));
+    w._cache_content("100", "t");
+    QCOMPARE(w._content_cache.size(), size_t(100));
+    QVERIFY(!w._get_cached_content("0"));
+    QCOMPARE(w._content_cache.front().first, QString("1"));
+    // Storing a cached path again keeps its place.
+    w._cache_content("50", "new");
+    QCOMPARE(w._content_cache[48].first, QString("50"));
+    QCOMPARE(*w._get_cached_content("50"), QString("new"));
+}
+
+void SearchTest::cache_of_101_files_never_hits()
+{
+    std::vector<std::pair<QString, QByteArray>> pages;
+    for (int i = 0; i < 101; ++i)
+        pages.emplace_back(QString("A/p%1.html").arg(i), page("x"));
+    make_help(pages);
+    HelpWindow w;
+    w.search_html_content("zz");
+    w.search_html_content("zz");
+    QVERIFY(log_messages("INFO").last().contains(QString::fromUtf8("找到 0 个结果，缓存命中: 0，缓存未命中: 101")));
+}
+
+void SearchTest::unreadable_file_is_skipped_every_time()
+{
+    make_help({{"A/a.html", page("x")}, {"A/b.html", page("x")}});
+    HelpWindow w;
+    QVERIFY(QFile::remove(path_of(w, "b")));
+    w.search_html_content("x");
+    w.search_html_content("x");
+    QCOMPARE(log_messages("WARNING").count(QString::fromUtf8("文件不存在: ") + path_of(w, "b")), 2);
+    QVERIFY(log_messages("INFO").last().contains(QString::fromUtf8("找到 1 个结果，缓存命中: 1，缓存未命中: 0")));
+    QVERIFY(!w._get_cached_content(path_of(w, "b")));
+}
+
+void SearchTest::extract_context_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("expected_shape"); // L: leading dots, T: trailing dots, and the kept length
+    QTest::newRow("middle") << 1000 << 500 << "LT154";
+    QTest::newRow("near start") << 1000 << 10 << "T89";
+    QTest::newRow("at 75") << 1000 << 75 << "T154";
+    QTest::newRow("at 76") << 1000 << 76 << "LT154";
+    QTest::newRow("75 after hit") << 155 << 76 << "L154";
+    QTest::newRow("76 after hit") << 156 << 76 << "LT154";
+    QTest::newRow("short text") << 50 << 20 << "50";
+}
+
+void SearchTest::extract_context()
+{
+    QFETCH(int, length);
+    QFETCH(int, position);
+    QFETCH(QString, expected_shape);
+    QString text(length, QChar(u'字'));
+    text.replace(position, 4, "HIT!");
+    const QString got = HelpWindow::extract_context(text, "hit!");
+    QString shape;
+    QString core = got;
+    if (core.startsWith("...")) {
+        shape += "L";
+        core = core.mid(3);
+    }
+    if (core.endsWith("...")) {
+        shape += "T";
+        core.chop(3);
+    }
+    shape += QString::number(core.size());
+    QCOMPARE(shape, expected_shape);
+    QVERIFY(core.contains("HIT!"));
+    // No hit: the first 150 characters and the dots.
+    QCOMPARE(HelpWindow::extract_context(QString(200, 'a'), "zz"), QString(150, 'a') + "...");
+    QCOMPARE(HelpWindow::extract_context("abc", "zz", 2), QString("ab..."));
+}
+
+void SearchTest::highlight_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QString>("context");
+    QTest::addColumn<QString>("marked"); // [ and ] stand for the span
+    QTest::newRow("each case kept") << "pump" << "Pump and PUMP" << "[Pump] and [PUMP]";
+    QTest::newRow("no overlap") << "aa" << "aaa" << "[aa]a";
+    QTest::newRow("literal dot") << "1.5" << "125 or 1.5" << "125 or [1.5]";
+    QTest::newRow("literal brackets") << "a*(b)" << "a*(b) ab" << "[a*(b)] ab";
+    QTest::newRow("inside a reference") << "nbsp" << "a&nbsp;b" << "a&[nbsp];b";
+    QTest::newRow("nothing") << "zz" << "a<b" << "a<b";
+}
+
+void SearchTest::highlight()
+{
+    QFETCH(QString, search);
+    QFETCH(QString, context);
+    QFETCH(QString, marked);
+    QString got = HelpWindow::_highlight_search_text(search, context);
+    got.replace("<span style=\"background-color: #ffff00; font-weight: bold;\">", "[").replace("</span>", "]");
+    QCOMPARE(got, marked);
+}
+
+void SearchTest::results_page_body()
+{
+    const SearchResults rs = {{"T0", "p0", "在文档标题中找到关键词 'a&lt;b'", "title_match"},
+                              {"T1 {x}", "p1", "ctx A<B", ""},
+                              {"T2", "p2", "no", ""}};
+    const QString body = HelpWindow::_build_search_results_content("a<b", rs);
+    QVERIFY(body.startsWith(QString::fromUtf8("\n<h1>搜索结果</h1>\n<p>您的搜索 <strong>\"a&lt;b\"</strong> 返回了 3 个结果。</p>\n<hr>\n")));
+    QCOMPARE(body.count("<div class=\"search-result\">"), 3);
+    QVERIFY(body.contains("onclick=\"loadSearchResult(2)\" style=\"color: #0066cc; text-decoration: underline;\">T2</a></h3>"));
+    QVERIFY(body.contains(">T1 {x}</a>"));
+    // The escaped text in a title hit is not marked; a plain occurrence in a content hit is.
+    QVERIFY(body.contains(QString::fromUtf8("'a&lt;b'</p>")));
+    QVERIFY(body.contains("ctx <span style=\"background-color: #ffff00; font-weight: bold;\">A<B</span></p>"));
+}
+
+void SearchTest::result_keys_replaced_only_by_result_pages()
+{
+    make_help({{"A/alpha.html", page("common")}, {"A/beta.html", page("common")}, {"A/gamma.html", page("x")}});
+    HelpWindow w;
+    w.search_content("common");
+    QCOMPARE(w.search_result_paths.size(), size_t(2));
+    QCOMPARE(w.search_result_paths[0].first, QString("search_result_0"));
+    QCOMPARE(w.search_result_paths[1].first, QString("search_result_1"));
+    w.search_content("nothing at all");
+    QCOMPARE(w.search_result_paths.size(), size_t(2));
+    w.search_content("gamma");
+    QCOMPARE(w.search_result_paths, help::OrderedMap({{"search_result_0", path_of(w, "gamma")}}));
+}
+
+void SearchTest::search_command_pages_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("by_enter");
+    QTest::addColumn<QString>("starts");
+    QTest::newRow("blank") << QString::fromUtf8(" \u3000 ") << true << QString::fromUtf8("请输入搜索关键词。");
+    QTest::newRow("blank by action") << "" << false << QString::fromUtf8("请输入搜索关键词。");
+    QTest::newRow("hits, trimmed") << "  Reflux " << true << QString::fromUtf8("搜索结果\n\n您的搜索 \"Reflux\" 返回了 2 个结果。");
+    QTest::newRow("hits by action") << "reflux" << false << QString::fromUtf8("搜索结果\n\n您的搜索 \"reflux\" 返回了 2 个结果。");
+    QTest::newRow("no hit") << "zz{content}" << true << QString::fromUtf8("搜索结果\n\n未找到包含 \"zz{content}\" 的文档。");
+}
+
+void SearchTest::search_command_pages()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, by_enter);
+    QFETCH(QString, starts);
+    make_help({{"A/1.1reflux.html", page("x")}, {"A/b.html", page("<p>The reflux ratio</p>")}});
+    HelpWindow w;
+    QVERIFY(wait_load(w.content_browser, [] {}));
+    const QStringList history = w.navigation_history;
+    w.search_box->setText(typed);
+    QVERIFY(wait_load(w.content_browser, [&] {
+        if (by_enter)
+            QTest::keyClick(w.search_box, Qt::Key_Return);
+        else
+            w.search_button->trigger();
+    }));
+    const QString text = body_text(w.content_browser);
+    QVERIFY2(text.startsWith(starts), qPrintable(text));
+    QCOMPARE(w.navigation_history, history);
+    QCOMPARE(w.search_box->text(), typed);
+    if (starts.contains(QString::fromUtf8("返回了"))) {
+        // Title hit first, with its sentence; then the content hit with its excerpt.
+        QCOMPARE(js(w.content_browser, "document.querySelectorAll('.search-result a')[0].textContent").toString(),
+                 QString("1.1 reflux"));
+        QCOMPARE(js(w.content_browser, "document.querySelectorAll('.search-result p')[1].textContent").toString(),
+                 QString("The reflux ratio"));
+        QCOMPARE(js(w.content_browser, "document.querySelectorAll('script[src=\"qrc:///qtwebchannel/qwebchannel.js\"]').length").toInt(), 2);
+    }
+}
+
+void SearchTest::search_text_is_escaped_on_pages()
+{
+    make_help({{"A/a.html", page("<p>x &lt;img&gt;</p>")}});
+    HelpWindow w;
+    QVERIFY(wait_load(w.content_browser, [] {}));
+    const QString evil = "<img src=x onerror=\"document.title='pwned'\">'";
+    QVERIFY(wait_load(w.content_browser, [&] { w.search_content(evil); }));
+    QCOMPARE(js(w.content_browser, "document.images.length").toInt(), 0);
+    QVERIFY(js(w.content_browser, "document.title").toString() != "pwned");
+    QCOMPARE(js(w.content_browser, "document.querySelector('strong').textContent").toString(), "\"" + evil + "\"");
+    QVERIFY(body_text(w.content_browser).endsWith(QString::fromUtf8("搜索关键词: ") + evil));
+}
+
+void SearchTest::bridge_opens_result()
+{
+    make_help({{"A/a.html", page("common")}, {"A/b.html", page("common")}});
+    HelpWindow w;
+    const QStringList before = w.navigation_history;
+    w.js_bridge->loadSearchResult(0); // before any search: nothing
+    QCOMPARE(w.navigation_history, before);
+    w.search_content("common");
+    const QString second = w.search_result_paths[1].second;
+    for (int bad : {2, -1})
+        w.js_bridge->loadSearchResult(bad);
+    QCOMPARE(w.navigation_history, before);
+    w.js_bridge->loadSearchResult(1);
+    w.js_bridge->loadSearchResult(1);
+    QCOMPARE(w.navigation_history, before + QStringList({second, second}));
+    QCOMPARE(w.tree_widget->currentItem()->text(0), *w.get_title_by_file_path(second));
+    help::JavaScriptBridge orphan(nullptr);
+    orphan.loadSearchResult(0);
+    QVERIFY(!orphan.parent());
+}
+
+void SearchTest::result_page_script_reaches_bridge()
+{
+    make_help({{"A/a.html", page("x")}, {"A/target.html", page("<p id=t>common words</p>")}});
+    HelpWindow w;
+    w.show();
+    QVERIFY(wait_load(w.content_browser, [] {}));
+    QVERIFY(wait_load(w.content_browser, [&] { w.search_content("common"); }));
+    // The channel connects after the load; wait for the page's global `bridge`.
+    for (int i = 0; i < 500 && !js(w.content_browser, "!!window.bridge").toBool(); ++i)
+        QTest::qWait(10);
+    QVERIFY(js(w.content_browser, "!!window.bridge").toBool());
+    QVERIFY(wait_load(w.content_browser, [&] {
+        js(w.content_browser, "document.querySelector('.search-result a').click(); true");
+    }));
+    QCOMPARE(w.current_path(), path_of(w, "target"));
+    QCOMPARE(w.navigation_history.last(), path_of(w, "target"));
+    QCOMPARE(js(w.content_browser, "document.getElementById('t').textContent").toString(), QString("common words"));
+}
+
+HELP_TEST_MAIN(SearchTest)
+#include "test_search.moc"
