@@ -106,6 +106,10 @@ void FigMainWindow::on_figcad_failed()
 
 void FigMainWindow::on_figcad_success()
 {
+    if (!calsloution) { // only a drawing of a stepped solution reports success
+        set_btn_is_disable(0);
+        return;
+    }
     FigCalSolution& s = *calsloution;
     const int d = s.distill_stages;
     const int st = s.strip_stages;

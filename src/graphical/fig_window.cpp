@@ -19,8 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/logging.h"
 #include "core/numbers.h"
+#include "graphical/fig_cad.h"
 #include "graphical/builtin_data_window.h"
 #include "graphical/import_window.h"
 
@@ -64,7 +64,7 @@ bool is_blank(const QString& s)
 
 FigMainWindow::FigMainWindow() : QMainWindow(nullptr)
 {
-    core::setup_logging();
+    setup_fig_logging();
     save_path_chooser = [](QWidget* parent, const QString& caption, const QString& dir,
                            const QString& filter) {
         return QFileDialog::getSaveFileName(parent, caption, dir, filter);

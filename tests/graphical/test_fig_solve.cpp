@@ -85,6 +85,8 @@ private slots:
     void report();
     void save_without_result();
     void save_document();
+    void real_drawing_end_to_end();
+    void exit_button();
 };
 
 void FigSolveTest::failed_check()
@@ -258,6 +260,37 @@ void FigSolveTest::save_document()
         "import sys, docx\nd = docx.Document(sys.argv[1])\nprint(''.join(r.text for p in d.paragraphs for r in p.runs))",
         {path});
     QCOMPARE(text.trimmed(), r.tab.calsloution->distribution.trimmed());
+}
+
+void FigSolveTest::real_drawing_end_to_end()
+{
+    // The drawing thread opens its template below the working directory.
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(QStringLiteral(TESMORAK_RUN_DIR)));
+    QTemporaryDir dir;
+    Road r;
+    r.tab.drawing_starter = nullptr;
+    r.dialog_answers << dir.filePath(QStringLiteral("图解"));
+    r.click();
+    QVERIFY(r.locked());
+    QTRY_VERIFY_WITH_TIMEOUT(!r.locked(), 60000);
+    QDir::setCurrent(previous);
+    const QString board = r.board();
+    QVERIFY2(board.contains(QStringLiteral("......✅图解完成！......")), qPrintable(board));
+    QVERIFY(board.contains(QStringLiteral("<stamp>\n......ℹ️开始图解（约30s），请勿进行其他操作......")));
+    QVERIFY(!board.contains(QStringLiteral("PDF")));
+    QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("图解.dxf"))));
+    QVERIFY(!r.tab.calsloution->distribution.isEmpty());
+}
+
+void FigSolveTest::exit_button()
+{
+    Road r;
+    int exits = 0;
+    r.tab.exit_program = [&] { ++exits; };
+    r.tab.ui->fig_pushButton_exit->click();
+    QCOMPARE(exits, 1);
+    QVERIFY(r.board().isEmpty());
 }
 
 QTEST_MAIN(FigSolveTest)
