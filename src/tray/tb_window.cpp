@@ -3,7 +3,6 @@
 #include "core/board.h"
 #include "core/logging.h"
 #include "tray/svg_delegate.h"
-#include "tray/tb_check.h"
 #include "tray/tb_draw_road.h"
 #include "tray/tb_fields.h"
 #include "tray/tb_guard.h"

@@ -133,6 +133,12 @@ void TabCheckTest::rules_fire_in_order_data()
     flat.t = "";
     flat.t2 = "20";
     flat.h2 = "2";
+    Inputs close;
+    close.layout = "等腰三角叉排";
+    close.t = "";
+    close.t2 = "6";
+    close.h2 = "3.5";
+    QTest::newRow("isosceles neighbours overlap") << close << QStringList{"等腰三角形腰长不能小于等于孔直径d0"};
     QTest::newRow("isosceles row pitch below the hole")
         << flat << QStringList{"等腰三角形高h'的2倍(同排孔中心距)不能小于等于孔直径d0"};
 }
