@@ -19,7 +19,6 @@ HttpAnswer http_request(const QByteArray& verb, const QUrl& url, int timeout_ms,
                          follow_redirects ? QNetworkRequest::NoLessSafeRedirectPolicy
                                           : QNetworkRequest::ManualRedirectPolicy);
     request.setMaximumRedirectsAllowed(10);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
 
     QNetworkReply* reply = verb == "HEAD" ? manager.head(request) : manager.get(request);
     bool done = false;

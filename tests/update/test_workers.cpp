@@ -17,6 +17,7 @@ private slots:
     void probe_status();
     void probe_follows_no_redirect();
     void probe_of_a_closed_port();
+    void probe_gives_up_on_a_silent_site();
     void network_checker_attempts_data();
     void network_checker_attempts();
     void network_checker_errors_data();
@@ -84,6 +85,17 @@ void WorkersTest::probe_of_a_closed_port()
 {
     QVERIFY(!update::check_network(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closed_port()))));
     QVERIFY(!update::check_network(QUrl(QStringLiteral("ftp://127.0.0.1/"))));
+}
+
+void WorkersTest::probe_gives_up_on_a_silent_site()
+{
+    TestServer server;
+    CannedAnswer held;
+    held.hold = true;
+    server.on("/", {held});
+    // The request's own time-out ends the wait; the server never answers.
+    QVERIFY(!update::check_network(QUrl(server.url("/"))));
+    QCOMPARE(server.count("HEAD", "/"), 1);
 }
 
 void WorkersTest::network_checker_attempts_data()
