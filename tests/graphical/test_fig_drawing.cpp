@@ -97,6 +97,23 @@ struct Recorder {
     }
 };
 
+// A stand-in for the tab: its five handlers note their calls and the thread they ran on.
+class FakeTab : public QObject {
+public:
+    QStringList calls;
+    bool all_on_gui_thread = true;
+    void note(const char* name)
+    {
+        calls << name;
+        all_on_gui_thread = all_on_gui_thread && QThread::currentThread() == thread();
+    }
+    void on_fig_start() { note("on_fig_start"); }
+    void on_pdf_start() { note("on_pdf_start"); }
+    void on_pdf_timeout() { note("on_pdf_timeout"); }
+    void on_figcad_success() { note("on_figcad_success"); }
+    void on_figcad_failed() { note("on_figcad_failed"); }
+};
+
 bool is_blank(const QImage& image)
 {
     for (int y = 0; y < image.height(); y += 2)
@@ -129,6 +146,7 @@ private slots:
     void failures_while_drawing_data();
     void failures_while_drawing();
     void other_instances_are_left_alone();
+    void started_thread_reports_to_the_tab_and_goes();
 
 private:
     QString log_text() const;
@@ -410,6 +428,28 @@ void TestFigDrawing::other_instances_are_left_alone()
     QCOMPARE(mine.Documents().Count(), 1);
     QCOMPARE(held.ModelSpace().Count(), 0);
     mine.Quit();
+}
+
+void TestFigDrawing::started_thread_reports_to_the_tab_and_goes()
+{
+    FakeTab tab;
+    const graphical::FigCalSolution s = worked_example();
+    s.start_figcadthread(&tab, work_.filePath("started.dxf"), true);
+    const QPointer<FigCADThread> thread = graphical::figCADthread;
+    QVERIFY(thread);
+    QCOMPARE(thread->pdf_path, work_.filePath("started.dxf"));
+    QVERIFY(thread->if_print);
+    QVERIFY(thread->fig_solution.theoretical_steps == s.theoretical_steps);
+    QVERIFY(thread->wait(60000));
+    // Nothing reaches the tab before its event loop runs; then all, in order, on its thread.
+    QVERIFY(tab.calls.isEmpty());
+    QCoreApplication::processEvents();
+    QCOMPARE(tab.calls, (QStringList{"on_fig_start", "on_pdf_start", "on_figcad_success"}));
+    QVERIFY(tab.all_on_gui_thread);
+    QVERIFY(QFile::exists(work_.filePath("started.pdf")));
+    // The finished thread deletes itself.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(thread.isNull());
 }
 
 QTEST_MAIN(TestFigDrawing)
