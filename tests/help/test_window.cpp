@@ -135,6 +135,8 @@ void WindowTest::font_from_regular_file()
     QCOMPARE(QApplication::font().family(), w.tree_widget->font().family());
     QCOMPARE(w.tree_widget->font().pointSize(), 10);
     QVERIFY(log_messages().contains(QString::fromUtf8("成功加载字体")));
+    // Generated pages name the loaded family first.
+    QVERIFY(help::get_html_base_template().contains("font-family: \"" + QApplication::font().family() + "\", \"Microsoft YaHei\""));
     QWidget later;
     QCOMPARE(later.font().pointSize(), 12);
 }
@@ -462,6 +464,10 @@ void WindowTest::screenshot()
     const QString out = qEnvironmentVariable("HELP_SCREENSHOT");
     if (!out.isEmpty())
         QVERIFY(w.grab().save(out));
+    QVERIFY(wait_load(w.content_browser, [&] { w.search_box->setText(QString::fromUtf8("塔板")); w.search_button->trigger(); }));
+    QTest::qWait(500);
+    if (!out.isEmpty())
+        QVERIFY(w.grab().save(QString(out).replace(".png", "-search.png")));
     QCOMPARE(w.tree_widget->topLevelItemCount(), 5);
 }
 
