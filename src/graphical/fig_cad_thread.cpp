@@ -10,7 +10,8 @@
 #include <QFileInfo>
 
 #include <exception>
-#include <optional>
+#include <stdexcept>
+#include <utility>
 
 namespace graphical {
 
