@@ -4,9 +4,10 @@
 
 #include "tray/tb_ui.h"
 
+#include "core/guard.h"
+
 #include <QString>
 
-#include <exception>
 #include <utility>
 
 namespace tray {
@@ -17,13 +18,8 @@ void report_handler_failure(Ui* ui, const QString& context, const QString& error
 template <class F>
 void guarded(Ui* ui, const QString& context, F&& handler) noexcept
 {
-    try {
-        std::forward<F>(handler)();
-    } catch (const std::exception& e) {
-        report_handler_failure(ui, context, QString::fromUtf8(e.what()));
-    } catch (...) {
-        report_handler_failure(ui, context, QStringLiteral("未知错误"));
-    }
+    core::guarded(std::forward<F>(handler),
+                  [&](const QString& error) { report_handler_failure(ui, context, error); });
 }
 
 } // namespace tray

@@ -1,0 +1,23 @@
+#pragma once
+// No error leaves a handler: what it throws goes, as text, to the tab's own report instead.
+
+#include <QString>
+
+#include <exception>
+#include <utility>
+
+namespace core {
+
+template <class F, class Report>
+void guarded(F&& handler, Report&& report) noexcept
+{
+    try {
+        std::forward<F>(handler)();
+    } catch (const std::exception& e) {
+        report(QString::fromUtf8(e.what()));
+    } catch (...) {
+        report(QStringLiteral("未知错误"));
+    }
+}
+
+} // namespace core
