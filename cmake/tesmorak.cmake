@@ -15,8 +15,10 @@ endfunction()
 
 # One test executable per tests/<folder>/test_*.cpp, registered with CTest; the tests run
 # offscreen in a working directory of their own below the build tree.
+# SERIAL runs them one at a time with nothing else beside them: web views wait on page loads that
+# a fully loaded machine can starve.
 function(tesmorak_tests)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "" "DEPS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support_*.cpp
                                       ${CMAKE_CURRENT_SOURCE_DIR}/support_*.h)
@@ -36,5 +38,8 @@ function(tesmorak_tests)
     set_tests_properties(${folder}.${stem} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox"
       TIMEOUT 300)
+    if(ARG_SERIAL)
+      set_tests_properties(${folder}.${stem} PROPERTIES RUN_SERIAL TRUE)
+    endif()
   endforeach()
 endfunction()

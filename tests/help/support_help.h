@@ -106,6 +106,21 @@ bool wait_load(QWebEngineView* view, F action)
     }
 }
 
+// Clicks by script until a page load succeeds: a click that reaches the page before it takes
+// input is lost without a trace, which is a matter of timing, not of routing.
+inline bool click_until_load(QWebEngineView* view, const QString& script, int tries = 5)
+{
+    for (int i = 0; i < tries; ++i) {
+        QSignalSpy spy(view, &QWebEngineView::loadFinished);
+        js(view, script);
+        for (int seen = 0; spy.wait(4000) || seen < spy.count();)
+            for (; seen < spy.count(); ++seen)
+                if (spy.at(seen).at(0).toBool())
+                    return true;
+    }
+    return false;
+}
+
 // The path that the window's doc_paths holds for a title.
 inline QString path_of(const help::HelpWindow& w, const QString& title)
 {

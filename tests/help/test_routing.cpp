@@ -146,7 +146,7 @@ void RoutingTest::followed_links()
     QCOMPARE(browser_.urls[0], QUrl("https://example.com/x"));
     QCOMPARE(w.current_path(), path_of(w, "a"));
     // A link to another document is shown by the window, at its top, under its absolute path.
-    QVERIFY(wait_load(w.content_browser, [&] { js(w.content_browser, "document.getElementById('doc').click(); true"); }));
+    QVERIFY(click_until_load(w.content_browser, "document.getElementById('doc').click(); true"));
     QCOMPARE(w.current_path(), help_abs("A/b.html"));
     QCOMPARE(w.navigation_history, history + QStringList{help_abs("A/b.html")});
     QCOMPARE(js(w.content_browser, "document.getElementById('b').textContent").toString(), QString("B"));

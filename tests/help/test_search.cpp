@@ -339,9 +339,7 @@ void SearchTest::result_page_script_reaches_bridge()
     for (int i = 0; i < 500 && !js(w.content_browser, "!!window.bridge").toBool(); ++i)
         QTest::qWait(10);
     QVERIFY(js(w.content_browser, "!!window.bridge").toBool());
-    QVERIFY(wait_load(w.content_browser, [&] {
-        js(w.content_browser, "document.querySelector('.search-result a').click(); true");
-    }));
+    QVERIFY(click_until_load(w.content_browser, "document.querySelector('.search-result a').click(); true"));
     QCOMPARE(w.current_path(), path_of(w, "target"));
     QCOMPARE(w.navigation_history.last(), path_of(w, "target"));
     QCOMPARE(js(w.content_browser, "document.getElementById('t').textContent").toString(), QString("common words"));
