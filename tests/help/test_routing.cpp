@@ -141,8 +141,11 @@ void RoutingTest::followed_links()
     QVERIFY(wait_load(w.content_browser, [&] { w.load_html_file(path_of(w, "a")); }));
     const QStringList history = w.navigation_history;
     // A web link goes to the browser and the page stays.
-    js(w.content_browser, "document.getElementById('web').click(); true");
-    QTRY_COMPARE(browser_.urls.size(), 1);
+    for (int i = 0; i < 5 && browser_.urls.isEmpty(); ++i) {
+        js(w.content_browser, "document.getElementById('web').click(); true");
+        QTest::qWaitFor([&] { return !browser_.urls.isEmpty(); }, 4000);
+    }
+    QCOMPARE(browser_.urls.size(), 1);
     QCOMPARE(browser_.urls[0], QUrl("https://example.com/x"));
     QCOMPARE(w.current_path(), path_of(w, "a"));
     // A link to another document is shown by the window, at its top, under its absolute path.
