@@ -28,7 +28,7 @@ function(tesmorak_tests)
     set(target ${folder}_${stem})
     add_executable(${target} ${src} ${support})
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} Qt6::Test)
-    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
     target_compile_definitions(${target} PRIVATE
       TESMORAK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       TESMORAK_RUN_DIR="${TESMORAK_RUN_DIR}"

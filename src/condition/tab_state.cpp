@@ -4,11 +4,11 @@
 #include "condition/cad_thread.h"
 #include "condition/open_result.h"
 
-#include <QCoreApplication>
+#include "core/process.h"
+
 #include <QFileDialog>
 #include <QThread>
 
-#include <cstdlib>
 
 namespace condition {
 
@@ -21,14 +21,7 @@ void install_real_services(TabState& s)
         return QFileDialog::getSaveFileName(parent, title, proposed, filter);
     };
     s.show_drawing = [](const cad::Document& doc) { doc.Show(); };
-    s.end_process = [](int status) {
-        // The exit button runs inside the event loop: ending the loop ends the process with 0.
-        // A failed start comes before the loop exists, so it ends the process directly.
-        if (status == 0 && QCoreApplication::instance())
-            QCoreApplication::exit(0);
-        else
-            std::exit(status);
-    };
+    s.end_process = core::end_process;
 }
 
 } // namespace

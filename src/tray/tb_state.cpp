@@ -5,11 +5,11 @@
 #include "tray/tb_cad_thread.h"
 #include "tray/tb_open_result.h"
 
-#include <QCoreApplication>
+#include "core/process.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include <cstdlib>
 
 namespace tray {
 
@@ -25,14 +25,7 @@ void install_real_services(TbState& s)
     s.show_notice = [](QWidget* parent, const QString& title, const QString& text) {
         QMessageBox::information(parent, title, text);
     };
-    s.end_process = [](int status) {
-        // The exit button runs inside the event loop: ending the loop ends the process with 0.
-        // A failed start comes before the loop exists, so it ends the process directly.
-        if (status == 0 && QCoreApplication::instance())
-            QCoreApplication::exit(0);
-        else
-            std::exit(status);
-    };
+    s.end_process = core::end_process;
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include "support/form_inspection.h"
+
 // The form comes through the tab header: AUTOUIC would look for the .ui beside this test.
 #include "condition/tab.h"
 
@@ -15,19 +17,8 @@ struct Form {
     Form() { ui.setupUi(&window); }
 };
 
-bool is_form_name(const QString& name)
-{
-    return !name.isEmpty() && !name.startsWith(QLatin1String("qt_"));
-}
-
-QList<QWidget*> form_widgets(QWidget* root)
-{
-    QList<QWidget*> out;
-    for (QWidget* w : root->findChildren<QWidget*>())
-        if (is_form_name(w->objectName()))
-            out << w;
-    return out;
-}
+using form_inspection::form_widgets;
+using form_inspection::is_form_name;
 
 QStringList steps(int from, int to, int by)
 {

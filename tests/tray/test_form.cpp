@@ -6,6 +6,8 @@
 #include <QToolBar>
 #include <QtTest>
 
+#include "support/form_inspection.h"
+
 // The form comes through the tab header: AUTOUIC would look for the .ui beside this test.
 #include "tray/tb_window.h"
 
@@ -17,34 +19,12 @@ struct Form {
     Form() { ui.setupUi(&window); }
 };
 
-// The form's own objects, without Qt's internal helpers (line-edit buttons, viewports, ...).
-bool is_form_name(const QString& name)
-{
-    return !name.isEmpty() && !name.startsWith(QLatin1String("qt_"));
-}
+using form_inspection::form_widgets;
+using form_inspection::is_form_name;
 
-QList<QWidget*> form_widgets(QWidget* root)
-{
-    QList<QWidget*> out;
-    for (QWidget* w : root->findChildren<QWidget*>())
-        if (is_form_name(w->objectName()))
-            out << w;
-    return out;
-}
+using form_inspection::item_name;
 
-QString item_name(QLayoutItem* item)
-{
-    if (item->widget())
-        return item->widget()->objectName();
-    if (item->layout())
-        return item->layout()->objectName();
-    return QStringLiteral("<spacer>");
-}
-
-QRect in_page(QWidget* w, QWidget* page)
-{
-    return QRect(w->mapTo(page, QPoint(0, 0)), w->size());
-}
+using form_inspection::in_page;
 
 const QStringList kUnitBoxes{"comboBox_2", "comboBox_3", "comboBox_4", "comboBox_5", "comboBox_6",
                              "comboBox_7", "comboBox_8", "comboBox_10", "comboBox_11", "comboBox_12"};

@@ -5,6 +5,8 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include "support/form_inspection.h"
+
 // The form comes through the tab header: AUTOUIC would look for the .ui beside this test.
 #include "tray/tb_window.h"
 
@@ -16,19 +18,8 @@ struct Form {
     Form() { ui.setupUi(&window); }
 };
 
-bool is_form_name(const QString& name)
-{
-    return !name.isEmpty() && !name.startsWith(QLatin1String("qt_"));
-}
-
-QList<QWidget*> form_widgets(QWidget* root)
-{
-    QList<QWidget*> out;
-    for (QWidget* w : root->findChildren<QWidget*>())
-        if (is_form_name(w->objectName()))
-            out << w;
-    return out;
-}
+using form_inspection::form_widgets;
+using form_inspection::is_form_name;
 
 QStringList items_of(const QComboBox* box)
 {
