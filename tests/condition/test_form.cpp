@@ -6,7 +6,7 @@
 #include <QToolBar>
 #include <QtTest>
 
-#include "support/form_inspection.h"
+#include "support/form_probe.h"
 
 // The form comes through the tab header: AUTOUIC would look for the .ui beside this test.
 #include "condition/tab.h"
@@ -19,12 +19,12 @@ struct Form {
     Form() { ui.setupUi(&window); }
 };
 
-using form_inspection::form_widgets;
-using form_inspection::is_form_name;
+using form_probe::form_widgets;
+using form_probe::is_form_name;
 
-using form_inspection::item_name;
+using form_probe::item_name;
 
-using form_inspection::in_page;
+using form_probe::in_page;
 
 } // namespace
 
@@ -154,11 +154,7 @@ void FormTest::objects_by_kind()
     QFETCH(QByteArray, cls);
     QFETCH(QStringList, names);
 
-    QStringList found;
-    for (QObject* o : form_->window.findChildren<QObject*>())
-        if (is_form_name(o->objectName()) && cls == o->metaObject()->className())
-            found << o->objectName();
-    found.sort();
+    const QStringList found = form_probe::names_of_class(&form_->window, cls);
     names.sort();
     QCOMPARE(found, names);
 }
@@ -167,10 +163,7 @@ void FormTest::members_are_the_named_objects()
 {
     // 137 objects in all, each found once under its name; a sample of members checked by name.
     // The main window's own layout is Qt's, not the form's.
-    QStringList all;
-    for (QObject* o : form_->window.findChildren<QObject*>())
-        if (is_form_name(o->objectName()) && o != form_->window.layout())
-            all << o->objectName();
+    const QStringList all = form_probe::form_object_names(&form_->window);
     QCOMPARE(all.size(), 137);
     QCOMPARE(QSet<QString>(all.begin(), all.end()).size(), 137);
 

@@ -4,7 +4,7 @@
 #include <QTranslator>
 #include <QtTest>
 
-#include "support/form_inspection.h"
+#include "support/form_probe.h"
 
 // The form comes through the tab header: AUTOUIC would look for the .ui beside this test.
 #include "condition/tab.h"
@@ -17,8 +17,8 @@ struct Form {
     Form() { ui.setupUi(&window); }
 };
 
-using form_inspection::form_widgets;
-using form_inspection::is_form_name;
+using form_probe::form_widgets;
+using form_probe::is_form_name;
 
 QStringList steps(int from, int to, int by)
 {

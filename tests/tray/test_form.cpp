@@ -6,7 +6,7 @@
 #include <QToolBar>
 #include <QtTest>
 
-#include "support/form_inspection.h"
+#include "support/form_probe.h"
 
 // The form comes through the tab header: AUTOUIC would look for the .ui beside this test.
 #include "tray/tb_window.h"
@@ -19,12 +19,12 @@ struct Form {
     Form() { ui.setupUi(&window); }
 };
 
-using form_inspection::form_widgets;
-using form_inspection::is_form_name;
+using form_probe::form_widgets;
+using form_probe::is_form_name;
 
-using form_inspection::item_name;
+using form_probe::item_name;
 
-using form_inspection::in_page;
+using form_probe::in_page;
 
 const QStringList kUnitBoxes{"comboBox_2", "comboBox_3", "comboBox_4", "comboBox_5", "comboBox_6",
                              "comboBox_7", "comboBox_8", "comboBox_10", "comboBox_11", "comboBox_12"};
@@ -159,11 +159,7 @@ void FormTest::objects_by_kind()
     QFETCH(QByteArray, cls);
     QFETCH(QStringList, names);
 
-    QStringList found;
-    for (QObject* o : form_->window.findChildren<QObject*>())
-        if (is_form_name(o->objectName()) && cls == o->metaObject()->className())
-            found << o->objectName();
-    found.sort();
+    const QStringList found = form_probe::names_of_class(&form_->window, cls);
     names.sort();
     QCOMPARE(found, names);
 }
@@ -171,10 +167,7 @@ void FormTest::objects_by_kind()
 void FormTest::members_are_the_named_objects()
 {
     // 126 objects in all, each found once under its name. The main window's own layout is Qt's.
-    QStringList all;
-    for (QObject* o : form_->window.findChildren<QObject*>())
-        if (is_form_name(o->objectName()) && o != form_->window.layout())
-            all << o->objectName();
+    const QStringList all = form_probe::form_object_names(&form_->window);
     QCOMPARE(all.size(), 126);
     QCOMPARE(QSet<QString>(all.begin(), all.end()).size(), 126);
 

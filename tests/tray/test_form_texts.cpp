@@ -5,7 +5,7 @@
 #include <QTranslator>
 #include <QtTest>
 
-#include "support/form_inspection.h"
+#include "support/form_probe.h"
 
 // The form comes through the tab header: AUTOUIC would look for the .ui beside this test.
 #include "tray/tb_window.h"
@@ -18,8 +18,8 @@ struct Form {
     Form() { ui.setupUi(&window); }
 };
 
-using form_inspection::form_widgets;
-using form_inspection::is_form_name;
+using form_probe::form_widgets;
+using form_probe::is_form_name;
 
 QStringList items_of(const QComboBox* box)
 {
