@@ -12,6 +12,16 @@ void add_linetypes(Drawing& dwg)
     dwg.add_linetype({QStringLiteral("DASHED"), QStringLiteral("Dashed __ __ __ __ __"), {4, -1.5}});
 }
 
+void add_layer(Drawing& dwg, const QString& name, int color, const char* linetype, int lineweight)
+{
+    Layer l;
+    l.name = name;
+    l.color = color;
+    l.linetype = QString::fromLatin1(linetype);
+    l.lineweight = lineweight;
+    dwg.add_layer(l);
+}
+
 void add_text_style(Drawing& dwg)
 {
     TextStyle s;

@@ -19,6 +19,9 @@ inline const QString kTextStyle = QStringLiteral("CJK");
 void add_linetypes(Drawing& dwg);
 void add_text_style(Drawing& dwg);
 
+// A layer with its colour, linetype and line weight (hundredths of a millimetre).
+void add_layer(Drawing& dwg, const QString& name, int color, const char* linetype, int lineweight);
+
 // One dimension style per scale factor N, named prefix + N, with linear factor N so that a
 // drawing made at 1:1 and scaled by 1/N shows its true millimetres; sizes in sheet millimetres.
 void add_scale_styles(Drawing& dwg, const QString& prefix, const std::vector<int>& factors);

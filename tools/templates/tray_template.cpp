@@ -17,12 +17,7 @@ const QString kText = QStringLiteral("文本");
 void add_layers(Drawing& dwg)
 {
     auto layer = [&](const QString& name, int color, const char* linetype, int lineweight) {
-        Layer l;
-        l.name = name;
-        l.color = color;
-        l.linetype = QString::fromLatin1(linetype);
-        l.lineweight = lineweight;
-        dwg.add_layer(l);
+        add_layer(dwg, name, color, linetype, lineweight);
     };
     layer(kOutline, 7, "Continuous", 50);
     layer(kThin, 4, "Continuous", 18);
