@@ -1,61 +1,12 @@
 #include "condition/open_result.h"
 
-#include "cad/cad.h"
 #include "condition/draw_road.h"
 #include "condition/handler_guard.h"
 #include "condition/tab_state.h"
 #include "core/board.h"
 
-#include <QDir>
-#include <QFileInfo>
 
 namespace condition {
-
-OPENDRAWPIC::OPENDRAWPIC(QString path, std::function<void(const cad::Document&)> show_drawing)
-    : QThread(nullptr), path(std::move(path)), show_drawing_(std::move(show_drawing))
-{
-}
-
-namespace {
-
-void quit_quietly(cad::Application& acad) noexcept
-{
-    try {
-        acad.Quit();
-    } catch (...) {
-    }
-}
-
-} // namespace
-
-void OPENDRAWPIC::run()
-{
-    emit open_drawpic_start();
-    if (!QFileInfo::exists(path)) {
-        emit open_drawpic_nofile();
-        return;
-    }
-    try {
-        const QString full_path = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-        cad::Application acad = cad::Application::Connect();
-        try {
-            acad.setVisible(true);
-            acad.Wait(6);
-            // Reading it first: a file that is no drawing fails here, not in the viewer.
-            const cad::Document doc = acad.Documents().Open(full_path);
-            acad.Wait(3);
-            show_drawing_(doc);
-        } catch (...) {
-            quit_quietly(acad);
-            throw;
-        }
-        // The viewer shows the file; this thread's engine instance has nothing left to do.
-        quit_quietly(acad);
-        emit open_drawpic_sucessed();
-    } catch (...) {
-        emit open_drawpic_failed();
-    }
-}
 
 void pushbutton_opendrawpic_on_clicked(Ui* ui)
 {

@@ -1,40 +1,16 @@
 #pragma once
-// The open-result road of the condition-diagram tab: a worker thread reads the saved drawing with
-// its own engine instance and hands it to the desktop's viewer; four signals report how it went.
+// The open-result road of the condition-diagram tab: the shared open-result worker on the tab's
+// output path, reported on the tab's board.
 
+#include "cad/viewer/open_result_thread.h"
 #include "condition/tab.h"
-
-#include <QString>
-#include <QThread>
-
-#include <functional>
-
-namespace cad {
-class Document;
-}
 
 namespace condition {
 
-class OPENDRAWPIC : public QThread {
+class OPENDRAWPIC : public cad::OpenResultThread {
     Q_OBJECT
 public:
-    // `path` is the tab's output path at the click; `show_drawing` hands the opened drawing to
-    // the viewer on this thread and throws when it cannot.
-    OPENDRAWPIC(QString path, std::function<void(const cad::Document&)> show_drawing);
-
-    const QString path;
-
-signals:
-    void open_drawpic_start();
-    void open_drawpic_nofile();
-    void open_drawpic_failed();
-    void open_drawpic_sucessed();
-
-protected:
-    void run() override;
-
-private:
-    std::function<void(const cad::Document&)> show_drawing_;
+    using cad::OpenResultThread::OpenResultThread;
 };
 
 void pushbutton_opendrawpic_on_clicked(Ui* ui);

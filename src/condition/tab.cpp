@@ -25,12 +25,7 @@ core::Logger& logger()
 
 void report_handler_failure(Ui* ui, const QString& context, const QString& error) noexcept
 {
-    try {
-        logger().error(context + QStringLiteral(": ") + error);
-        core::board_append(ui->plainTextEdit_messageboard,
-                           core::stamped(core::status_text(core::kFailure, context + QStringLiteral("：") + error)));
-    } catch (...) {
-    }
+    core::report_handler_failure(ui->plainTextEdit_messageboard, QStringLiteral("module"), context, error);
 }
 
 void init_main_ui(Ui* ui)

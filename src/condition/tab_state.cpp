@@ -7,7 +7,6 @@
 #include "core/process.h"
 
 #include <QFileDialog>
-#include <QThread>
 
 
 namespace condition {
@@ -46,17 +45,6 @@ void reset_tab_state()
     retire_thread(s.opendrawpic);
     s.opendrawpic = nullptr;
     install_real_services(s);
-}
-
-void retire_thread(QObject* object)
-{
-    auto* thread = qobject_cast<QThread*>(object);
-    if (!thread)
-        return;
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    // It may have ended before the connection was made; a second deleteLater is harmless.
-    if (!thread->isRunning())
-        thread->deleteLater();
 }
 
 } // namespace condition

@@ -1,8 +1,10 @@
 #pragma once
 // What the condition-diagram tab's handlers share: the output path, the flag of the last data
 // check and the running thread objects, plus the few outside services a test replaces (the save
-// dialog, the hand-over of a drawing to the desktop's viewer, the end of the process). Written on
-// the GUI thread only.
+// dialog, the hand-over of a drawing to the viewer, the end of the process). Written on the GUI
+// thread only.
+
+#include "core/threads.h"
 
 #include <QPointer>
 #include <QString>
@@ -30,8 +32,8 @@ struct TabState {
     std::function<QString(QWidget* parent, const QString& title, const QString& proposed_name,
                           const QString& filter)>
         choose_path;
-    // Shows an opened drawing to the user; runs on the open-result thread and throws when it
-    // cannot hand the file over.
+    // Shows an opened drawing to the user; runs on the open-result thread and throws when no
+    // viewer window could be shown.
     std::function<void(const cad::Document& doc)> show_drawing;
     // Ends the program with the given status: the exit button (0) and a failed start (1).
     std::function<void(int status)> end_process;
@@ -44,7 +46,6 @@ TabState& tab_state();
 // running thread is left to finish and delete itself).
 void reset_tab_state();
 
-// Keeps a thread object that is being replaced alive until its run has ended, then deletes it.
-void retire_thread(QObject* thread);
+using core::retire_thread;
 
 } // namespace condition

@@ -6,6 +6,8 @@
 #include <exception>
 #include <utility>
 
+class QPlainTextEdit;
+
 namespace core {
 
 template <class F, class Report>
@@ -19,5 +21,10 @@ void guarded(F&& handler, Report&& report) noexcept
         report(QStringLiteral("未知错误"));
     }
 }
+
+// The tabs' report of a failed handler: "context: error" on the named logger and a stamped
+// failure line on the board. Never throws.
+void report_handler_failure(QPlainTextEdit* board, const QString& logger, const QString& context,
+                            const QString& error) noexcept;
 
 } // namespace core

@@ -1,6 +1,6 @@
 #include "tray/tb_draw_road.h"
 
-#include "condition/tab_state.h"
+#include "core/threads.h"
 #include "core/board.h"
 #include "core/numbers.h"
 #include "tray/tb_cad_thread.h"
@@ -133,7 +133,7 @@ tbCADThread* tb_start_cad_thread(Ui* ui)
 
     auto* thread = new tbCADThread(std::move(taban), std::move(holes), sheetsize, {0.0, 0.0, 0.0},
                                    state.taban_path);
-    condition::retire_thread(state.tb_cad_thread);
+    core::retire_thread(state.tb_cad_thread);
     state.tb_cad_thread = thread;
 
     QObject* context = ui->centralwidget;

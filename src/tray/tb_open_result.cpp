@@ -1,6 +1,6 @@
 #include "tray/tb_open_result.h"
 
-#include "condition/tab_state.h"
+#include "core/threads.h"
 #include "core/board.h"
 #include "tray/tb_draw_road.h"
 #include "tray/tb_guard.h"
@@ -24,7 +24,7 @@ void tb_start_opendrawpic(Ui* ui)
 {
     TbState& state = tb_state();
     auto* thread = new tbOPENDRAWPIC(state.taban_path, state.show_drawing);
-    condition::retire_thread(state.tb_opendrawpic);
+    core::retire_thread(state.tb_opendrawpic);
     state.tb_opendrawpic = thread;
 
     QObject* context = ui->centralwidget;

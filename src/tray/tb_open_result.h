@@ -1,16 +1,16 @@
 #pragma once
-// The open-result road of the tray-layout tab: the condition tab's open-result worker, run on the
-// tray tab's output path and reported on its board.
+// The open-result road of the tray-layout tab: the shared open-result worker on the tab's output
+// path, reported on the tab's board.
 
-#include "condition/open_result.h"
+#include "cad/viewer/open_result_thread.h"
 #include "tray/tb_ui.h"
 
 namespace tray {
 
-class tbOPENDRAWPIC : public condition::OPENDRAWPIC {
+class tbOPENDRAWPIC : public cad::OpenResultThread {
     Q_OBJECT
 public:
-    using condition::OPENDRAWPIC::OPENDRAWPIC;
+    using cad::OpenResultThread::OpenResultThread;
 };
 
 void tb_pushbutton_opendrawpic_on_clicked(Ui* ui);

@@ -1,7 +1,7 @@
 #include "tray/tb_state.h"
 
 #include "cad/cad.h"
-#include "condition/tab_state.h"
+#include "core/threads.h"
 #include "tray/tb_cad_thread.h"
 #include "tray/tb_open_result.h"
 
@@ -45,9 +45,9 @@ void reset_tb_state()
     TbState& s = tb_state();
     s.taban_path.clear();
     s.tb_is_data_right = false;
-    condition::retire_thread(s.tb_cad_thread);
+    core::retire_thread(s.tb_cad_thread);
     s.tb_cad_thread = nullptr;
-    condition::retire_thread(s.tb_opendrawpic);
+    core::retire_thread(s.tb_opendrawpic);
     s.tb_opendrawpic = nullptr;
     install_real_services(s);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What the tray-layout tab's handlers share: the output path, the flag of the last data check and
 // the latest thread objects, plus the outside services a test replaces (the save dialog, the
-// hand-over of a drawing to the desktop's viewer, the notice box, the end of the process).
+// hand-over of a drawing to the viewer, the notice box, the end of the process).
 // Written on the GUI thread only.
 
 #include <QPointer>
@@ -30,8 +30,8 @@ struct TbState {
     std::function<QString(QWidget* parent, const QString& title, const QString& proposed_name,
                           const QString& filter)>
         choose_path;
-    // Shows an opened drawing to the user; runs on the open-result thread and throws when it
-    // cannot hand the file over.
+    // Shows an opened drawing to the user; runs on the open-result thread and throws when no
+    // viewer window could be shown.
     std::function<void(const cad::Document& doc)> show_drawing;
     // A modal notice box (title, text) with the given parent.
     std::function<void(QWidget* parent, const QString& title, const QString& text)> show_notice;

@@ -56,12 +56,7 @@ private:
 
 void report_handler_failure(Ui* ui, const QString& context, const QString& error) noexcept
 {
-    try {
-        core::get_logger(QStringLiteral("module_tb")).error(context + QStringLiteral(": ") + error);
-        core::board_append(ui->tb_plainTextEdit_messageboard,
-                           core::stamped(core::status_text(core::kFailure, context + QStringLiteral("：") + error)));
-    } catch (...) {
-    }
+    core::report_handler_failure(ui->tb_plainTextEdit_messageboard, QStringLiteral("module_tb"), context, error);
 }
 
 tbMainWindow::tbMainWindow(QWidget* main_window_)

@@ -5,10 +5,13 @@
 #include "support_tab_fixture.h"
 
 #include "cad/cad.h"
+#include "cad/model/geometry.h"
+#include "cad/viewer/viewer.h"
 #include "condition/cad_thread.h"
 #include "condition/davit_table.h"
 #include "condition/open_result.h"
 #include "core/logging.h"
+#include "support/viewer_probe.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -83,7 +86,7 @@ print(json.dumps({'errors': len(auditor.errors), 'fixes': len(auditor.fixes), 'k
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
 }
 
-// Stands in for the desktop's DXF viewer; called on the open-result thread.
+// Stands in for the desktop's program for DXF files, which the road no longer needs.
 class Desktop : public QObject {
     Q_OBJECT
 public slots:
@@ -156,7 +159,7 @@ private slots:
 
     void open_without_a_path_finds_no_file();
     void open_hands_the_saved_drawing_to_the_viewer();
-    void open_hands_the_file_to_the_desktop();
+    void open_shows_the_drawing_in_the_engines_viewer();
     void open_relative_path_is_made_absolute();
     void open_fails_without_a_viewer();
     void open_fails_on_a_file_that_is_no_drawing();
@@ -182,6 +185,8 @@ void TabRoadsTest::cleanup()
 {
     QDir::setCurrent(run_dir_);
     condition::reset_tab_state();
+    for (cad::viewer::ViewerWindow* w : cad::viewer::windows())
+        delete w;
 }
 
 void TabRoadsTest::draw(Tab& tab, const QString& path)
@@ -398,18 +403,36 @@ void TabRoadsTest::open_hands_the_saved_drawing_to_the_viewer()
     QTRY_VERIFY(!first); // the replaced thread object went once it had ended
 }
 
-void TabRoadsTest::open_hands_the_file_to_the_desktop()
+void TabRoadsTest::open_shows_the_drawing_in_the_engines_viewer()
 {
     QTemporaryDir dir;
     Tab tab;
-    draw(tab, dir.filePath("column.dxf"));
+    const QString path = dir.filePath("column.dxf");
+    draw(tab, path);
     Desktop desktop;
     QDesktopServices::setUrlHandler("file", &desktop, "open");
-    open_result(tab); // with the tab's own viewer hand-over
+    open_result(tab); // with the tab's own hand-over to the viewer
+    QCOMPARE(unstamped(tab.board()), kOpening + "\n<T>\n......✅打开成功......");
+    QCOMPARE(cad::viewer::windows().size(), 1);
+    cad::viewer::ViewerWindow* w = cad::viewer::windows().front();
+    QCOMPARE(w->path(), path);
+    QVERIFY(w->isVisible());
+    const QString difference = viewer_probe::differs_from_picture(w, 1000);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    const cad::model::Extents first = cad::model::extents(*w->view()->drawing());
+
+    // Drawn again on another sheet and opened again: the same window shows the new file.
+    pick(tab.ui.comboBox_sheetsize, "A2");
+    draw(tab, path);
+    open_result(tab);
     QDesktopServices::unsetUrlHandler("file");
     QCOMPARE(unstamped(tab.board()), kOpening + "\n<T>\n......✅打开成功......");
+    QCOMPARE(cad::viewer::windows(), QList<cad::viewer::ViewerWindow*>({w}));
+    const cad::model::Extents second = cad::model::extents(*w->view()->drawing());
+    QVERIFY(second.max[0] - second.min[0] < first.max[0] - first.min[0]);
+    QVERIFY(w->view()->fitted());
     const QMutexLocker lock(&desktop.mutex);
-    QCOMPARE(desktop.urls, QList<QUrl>({QUrl::fromLocalFile(dir.filePath("column.dxf"))}));
+    QVERIFY(desktop.urls.isEmpty());
 }
 
 void TabRoadsTest::open_relative_path_is_made_absolute()

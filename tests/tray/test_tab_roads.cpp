@@ -1,10 +1,12 @@
 // The roads behind the tray tab's draw and view-result buttons: check, save path, drawing thread
-// with its reports and hole count, and the open-result thread. The save dialog and the viewer are
-// replaced by stand-ins; the drawing itself is the real one.
+// with its reports and hole count, and the open-result thread. The save dialog and, mostly, the
+// viewer are replaced by stand-ins; the drawing itself is the real one.
 
 #include "support_tab_fixture.h"
 
 #include "cad/cad.h"
+#include "cad/viewer/viewer.h"
+#include "support/viewer_probe.h"
 #include "tray/tb_cad_thread.h"
 #include "tray/tb_draw_road.h"
 #include "tray/tb_open_result.h"
@@ -95,6 +97,8 @@ private slots:
     void open_hands_the_saved_drawing_to_the_viewer();
     void open_after_a_cancelled_dialog_finds_no_file();
     void open_fails_when_the_viewer_fails();
+    void open_fails_on_a_file_that_is_no_drawing();
+    void open_shows_the_drawing_in_the_engines_viewer();
 
 private:
     void draw(Tab& tab, const QString& path);
@@ -112,6 +116,8 @@ void TabRoadsTest::cleanup()
 {
     QDir::setCurrent(run_dir_);
     tray::reset_tb_state();
+    for (cad::viewer::ViewerWindow* w : cad::viewer::windows())
+        delete w;
 }
 
 void TabRoadsTest::draw(Tab& tab, const QString& path)
@@ -386,6 +392,38 @@ void TabRoadsTest::open_fails_when_the_viewer_fails()
     open_result(tab);
     QCOMPARE(unstamped(tab.board()),
              kOpening + "\n<T>\n......❌打开失败:可能有其他操作或文件不存在，请稍后或重启应用后再次绘制......");
+}
+
+void TabRoadsTest::open_fails_on_a_file_that_is_no_drawing()
+{
+    QTemporaryDir dir;
+    Tab tab;
+    QFile file(dir.filePath("tray.dxf"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n10\nnot a number\n");
+    file.close();
+    tray::tb_state().taban_path = file.fileName();
+    open_result(tab); // with the tab's own hand-over to the viewer
+    QCOMPARE(unstamped(tab.board()),
+             kOpening + "\n<T>\n......❌打开失败:可能有其他操作或文件不存在，请稍后或重启应用后再次绘制......");
+    QVERIFY(cad::viewer::windows().isEmpty());
+}
+
+void TabRoadsTest::open_shows_the_drawing_in_the_engines_viewer()
+{
+    QTemporaryDir dir;
+    Tab tab;
+    fill_valid(tab);
+    const QString path = dir.filePath("tray.dxf");
+    draw(tab, path);
+    open_result(tab);
+    QCOMPARE(unstamped(tab.board()), kOpening + "\n<T>\n......✅打开成功......");
+    QCOMPARE(cad::viewer::windows().size(), 1);
+    cad::viewer::ViewerWindow* w = cad::viewer::windows().front();
+    QCOMPARE(w->path(), path);
+    QVERIFY(w->isVisible());
+    const QString difference = viewer_probe::differs_from_picture(w, 1000);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 QTEST_MAIN(TabRoadsTest)

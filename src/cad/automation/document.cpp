@@ -5,12 +5,10 @@
 #include "cad/error.h"
 #include "cad/model/geometry.h"
 #include "cad/render/render.h"
+#include "cad/viewer/viewer.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QUrl>
 #include <cmath>
 
 namespace cad {
@@ -329,10 +327,11 @@ void Document::Show() const
     const detail::DocState& d = open_state(doc_);
     if (d.path.isEmpty() || !QFileInfo::exists(d.path))
         throw Error("Show: the drawing " + quoted(d.path) + " has no file");
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        throw Error("Show: no desktop to hand " + quoted(d.path) + " to");
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(d.path)))
-        throw Error("Show: the desktop has no application for " + quoted(d.path));
+    try {
+        viewer::show_from_any_thread(d.path, std::make_shared<const Drawing>(d.dwg));
+    } catch (const Error& e) {
+        throw Error(std::string("Show: ") + e.what());
+    }
 }
 
 const model::Drawing& Document::Database() const { return open_state(doc_).dwg; }

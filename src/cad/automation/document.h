@@ -93,8 +93,8 @@ public:
     Layout ActiveLayout() const;
     Plotter Plot() const;
 
-    // Hands the file at FullName() to the desktop's default application for DXF files; an error
-    // when there is no file or the hand-over fails.
+    // Shows the drawing in the engine's viewer window on the GUI thread (from any thread; returns
+    // once the window is shown); an error when there is no file at FullName() or no window.
     void Show() const;
 
     // The drawing database, for the renderer, the template tools and tests.

@@ -1,0 +1,40 @@
+#pragma once
+// The open-result road's worker, shared by the drawing tabs: it reads the saved drawing with its
+// own engine instance (a file that is no drawing fails here) and hands it to the viewer through
+// `show_drawing`; four signals without arguments report how it went.
+
+#include "cad/automation/document.h"
+
+#include <QString>
+#include <QThread>
+
+#include <functional>
+
+namespace cad {
+
+class OpenResultThread : public QThread {
+    Q_OBJECT
+public:
+    // Runs on this thread and throws when the drawing could not be shown; the real one is
+    // Document::Show, which returns once the viewer window is shown on the GUI thread.
+    using ShowDrawing = std::function<void(const Document&)>;
+
+    // `path` is the tab's output path at the click.
+    OpenResultThread(QString path, ShowDrawing show_drawing);
+
+    const QString path;
+
+signals:
+    void open_drawpic_start();
+    void open_drawpic_nofile();
+    void open_drawpic_failed();
+    void open_drawpic_sucessed();
+
+protected:
+    void run() override;
+
+private:
+    ShowDrawing show_drawing_;
+};
+
+} // namespace cad

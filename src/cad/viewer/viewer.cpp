@@ -1,0 +1,464 @@
+#include "cad/viewer/viewer.h"
+
+#include "cad/error.h"
+#include "cad/model/geometry.h"
+#include "cad/render/render.h"
+#include "core/logging.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMimeDatabase>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QThread>
+#include <QToolBar>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace cad::viewer {
+
+namespace {
+
+constexpr double kWheelStep = 1.2;   // one notch
+constexpr double kButtonStep = 1.5;
+
+std::string quoted(const QString& s) { return "\"" + s.toStdString() + "\""; }
+
+// The margin of the engine's pictures (render::picture), so a fitted view and a picture of the
+// same size match.
+double margin_for(double width) { return std::max(4.0, std::floor(width / 50)); }
+
+} // namespace
+
+// ---- DrawingView ------------------------------------------------------------------------------
+
+DrawingView::DrawingView(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    setMinimumSize(200, 150);
+    settle_timer_.setSingleShot(true);
+    settle_timer_.setInterval(kSettleMs);
+    connect(&settle_timer_, &QTimer::timeout, this, &DrawingView::settle);
+}
+
+void DrawingView::setDrawing(std::shared_ptr<const model::Drawing> drawing)
+{
+    drawing_ = std::move(drawing);
+    extents_ = drawing_ ? model::extents(*drawing_) : model::Extents{};
+    if (!extents_.valid()) {
+        extents_ = model::Extents{};
+        extents_.add(0, 0);
+        extents_.add(1, 1);
+    }
+    cache_ = QImage();
+    fit();
+}
+
+double DrawingView::fit_scale() const
+{
+    const double w = std::max(1, width()), h = std::max(1, height());
+    const double m = margin_for(w);
+    const double ew = std::max(extents_.max[0] - extents_.min[0], 1e-9);
+    const double eh = std::max(extents_.max[1] - extents_.min[1], 1e-9);
+    return std::max(std::min((w - 2 * m) / ew, (h - 2 * m) / eh), 1e-12);
+}
+
+void DrawingView::fit()
+{
+    fitted_ = true;
+    scale_ = fit_scale();
+    cx_ = (extents_.min[0] + extents_.max[0]) / 2;
+    cy_ = (extents_.min[1] + extents_.max[1]) / 2;
+    moved();
+}
+
+void DrawingView::zoom_at(QPointF at, double factor)
+{
+    if (!(factor > 0) || !std::isfinite(factor)) return;
+    const double fit = fit_scale();
+    const double next = std::clamp(scale_ * factor, fit / 100, fit * 1e5);
+    if (next == scale_) return;
+    const QPointF fixed = to_drawing(at);
+    scale_ = next;
+    // The same drawing point under `at` again.
+    cx_ = fixed.x() - (at.x() - width() / 2.0) / scale_;
+    cy_ = fixed.y() + (at.y() - height() / 2.0) / scale_;
+    fitted_ = false;
+    moved();
+}
+
+void DrawingView::zoom_in() { zoom_at(QPointF(width() / 2.0, height() / 2.0), kButtonStep); }
+void DrawingView::zoom_out() { zoom_at(QPointF(width() / 2.0, height() / 2.0), 1 / kButtonStep); }
+
+void DrawingView::pan_by(QPointF pixels)
+{
+    if (pixels.isNull()) return;
+    cx_ -= pixels.x() / scale_;
+    cy_ += pixels.y() / scale_;
+    fitted_ = false;
+    moved();
+}
+
+void DrawingView::setMonochrome(bool on)
+{
+    if (on == monochrome_) return;
+    monochrome_ = on;
+    cache_ = QImage();   // a new look, not a move: render at the next paint
+    update();
+}
+
+QPointF DrawingView::to_drawing(QPointF canvas) const
+{
+    return {cx_ + (canvas.x() - width() / 2.0) / scale_, cy_ - (canvas.y() - height() / 2.0) / scale_};
+}
+
+QPointF DrawingView::to_canvas(QPointF drawing) const
+{
+    return {width() / 2.0 + (drawing.x() - cx_) * scale_, height() / 2.0 - (drawing.y() - cy_) * scale_};
+}
+
+bool DrawingView::stale() const
+{
+    const qreal dpr = devicePixelRatioF();
+    return cache_.isNull() || cache_.size() != size() * dpr || cache_scale_ != scale_ || cache_cx_ != cx_ ||
+           cache_cy_ != cy_ || cache_monochrome_ != monochrome_;
+}
+
+void DrawingView::moved()
+{
+    settle_timer_.start();
+    update();
+    emit viewChanged();
+}
+
+void DrawingView::settle()
+{
+    settle_timer_.stop();
+    if (stale()) render_cache();
+    update();
+}
+
+void DrawingView::render_cache()
+{
+    const qreal dpr = devicePixelRatioF();
+    QImage image(size() * dpr, QImage::Format_RGB32);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::white);
+    if (drawing_ && !image.isNull()) {
+        model::Extents window;
+        const QPointF a = to_drawing(QPointF(0, height())), b = to_drawing(QPointF(width(), 0));
+        window.add(a.x(), a.y());
+        window.add(b.x(), b.y());
+        render::Options options;
+        options.monochrome = monochrome_;
+        QPainter painter(&image);
+        render::draw(*drawing_, painter, QRectF(0, 0, width(), height()), window, options);
+    }
+    cache_ = std::move(image);
+    cache_scale_ = scale_;
+    cache_cx_ = cx_;
+    cache_cy_ = cy_;
+    cache_monochrome_ = monochrome_;
+    ++renders_;
+}
+
+void DrawingView::paintEvent(QPaintEvent*)
+{
+    // Nothing to move yet, or a new look: render now, so the first picture is the drawing.
+    if (cache_.isNull() || cache_monochrome_ != monochrome_) render_cache();
+    QPainter painter(this);
+    if (!stale()) {
+        painter.drawImage(QPointF(0, 0), cache_);
+        return;
+    }
+    painter.fillRect(rect(), Qt::white);
+    // The cache as the current view shows it: scaled by k about the cached view's centre.
+    const double k = scale_ / cache_scale_;
+    const double cw = cache_.width() / cache_.devicePixelRatio(), ch = cache_.height() / cache_.devicePixelRatio();
+    const double x0 = width() / 2.0 + (cache_cx_ - cx_) * scale_ - cw / 2 * k;
+    const double y0 = height() / 2.0 - (cache_cy_ - cy_) * scale_ - ch / 2 * k;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, k < 1);
+    painter.drawImage(QRectF(x0, y0, cw * k, ch * k), cache_);
+}
+
+void DrawingView::resizeEvent(QResizeEvent*)
+{
+    if (fitted_) {
+        scale_ = fit_scale();
+        cx_ = (extents_.min[0] + extents_.max[0]) / 2;
+        cy_ = (extents_.min[1] + extents_.max[1]) / 2;
+    }
+    settle_timer_.start();
+}
+
+void DrawingView::wheelEvent(QWheelEvent* event)
+{
+    const double notches = event->angleDelta().y() / 120.0;
+    if (notches != 0) zoom_at(event->position(), std::pow(kWheelStep, notches));
+    event->accept();
+}
+
+void DrawingView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton || event->button() == Qt::MiddleButton) {
+        dragging_ = true;
+        drag_from_ = event->position();
+        setCursor(Qt::ClosedHandCursor);
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void DrawingView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!dragging_) return QWidget::mouseMoveEvent(event);
+    pan_by(event->position() - drag_from_);
+    drag_from_ = event->position();
+}
+
+void DrawingView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!dragging_) return QWidget::mouseReleaseEvent(event);
+    pan_by(event->position() - drag_from_);
+    dragging_ = false;
+    unsetCursor();
+    settle();
+}
+
+void DrawingView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F && event->modifiers() == Qt::NoModifier) {
+        fit();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// ---- ViewerWindow -----------------------------------------------------------------------------
+
+ViewerWindow::ViewerWindow(const QString& path, std::shared_ptr<const model::Drawing> drawing)
+    : QMainWindow(nullptr), path_(path), view_(new DrawingView(this))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QFileInfo(path_).fileName() + QStringLiteral(" - 图纸查看"));
+    setCentralWidget(view_);
+
+    QToolBar* bar = addToolBar(QStringLiteral("查看"));
+    bar->setObjectName(QStringLiteral("toolBar_viewer"));
+    bar->setMovable(false);
+    auto add = [&](const char* name, const QString& text, const QString& tip) {
+        QAction* a = bar->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setToolTip(tip);
+        return a;
+    };
+    QAction* fit = add("action_fit", QStringLiteral("适合窗口"), QStringLiteral("显示整张图 (F)"));
+    connect(fit, &QAction::triggered, view_, &DrawingView::fit);
+    QAction* in = add("action_zoom_in", QStringLiteral("放大"), QStringLiteral("放大 (滚轮向前)"));
+    in->setShortcut(QKeySequence::ZoomIn);
+    connect(in, &QAction::triggered, view_, &DrawingView::zoom_in);
+    QAction* out = add("action_zoom_out", QStringLiteral("缩小"), QStringLiteral("缩小 (滚轮向后)"));
+    out->setShortcut(QKeySequence::ZoomOut);
+    connect(out, &QAction::triggered, view_, &DrawingView::zoom_out);
+    QAction* mono = add("action_monochrome", QStringLiteral("单色"), QStringLiteral("全部以黑色显示，如单色打印样式"));
+    mono->setCheckable(true);
+    connect(mono, &QAction::toggled, view_, &DrawingView::setMonochrome);
+    bar->addSeparator();
+    QAction* pdf = add("action_export_pdf", QStringLiteral("导出PDF…"), QStringLiteral("按打印设置输出PDF"));
+    connect(pdf, &QAction::triggered, this, &ViewerWindow::export_pdf);
+    QAction* other = add("action_open_other", QStringLiteral("用其他程序打开"),
+                         QStringLiteral("交给系统中打开 .dxf 文件的程序"));
+    connect(other, &QAction::triggered, this, &ViewerWindow::open_with_other_program);
+
+    QSize size(1200, 820);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableSize() * 0.9);
+    resize(size);
+    setDrawing(std::move(drawing));
+}
+
+void ViewerWindow::setDrawing(std::shared_ptr<const model::Drawing> drawing)
+{
+    view_->setDrawing(std::move(drawing));
+    say(QDir::toNativeSeparators(path_));
+}
+
+QString ViewerWindow::statusText() const { return statusBar()->currentMessage(); }
+
+QAction* ViewerWindow::action(const QString& object_name) const
+{
+    return findChild<QAction*>(object_name);
+}
+
+void ViewerWindow::say(const QString& text) { statusBar()->showMessage(text); }
+
+void ViewerWindow::export_pdf()
+{
+    const QFileInfo dxf(path_);
+    const QString proposed = dxf.absoluteDir().filePath(dxf.completeBaseName() + QStringLiteral(".pdf"));
+    QString target = services().choose_pdf_path(this, QStringLiteral("导出PDF"), proposed,
+                                                QStringLiteral("PDF 文件 (*.pdf)"));
+    if (target.isEmpty()) return;
+    if (QFileInfo(target).suffix().isEmpty()) target += QStringLiteral(".pdf");
+    const QString shown = QDir::toNativeSeparators(target);
+    bool written = false;
+    try {
+        written = view_->drawing() && render::plot_pdf(*view_->drawing(), QFileInfo(target).absoluteFilePath());
+    } catch (const std::exception& e) {
+        core::root_logger().error(QStringLiteral("导出PDF失败: ") + shown + QStringLiteral(": ") +
+                                  QString::fromUtf8(e.what()));
+    }
+    if (written) {
+        say(QStringLiteral("已导出PDF：") + shown);
+        return;
+    }
+    const QString text = QStringLiteral("导出PDF失败：无法写入文件 ") + shown;
+    core::root_logger().error(text);
+    say(text);
+}
+
+void ViewerWindow::open_with_other_program()
+{
+    const QString shown = QDir::toNativeSeparators(path_);
+    if (!QFileInfo::exists(path_)) {
+        const QString text = QStringLiteral("无法用其他程序打开：文件已不存在 ") + shown;
+        core::root_logger().error(text);
+        say(text);
+        return;
+    }
+    if (services().open_with_desktop(path_)) {
+        say(QStringLiteral("已交给其他程序打开：") + shown);
+        return;
+    }
+    const QString text = QStringLiteral("未安装可打开 .dxf 文件的程序，无法打开 ") + shown;
+    core::root_logger().warning(text);
+    say(text);
+}
+
+// ---- Windows and hand-over --------------------------------------------------------------------
+
+namespace {
+
+QList<QPointer<ViewerWindow>>& registry()
+{
+    static QList<QPointer<ViewerWindow>> open;
+    open.removeAll(nullptr);
+    return open;
+}
+
+} // namespace
+
+QList<ViewerWindow*> windows()
+{
+    QList<ViewerWindow*> out;
+    for (const QPointer<ViewerWindow>& w : registry()) out << w.data();
+    return out;
+}
+
+ViewerWindow* show(const QString& path, std::shared_ptr<const model::Drawing> drawing)
+{
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app) throw Error("no window system to show " + quoted(path) + " on");
+    if (QThread::currentThread() != app->thread()) throw Error("the viewer of " + quoted(path) + " belongs to the GUI thread");
+    if (!drawing) throw Error("no drawing to show for " + quoted(path));
+    const QString key = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    ViewerWindow* window = nullptr;
+    for (ViewerWindow* w : windows())
+        if (w->path() == key) window = w;
+    if (window) {
+        window->setDrawing(std::move(drawing));
+    } else {
+        window = new ViewerWindow(key, std::move(drawing));
+        registry() << window;
+    }
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    if (!window->isVisible()) throw Error("the viewer window of " + quoted(path) + " could not be shown");
+    return window;
+}
+
+void show_from_any_thread(const QString& path, std::shared_ptr<const model::Drawing> drawing)
+{
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app) throw Error("no window system to show " + quoted(path) + " on");
+    if (QThread::currentThread() == app->thread()) {
+        show(path, std::move(drawing));
+        return;
+    }
+    // Should the GUI thread end before it takes the call, the call is dropped and this returns.
+    std::string failure = "the GUI thread did not show " + quoted(path);
+    bool shown = false;
+    QMetaObject::invokeMethod(
+        app,
+        [&] {
+            try {
+                show(path, drawing);
+                shown = true;
+            } catch (const std::exception& e) {
+                failure = e.what();
+            } catch (...) {
+                failure = "the viewer of " + quoted(path) + " failed";
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (!shown) throw Error(failure);
+}
+
+// ---- Services ---------------------------------------------------------------------------------
+
+bool open_with_desktop(const QString& path)
+{
+    // A launcher that starts is no proof of a program: ask the desktop for the one it would use.
+    const QString mime = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name();
+    const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (!query.isEmpty()) {
+        QProcess p;
+        p.start(query, {QStringLiteral("query"), QStringLiteral("default"), mime});
+        if (p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit &&
+            p.readAllStandardOutput().trimmed().isEmpty())
+            return false;
+    }
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+namespace {
+
+void install_real(Services& s)
+{
+    s.choose_pdf_path = [](QWidget* parent, const QString& title, const QString& proposed, const QString& filter) {
+        return QFileDialog::getSaveFileName(parent, title, proposed, filter);
+    };
+    s.open_with_desktop = open_with_desktop;
+}
+
+} // namespace
+
+Services& services()
+{
+    static Services* s = [] {
+        auto* made = new Services;
+        install_real(*made);
+        return made;
+    }();
+    return *s;
+}
+
+void reset_services() { install_real(services()); }
+
+} // namespace cad::viewer

@@ -1,0 +1,18 @@
+#include "core/guard.h"
+
+#include "core/board.h"
+#include "core/logging.h"
+
+namespace core {
+
+void report_handler_failure(QPlainTextEdit* board, const QString& logger, const QString& context,
+                            const QString& error) noexcept
+{
+    try {
+        get_logger(logger).error(context + QStringLiteral(": ") + error);
+        board_append(board, stamped(status_text(kFailure, context + QStringLiteral("：") + error)));
+    } catch (...) {
+    }
+}
+
+} // namespace core
