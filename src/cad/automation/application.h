@@ -33,7 +33,7 @@ public:
     static Application Connect();
 
     bool Visible() const;
-    void setVisible(bool visible);   // nothing to show: kept for the roads' call order
+    void setVisible(bool visible);   // kept for the roads' call order: Document::Show opens the window
     DocumentList Documents() const;
     // The fixed waits of the roads: the embedded engine answers at once.
     void Wait(double seconds) const;

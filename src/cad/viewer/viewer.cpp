@@ -165,7 +165,14 @@ void DrawingView::render_cache()
         render::Options options;
         options.monochrome = monochrome_;
         QPainter painter(&image);
-        render::draw(*drawing_, painter, QRectF(0, 0, width(), height()), window, options);
+        try {
+            render::draw(*drawing_, painter, QRectF(0, 0, width(), height()), window, options);
+        } catch (const std::exception& e) {
+            // Runs from paint events and the settle timer: report, never throw.
+            painter.end();
+            image.fill(Qt::white);
+            emit renderFailed(QString::fromUtf8(e.what()));
+        }
     }
     cache_ = std::move(image);
     cache_scale_ = scale_;
@@ -256,6 +263,11 @@ ViewerWindow::ViewerWindow(const QString& path, std::shared_ptr<const model::Dra
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QFileInfo(path_).fileName() + QStringLiteral(" - 图纸查看"));
     setCentralWidget(view_);
+    connect(view_, &DrawingView::renderFailed, this, [this](const QString& cause) {
+        const QString text = QStringLiteral("无法显示图纸：") + cause;
+        core::root_logger().error(text + QStringLiteral(": ") + path_);
+        say(text);
+    });
 
     QToolBar* bar = addToolBar(QStringLiteral("查看"));
     bar->setObjectName(QStringLiteral("toolBar_viewer"));
@@ -340,7 +352,14 @@ void ViewerWindow::open_with_other_program()
         say(text);
         return;
     }
-    if (services().open_with_desktop(path_)) {
+    bool taken = false;
+    try {
+        taken = services().open_with_desktop(path_);
+    } catch (const std::exception& e) {
+        core::root_logger().error(QStringLiteral("用其他程序打开失败: ") + shown + QStringLiteral(": ") +
+                                  QString::fromUtf8(e.what()));
+    }
+    if (taken) {
         say(QStringLiteral("已交给其他程序打开：") + shown);
         return;
     }

@@ -62,6 +62,8 @@ public:
 
 signals:
     void viewChanged();
+    // The renderer failed; the canvas stays white.
+    void renderFailed(const QString& cause);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
