@@ -1,6 +1,6 @@
 // The roads behind the condition-diagram tab's buttons: draw (check, save path, drawing thread,
-// result), open result, help and exit. The save dialog and the viewer are replaced by stand-ins;
-// the drawing itself is the real one, written as DXF and read back by ezdxf.
+// result), open result, help and exit. The save dialog and, mostly, the viewer are replaced by
+// stand-ins; the drawing itself is the real one, written as DXF and read back by ezdxf.
 
 #include "support_tab_fixture.h"
 

@@ -279,6 +279,7 @@ ViewerWindow::ViewerWindow(const QString& path, std::shared_ptr<const model::Dra
         return a;
     };
     QAction* fit = add("action_fit", QStringLiteral("适合窗口"), QStringLiteral("显示整张图 (F)"));
+    fit->setShortcut(QKeySequence(Qt::Key_F));
     connect(fit, &QAction::triggered, view_, &DrawingView::fit);
     QAction* in = add("action_zoom_in", QStringLiteral("放大"), QStringLiteral("放大 (滚轮向前)"));
     in->setShortcut(QKeySequence::ZoomIn);
