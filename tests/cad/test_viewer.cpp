@@ -160,11 +160,14 @@ void TestViewer::wheel_keeps_the_point_under_the_cursor()
     QVERIFY(near_point(view->to_canvas(under), cursor, 1e-6));
 
     if (delta > 0 && cursor != QPointF(80, 60)) {
-        // Once rendered again, the red cross is still drawn under the cursor.
-        view->settle();
-        const QImage img = view->grab().toImage();
-        const QColor c = img.pixelColor(cursor.toPoint());
-        QVERIFY2(c.red() > 150 && c.green() < 120, qPrintable(c.name()));
+        // The red cross stays under the cursor: in the moved cache, and once rendered again.
+        for (bool settled : {false, true}) {
+            QCOMPARE(view->stale(), !settled);
+            const QImage img = view->grab().toImage();
+            const QColor c = img.pixelColor(cursor.toPoint());
+            QVERIFY2(c.red() > 150 && c.green() < 150, qPrintable(c.name()));
+            view->settle();
+        }
     }
 
     // Fit brings back the whole drawing, whatever the zoom was.
