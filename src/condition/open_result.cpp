@@ -4,6 +4,9 @@
 #include "condition/handler_guard.h"
 #include "condition/tab_state.h"
 #include "core/board.h"
+#include "core/logging.h"
+
+#include <QPointer>
 
 
 namespace condition {
@@ -39,8 +42,12 @@ void start_opendrawpic(Ui* ui)
         guarded(ui, failure, [ui] { on_open_drawpic_sucessed(ui); });
         set_control_ifdisabled(ui, 0);
     });
-    QObject::connect(thread, &OPENDRAWPIC::open_drawpic_failed, context, [ui, failure] {
-        guarded(ui, failure, [ui] { on_open_drawpic_failed(ui); });
+    QObject::connect(thread, &OPENDRAWPIC::open_drawpic_failed, context,
+                     [ui, failure, worker = QPointer<OPENDRAWPIC>(thread)] {
+        guarded(ui, failure, [ui, &worker] {
+            on_open_drawpic_failed(ui, worker ? worker->failure_cause : QString(),
+                                   worker ? worker->failure_detail : QString());
+        });
         set_control_ifdisabled(ui, 0);
     });
     thread->start();
@@ -68,12 +75,12 @@ void on_open_drawpic_sucessed(Ui* ui)
     set_control_ifdisabled(ui, 0);
 }
 
-void on_open_drawpic_failed(Ui* ui)
+void on_open_drawpic_failed(Ui* ui, const QString& cause, const QString& detail)
 {
+    core::get_logger(QStringLiteral("module"))
+        .error(QStringLiteral("打开绘图结果失败: ") + cause + QStringLiteral(" (") + detail + QStringLiteral(")"));
     core::board_append(ui->plainTextEdit_messageboard,
-                       core::stamped(core::status_text(
-                           core::kFailure,
-                           QStringLiteral("打开失败:可能有其他操作或文件不存在，请稍后或重启应用后再次绘制"))));
+                       core::stamped(core::status_text(core::kFailure, cad::open_failure_text(cause))));
     set_control_ifdisabled(ui, 0);
 }
 

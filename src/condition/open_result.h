@@ -19,6 +19,7 @@ void start_opendrawpic(Ui* ui);
 void on_open_drawpic_start(Ui* ui);
 void on_open_drawpic_open_drawpic_nofile(Ui* ui);
 void on_open_drawpic_sucessed(Ui* ui);
-void on_open_drawpic_failed(Ui* ui);
+// `cause` is the worker's text for the user, `detail` the engine's message for the log.
+void on_open_drawpic_failed(Ui* ui, const QString& cause, const QString& detail);
 
 } // namespace condition

@@ -1,10 +1,13 @@
 #include "tray/tb_open_result.h"
 
-#include "core/threads.h"
 #include "core/board.h"
+#include "core/logging.h"
+#include "core/threads.h"
 #include "tray/tb_draw_road.h"
 #include "tray/tb_guard.h"
 #include "tray/tb_state.h"
+
+#include <QPointer>
 
 namespace tray {
 
@@ -41,7 +44,14 @@ void tb_start_opendrawpic(Ui* ui)
     QObject::connect(thread, &tbOPENDRAWPIC::open_drawpic_nofile, context,
                      end_report(tb_on_open_drawpic_open_drawpic_nofile));
     QObject::connect(thread, &tbOPENDRAWPIC::open_drawpic_sucessed, context, end_report(tb_on_open_drawpic_sucessed));
-    QObject::connect(thread, &tbOPENDRAWPIC::open_drawpic_failed, context, end_report(tb_on_open_drawpic_failed));
+    QObject::connect(thread, &tbOPENDRAWPIC::open_drawpic_failed, context,
+                     [ui, failure, worker = QPointer<tbOPENDRAWPIC>(thread)] {
+        guarded(ui, failure, [ui, &worker] {
+            tb_on_open_drawpic_failed(ui, worker ? worker->failure_cause : QString(),
+                                      worker ? worker->failure_detail : QString());
+        });
+        tb_set_control_ifdisabled(ui, 0);
+    });
     thread->start();
 }
 
@@ -67,12 +77,12 @@ void tb_on_open_drawpic_sucessed(Ui* ui)
     tb_set_control_ifdisabled(ui, 0);
 }
 
-void tb_on_open_drawpic_failed(Ui* ui)
+void tb_on_open_drawpic_failed(Ui* ui, const QString& cause, const QString& detail)
 {
+    core::get_logger(QStringLiteral("module_tb"))
+        .error(QStringLiteral("打开绘图结果失败: ") + cause + QStringLiteral(" (") + detail + QStringLiteral(")"));
     core::board_append(ui->tb_plainTextEdit_messageboard,
-                       core::stamped(core::status_text(
-                           core::kFailure,
-                           QStringLiteral("打开失败:可能有其他操作或文件不存在，请稍后或重启应用后再次绘制"))));
+                       core::stamped(core::status_text(core::kFailure, cad::open_failure_text(cause))));
     tb_set_control_ifdisabled(ui, 0);
 }
 

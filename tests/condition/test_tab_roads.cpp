@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -462,12 +463,16 @@ void TabRoadsTest::open_fails_without_a_viewer()
     log.add_file_output(dir.filePath("module.log"));
     open_result(tab);
     log.remove_outputs();
+    const QString path = QDir(dir.path()).absoluteFilePath("column.dxf");
     QCOMPARE(unstamped(tab.board()),
-             kOpening + "\n<T>\n......❌打开失败:可能有其他操作或文件不存在，请稍后或重启应用后再次绘制......");
-    // The board is the road's only report.
+             kOpening + "\n<T>\n......❌打开失败:无法打开查看窗口显示图形：" + path + "......");
+    // The log keeps the engine's own reason beside the user's text.
     QFile record(dir.filePath("module.log"));
     QVERIFY(record.open(QIODevice::ReadOnly));
-    QCOMPARE(record.readAll(), QByteArray());
+    const QString logged = QString::fromUtf8(record.readAll());
+    QVERIFY2(logged.contains("打开绘图结果失败: 无法打开查看窗口显示图形") &&
+                 logged.contains("no application for DXF files"),
+             qPrintable(logged));
 }
 
 void TabRoadsTest::open_fails_on_a_file_that_is_no_drawing()
@@ -482,8 +487,8 @@ void TabRoadsTest::open_fails_on_a_file_that_is_no_drawing()
     int shown = 0;
     condition::tab_state().show_drawing = [&shown](const cad::Document&) { ++shown; };
     open_result(tab);
-    QCOMPARE(unstamped(tab.board()),
-             kOpening + "\n<T>\n......❌打开失败:可能有其他操作或文件不存在，请稍后或重启应用后再次绘制......");
+    QCOMPARE(unstamped(tab.board()), kOpening + "\n<T>\n......❌打开失败:文件不是可读取的DXF图形：" +
+                                         QFileInfo(file.fileName()).absoluteFilePath() + "......");
     QCOMPARE(shown, 0);
 }
 

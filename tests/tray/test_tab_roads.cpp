@@ -12,6 +12,7 @@
 #include "tray/tb_open_result.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -390,8 +391,8 @@ void TabRoadsTest::open_fails_when_the_viewer_fails()
     draw(tab, dir.filePath("tray.dxf"));
     tray::tb_state().show_drawing = [](const cad::Document&) { throw std::runtime_error("no viewer"); };
     open_result(tab);
-    QCOMPARE(unstamped(tab.board()),
-             kOpening + "\n<T>\n......❌打开失败:可能有其他操作或文件不存在，请稍后或重启应用后再次绘制......");
+    QCOMPARE(unstamped(tab.board()), kOpening + "\n<T>\n......❌打开失败:无法打开查看窗口显示图形：" +
+                                         QDir(dir.path()).absoluteFilePath("tray.dxf") + "......");
 }
 
 void TabRoadsTest::open_fails_on_a_file_that_is_no_drawing()
@@ -404,8 +405,8 @@ void TabRoadsTest::open_fails_on_a_file_that_is_no_drawing()
     file.close();
     tray::tb_state().taban_path = file.fileName();
     open_result(tab); // with the tab's own hand-over to the viewer
-    QCOMPARE(unstamped(tab.board()),
-             kOpening + "\n<T>\n......❌打开失败:可能有其他操作或文件不存在，请稍后或重启应用后再次绘制......");
+    QCOMPARE(unstamped(tab.board()), kOpening + "\n<T>\n......❌打开失败:文件不是可读取的DXF图形：" +
+                                         QFileInfo(file.fileName()).absoluteFilePath() + "......");
     QVERIFY(cad::viewer::windows().isEmpty());
 }
 

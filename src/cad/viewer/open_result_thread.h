@@ -24,6 +24,11 @@ public:
 
     const QString path;
 
+    // After open_drawpic_failed: what went wrong, in the user's words, and the engine's own
+    // message for the log. Written on this thread before the signal, read by its handler.
+    QString failure_cause;
+    QString failure_detail;
+
 signals:
     void open_drawpic_start();
     void open_drawpic_nofile();
@@ -36,5 +41,8 @@ protected:
 private:
     ShowDrawing show_drawing_;
 };
+
+// The board's failure line of the open-result road: the worker's cause where it knows one.
+QString open_failure_text(const QString& cause);
 
 } // namespace cad
