@@ -93,6 +93,7 @@ private slots:
     void plot_adds_the_png_suffix_data();
     void plot_adds_the_png_suffix();
     void plot_open_failure();
+    void plot_write_failure_data();
     void plot_write_failure();
     void docx_success();
     void docx_replaces_an_existing_file();
@@ -439,21 +440,38 @@ void TabTest::plot_open_failure()
     QVERIFY(!h.tab.jieti_path.has_value());
 }
 
+void TabTest::plot_write_failure_data()
+{
+    QTest::addColumn<QString>("path"); // "<tmp>" is a fresh folder holding the folder "taken.png"
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("missing folder") << "<tmp>/missing/阶梯图.png" << "保存位置的文件夹不存在：<tmp>/missing";
+    QTest::newRow("over a folder") << "<tmp>/taken.png" << "保存路径是一个文件夹，不是文件：<tmp>/taken.png";
+    QTest::newRow("a place no file can be written")
+        << "/proc/阶梯图.png" << "无法在保存位置写入文件（只读位置或没有写入权限）：/proc/阶梯图.png（";
+}
+
 void TabTest::plot_write_failure()
 {
+    QFETCH(QString, path);
+    QFETCH(QString, cause);
     Harness h;
     h.calculate();
     h.board()->clear();
     QTemporaryDir dir;
-    h.answer = dir.filePath(QStringLiteral("missing/阶梯图.png"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("taken.png")));
+    h.answer = path.replace(QStringLiteral("<tmp>"), dir.path());
     h.tab.ui->pushButton_savecurve->click();
     const QString text = h.text();
-    QVERIFY2(text.startsWith(kChosen + QStringLiteral("\n<stamp>\n......❌绘制失败：") + h.answer),
-             qPrintable(text));
+    const QString start = kChosen + QStringLiteral("\n<stamp>\n......❌绘制失败：") +
+                          cause.replace(QStringLiteral("<tmp>"), dir.path());
+    QVERIFY2(text.startsWith(start) && text.endsWith(QStringLiteral("......")), qPrintable(text));
+    if (!cause.endsWith(QStringLiteral("（")))
+        QCOMPARE(text, start + QStringLiteral("......"));
     QVERIFY(!text.contains(QStringLiteral("绘制完成")));
     QVERIFY(opened.isEmpty());
     QCOMPARE(h.tab.jieti_path, std::optional<QString>(h.answer));
-    QVERIFY(QDir(dir.path()).isEmpty());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("taken.png")});
     QVERIFY(h.buttons_enabled());
 }
 
