@@ -126,7 +126,8 @@ bool CADThread::draw_conditiondiagram(
             doc.SaveAs(target);
         } catch (const std::exception& e) {
             core::get_logger(QStringLiteral("module")).error(QString::fromUtf8(e.what()));
-            throw DrawingFailure(QStringLiteral("无法在保存位置写入文件（只读位置或没有写入权限）：") + target);
+            throw DrawingFailure(
+                QStringLiteral("无法在保存位置写入文件（只读位置或没有写入权限）：") + target);
         }
         doc.Close();
         close_all(*acad, true);

@@ -156,7 +156,8 @@ CADThread* start_cad_thread(Ui* ui)
         set_control_ifdisabled(ui, 0);
     });
     QObject::connect(thread, &CADThread::draw_failed_signal, context, [ui](const QString& cause) {
-        guarded(ui, QStringLiteral("绘制状态更新失败"), [ui, &cause] { on_cad_thread_draw_failed_signal(ui, cause); });
+        guarded(ui, QStringLiteral("绘制状态更新失败"),
+                [ui, &cause] { on_cad_thread_draw_failed_signal(ui, cause); });
         set_control_ifdisabled(ui, 0);
     });
     thread->start();

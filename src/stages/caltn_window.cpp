@@ -125,13 +125,10 @@ bool caltnMainWindow::check_data()
     // Our own rules, numbered on after those above: values the model can step through.
     const char* const names[8] = {"进料组成xf", "塔顶组成xd", "塔底组成xw", "平均相对挥发度α",
                                   "精馏线斜率", "精馏线截距", "提馏线斜率", "提馏线截距"};
-    bool all_finite = true;
     for (int i = 0; i < 8; ++i) {
-        if (v[i] && !std::isfinite(*v[i])) {
-            all_finite = false;
+        if (v[i] && !std::isfinite(*v[i]))
             problems << QString::fromUtf8(names[i]) +
                             QStringLiteral("必须是有限的数值(不能是inf或nan)");
-        }
     }
     // Mole fractions; xw < xf < xd is left to the rules above.
     for (int i = 0; i < 3; ++i) {
@@ -147,7 +144,7 @@ bool caltnMainWindow::check_data()
 
     // The stepping divides by a value that only the stepping itself reaches, and may end with no
     // plate at all; try it on inputs that pass everything else.
-    if (problems.isEmpty() && all_finite) {
+    if (problems.isEmpty()) {
         try {
             CalSolution trial(*xf, *xd, *xw, *alpha, *distill_k, *distill_b, *strip_k, *strip_b);
             const int plates = trial.cal();

@@ -89,7 +89,8 @@ Drawing condition_template()
     // centre line and its label hangs below it: the wider gap keeps the two apart.
     for (auto [factor, height] : {std::pair{20, 3.5}, std::pair{30, 3.5}, std::pair{40, 3.5},
                                   std::pair{50, 3.0}, std::pair{60, 2.5}, std::pair{70, 2.2}}) {
-        DimStyle& style = dwg.dim_styles[std::size_t(dwg.find_dim_style(QStringLiteral("wq1-%1").arg(factor)))];
+        const int i = dwg.find_dim_style(QStringLiteral("wq1-%1").arg(factor));
+        DimStyle& style = dwg.dim_styles[std::size_t(i)];
         style.text_height = height;
         style.gap = 1.5;
     }
