@@ -3,11 +3,13 @@
 #include "cad/cad.h"
 #include "condition/column_layout.h"
 #include "condition/title_block.h"
+#include "core/logging.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace condition {
@@ -21,7 +23,25 @@ void close_all(const cad::Application& acad, bool save_changes)
             d.Close(save_changes);
 }
 
+// A failure whose text is already the one the user reads.
+class DrawingFailure : public std::runtime_error {
+public:
+    explicit DrawingFailure(const QString& cause) : std::runtime_error(cause.toStdString()) {}
+};
+
 } // namespace
+
+QString save_path_problem(const QString& path)
+{
+    const QFileInfo target(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    const QFileInfo folder(target.absolutePath());
+    if (target.isDir())
+        return QStringLiteral("保存路径是一个文件夹，不是文件：") + target.filePath();
+    if (!folder.isDir())
+        return QStringLiteral("保存位置的文件夹不存在：") + folder.filePath();
+    // Permissions are left to the write itself: only it knows (root, read-only file systems).
+    return {};
+}
 
 CADThread::CADThread(double D, double HT, double HD, double HW, int NP, int SR, double HF,
                      int N_FEED, double HR, double R_RENKONG, double Ha, double H1, double h1,
@@ -50,7 +70,7 @@ void CADThread::run()
     if (ok)
         emit draw_successed_signal();
     else
-        emit draw_failed_signal();
+        emit draw_failed_signal(failure_cause_);
 }
 
 bool CADThread::draw_conditiondiagram(
@@ -64,6 +84,7 @@ bool CADThread::draw_conditiondiagram(
     // This run's own engine instance: closing "every document" never reaches another drawing's,
     // and the clean-up after a failure closes and quits exactly this one.
     std::optional<cad::Application> acad;
+    failure_cause_.clear();
     try {
         emit start_signal();
         acad = cad::Application::Create();
@@ -71,8 +92,11 @@ bool CADThread::draw_conditiondiagram(
         acad->Wait(8);
         close_all(*acad, false);
         acad->Wait(3);
-        cad::Document doc = acad->Documents().Open(
-            QDir::cleanPath(QDir::current().absoluteFilePath(QStringLiteral("korpe/c - COPY.dxf"))));
+        const QString template_path =
+            QDir::cleanPath(QDir::current().absoluteFilePath(QStringLiteral("korpe/c - COPY.dxf")));
+        if (!QFileInfo(template_path).isFile())
+            throw DrawingFailure(QStringLiteral("找不到图纸模板：") + template_path);
+        cad::Document doc = acad->Documents().Open(template_path);
         acad->Wait(4);
         cad::Space model_space = doc.ModelSpace();
 
@@ -94,21 +118,41 @@ bool CADThread::draw_conditiondiagram(
         acad->Wait(0.5);
         doc.SendCommand(QStringLiteral("Z\nE\n"));
         acad->Wait(0.5);
-        doc.SaveAs(QDir::cleanPath(QFileInfo(conditiondiagram_path).absoluteFilePath()));
+        const QString problem = save_path_problem(conditiondiagram_path);
+        if (!problem.isEmpty())
+            throw DrawingFailure(problem);
+        const QString target = QDir::cleanPath(QFileInfo(conditiondiagram_path).absoluteFilePath());
+        try {
+            doc.SaveAs(target);
+        } catch (const std::exception& e) {
+            core::get_logger(QStringLiteral("module")).error(QString::fromUtf8(e.what()));
+            throw DrawingFailure(
+                QStringLiteral("无法在保存位置写入文件（只读位置或没有写入权限）：") + target);
+        }
         doc.Close();
         close_all(*acad, true);
         acad->Quit();
         return true;
+    } catch (const DrawingFailure& e) {
+        failure_cause_ = QString::fromUtf8(e.what());
+    } catch (const std::exception& e) {
+        failure_cause_ = QStringLiteral("绘制过程中出错：") + QString::fromUtf8(e.what());
     } catch (...) {
-        try {
-            if (acad) {
-                close_all(*acad, false);
-                acad->Quit();
-            }
-        } catch (...) {
-        }
-        return false;
+        failure_cause_ = QStringLiteral("绘制过程中出现未知错误");
     }
+    try {
+        core::get_logger(QStringLiteral("module"))
+            .error(QStringLiteral("绘制工艺条件图时出错: ") + failure_cause_);
+    } catch (...) {
+    }
+    try {
+        if (acad) {
+            close_all(*acad, false);
+            acad->Quit();
+        }
+    } catch (...) {
+    }
+    return false;
 }
 
 } // namespace condition

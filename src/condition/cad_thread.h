@@ -32,7 +32,8 @@ public:
 
     // The whole road on the calling thread: emits `start_signal`, draws and saves. True when the
     // drawing was saved and the engine quit; false after any failure (a failure before the save
-    // leaves the output path as it was; a file already saved stays). Never throws.
+    // leaves the output path as it was; a file already saved stays), whose cause is then logged
+    // and kept in failure_cause(). Never throws.
     bool draw_conditiondiagram(double D, double HT, double HD, double HW, int NP, int SR, double HF,
                                int N_FEED, double HR, double R_RENKONG, double Ha, double H1,
                                double h1, const QStringList& N_RENKONG, double N1_DO, double N1_Th,
@@ -57,13 +58,24 @@ public:
     const QString conditiondiagram_path;
     const Point3 center;
 
+    // Why the last drawing failed, in Chinese for the board; empty after a success.
+    QString failure_cause() const { return failure_cause_; }
+
 signals:
     void start_signal();
     void draw_successed_signal();
-    void draw_failed_signal();
+    // `cause` as failure_cause() gives it.
+    void draw_failed_signal(const QString& cause);
 
 protected:
     void run() override;
+
+private:
+    QString failure_cause_;
 };
+
+// Why a drawing cannot be saved at `path` (a missing folder, a folder in its place), in Chinese;
+// empty when nothing is known to stand in the way.
+QString save_path_problem(const QString& path);
 
 } // namespace condition

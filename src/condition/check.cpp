@@ -31,6 +31,18 @@ std::optional<long long> whole_number(const QString& item)
     return core::parse_int(item);
 }
 
+// The items as the drawing reads them: a whole number by its value ("１０" and "10" are one
+// plate), anything else by its text.
+QStringList plate_keys(const QStringList& items)
+{
+    QStringList keys;
+    for (const QString& item : items) {
+        const auto plate = whole_number(item);
+        keys << (plate ? QString::number(*plate) : item);
+    }
+    return keys;
+}
+
 bool has_flange(const QString& dn_text)
 {
     const auto dn = core::parse_number(dn_text);
@@ -83,6 +95,7 @@ void check_data(Ui* ui)
     number_form.remove(QLatin1Char(',')).remove(QStringLiteral("，"));
     const bool list_ok = core::is_number(number_form);
     const QStringList items = QString(plates).replace(QStringLiteral("，"), QStringLiteral(",")).split(QLatin1Char(','));
+    const QStringList keys = plate_keys(items);
 
     rule(!ht_ok, QStringLiteral("塔板间距HT中含有非数字(或空)"));
     rule(!hd_ok, QStringLiteral("塔顶空间HD中含有非数字(或空)"));
@@ -100,11 +113,11 @@ void check_data(Ui* ui)
     rule(ht_ok && HF < value(HT), QStringLiteral("进料口板间距HF不能小于塔板间距HT"));
     if (list_ok) {
         rule(items.size() != NR, QStringLiteral("人孔/手孔分布的塔板序号数与人孔/手孔数NR不一致"));
-        rule(!items.contains(QString::number(NF)),
+        rule(!keys.contains(QString::number(NF)),
              QStringLiteral("进料板处必须开人孔/手孔，孔的塔板分布序号需包括进料板序号NF"));
-        rule(items.contains(QStringLiteral("1")),
+        rule(keys.contains(QStringLiteral("1")),
              QStringLiteral("第1块板通常不设人孔，孔的塔板分布序号不能包含：1，建议修改到：2"));
-        rule(has_duplicates(items), QStringLiteral("人孔/手孔分布的塔板序号数中含有重复值"));
+        rule(has_duplicates(keys), QStringLiteral("人孔/手孔分布的塔板序号数中含有重复值"));
     }
     rule(ht_ok && HR < value(HT), QStringLiteral("设置人孔/手孔处板间距HR不能小于塔板间距HT"));
     rule(NP < NF, QStringLiteral("进料板的位置NF不能大于实际塔板数NP"));
@@ -130,9 +143,9 @@ void check_data(Ui* ui)
         // Plate "1" has its own rule above.
         QStringList bad;
         for (const QString& item : items) {
-            if (item == QStringLiteral("1"))
-                continue;
             const auto plate = whole_number(item);
+            if (plate == 1)
+                continue;
             if (!plate || *plate < 2 || *plate > NP)
                 bad << (item.isEmpty() ? QStringLiteral("(空)") : item);
         }
@@ -147,6 +160,20 @@ void check_data(Ui* ui)
     for (const Nozzle& n : nozzles) {
         rule(core::is_number(n.outer) && std::isfinite(value(n.outer)) && value(n.outer) > D,
              QStringLiteral("接管%1外径不能大于塔径D").arg(n.name));
+    }
+    auto positive = [&](const QString& text) {
+        return !core::is_number(text) || !std::isfinite(value(text)) || value(text) > 0;
+    };
+    for (const Nozzle& n : nozzles) {
+        rule(!positive(n.outer), QStringLiteral("接管%1外径必须大于0").arg(n.name));
+        rule(!positive(n.wall), QStringLiteral("接管%1壁厚必须大于0").arg(n.name));
+    }
+    // N1 is the bottom outlet pipe: the inner wall of its bend has the radius (D/2 - N1)/2.
+    // Wider than D has its own text above.
+    {
+        const QString& n1 = nozzles[0].outer;
+        rule(core::is_number(n1) && std::isfinite(value(n1)) && value(n1) >= D / 2 && value(n1) <= D,
+             QStringLiteral("接管N1(塔底出料管)外径须小于塔半径D/2，否则无法绘制其弯头"));
     }
 
     bool all_default = true;

@@ -21,7 +21,7 @@ const QString kText = QStringLiteral("文本");
 void add_text(cad::Space& ms, const cad::Point& at, const QString& text)
 {
     cad::Entity t = ms.AddMText(at, 0, text);
-    t.setHeight(130);
+    t.setHeight(kLabelHeight);
     t.setLayer(kText);
 }
 

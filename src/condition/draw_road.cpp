@@ -83,7 +83,7 @@ bool check_before_draw(Ui* ui)
         return false;
     }
     append(ui, core::stamped(core::status_text(
-                   core::kSuccess, QStringLiteral("数据检查通过，正在绘制工艺条件图（约75s，请勿进行其他操作）"))));
+                   core::kSuccess, QStringLiteral("数据检查通过，正在绘制工艺条件图（请勿进行其他操作）"))));
     return true;
 }
 
@@ -155,8 +155,9 @@ CADThread* start_cad_thread(Ui* ui)
         guarded(ui, QStringLiteral("绘制状态更新失败"), [ui] { on_cad_thread_draw_successed_signal(ui); });
         set_control_ifdisabled(ui, 0);
     });
-    QObject::connect(thread, &CADThread::draw_failed_signal, context, [ui] {
-        guarded(ui, QStringLiteral("绘制状态更新失败"), [ui] { on_cad_thread_draw_failed_signal(ui); });
+    QObject::connect(thread, &CADThread::draw_failed_signal, context, [ui](const QString& cause) {
+        guarded(ui, QStringLiteral("绘制状态更新失败"),
+                [ui, &cause] { on_cad_thread_draw_failed_signal(ui, cause); });
         set_control_ifdisabled(ui, 0);
     });
     thread->start();
@@ -166,7 +167,7 @@ CADThread* start_cad_thread(Ui* ui)
 void on_cad_thread_start(Ui* ui)
 {
     set_control_ifdisabled(ui, 2);
-    append(ui, core::status_text(core::kProgress, QStringLiteral("正在打开AutoCAD绘制"), true));
+    append(ui, core::status_text(core::kProgress, QStringLiteral("正在绘制"), true));
 }
 
 void on_cad_thread_draw_successed_signal(Ui* ui)
@@ -175,10 +176,9 @@ void on_cad_thread_draw_successed_signal(Ui* ui)
     set_control_ifdisabled(ui, 0);
 }
 
-void on_cad_thread_draw_failed_signal(Ui* ui)
+void on_cad_thread_draw_failed_signal(Ui* ui, const QString& cause)
 {
-    append(ui, core::stamped(core::status_text(
-                   core::kFailure, QStringLiteral("绘制失败：绘制过程中可能有其他操作，请稍后或重启应用后再次绘制"))));
+    append(ui, core::stamped(core::status_text(core::kFailure, QStringLiteral("绘制失败：") + cause)));
     set_control_ifdisabled(ui, 0);
 }
 

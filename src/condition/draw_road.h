@@ -21,6 +21,6 @@ CADThread* start_cad_thread(Ui* ui);
 
 void on_cad_thread_start(Ui* ui);
 void on_cad_thread_draw_successed_signal(Ui* ui);
-void on_cad_thread_draw_failed_signal(Ui* ui);
+void on_cad_thread_draw_failed_signal(Ui* ui, const QString& cause);
 
 } // namespace condition

@@ -76,7 +76,7 @@ void draw_tube_fl(cad::Space ms, double do_t, double thickness_t, double dn_f,
     }
 
     cad::Entity text = ms.AddMText(label, 0, tube_num);
-    text.setHeight(130);
+    text.setHeight(kLabelHeight);
     text.setLayer(QStringLiteral("文本"));
 }
 

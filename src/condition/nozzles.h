@@ -8,6 +8,11 @@
 
 namespace condition {
 
+// Height of the diagram's own texts (plate numbers, manhole and nozzle labels) at full size. A
+// manhole's label hangs below its centre line and the number of the plate below stands 165 above
+// that plate: in a 650 manhole space both fit, with room between, only up to this height.
+inline constexpr double kLabelHeight = 100;
+
 struct FlangeSize {
     double outer_diameter;
     double thickness;

@@ -1,7 +1,9 @@
 #include "stages/caltn_window.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStringList>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -120,16 +122,36 @@ bool caltnMainWindow::check_data()
         }
     }
 
+    // Our own rules, numbered on after those above: values the model can step through.
+    const char* const names[8] = {"进料组成xf", "塔顶组成xd", "塔底组成xw", "平均相对挥发度α",
+                                  "精馏线斜率", "精馏线截距", "提馏线斜率", "提馏线截距"};
+    for (int i = 0; i < 8; ++i) {
+        if (v[i] && !std::isfinite(*v[i]))
+            problems << QString::fromUtf8(names[i]) +
+                            QStringLiteral("必须是有限的数值(不能是inf或nan)");
+    }
+    // Mole fractions; xw < xf < xd is left to the rules above.
+    for (int i = 0; i < 3; ++i) {
+        if (v[i] && std::isfinite(*v[i]) && !(*v[i] > 0.0 && *v[i] < 1.0))
+            problems << QString::fromUtf8(names[i]) + QStringLiteral("必须大于0且小于1（摩尔分数）");
+    }
+    if (alpha && std::isfinite(*alpha) && *alpha <= 1.0)
+        problems << QStringLiteral("平均相对挥发度α必须大于1");
+
     // Lines that meet outside xw..xd would step no rectifying plate, or no stripping plate.
     if (compositions_in_order && xe && (*xe < *xw || *xe > *xd))
         problems << QStringLiteral("操作线交点x坐标不在塔底组成xw与塔顶组成xd之间");
 
-    // The stepping divides by a value that only the stepping itself reaches; try it on inputs
-    // that pass everything else.
+    // The stepping divides by a value that only the stepping itself reaches, and may end with no
+    // plate at all; try it on inputs that pass everything else.
     if (problems.isEmpty()) {
         try {
             CalSolution trial(*xf, *xd, *xw, *alpha, *distill_k, *distill_b, *strip_k, *strip_b);
-            trial.cal();
+            const int plates = trial.cal();
+            if (plates <= 0)
+                problems << QStringLiteral("逐板计算所得理论板数为%1块，第1块板已低于塔底组成xw，"
+                                           "请检查组成、相对挥发度与操作线")
+                                .arg(plates);
         } catch (const DivisionByZero&) {
             problems << QStringLiteral("逐板计算时相平衡方程的分母为零，请检查组成与相对挥发度");
         } catch (const PlateLimitExceeded&) {
@@ -198,7 +220,11 @@ QString caltnMainWindow::ask_save_path(const QString& proposed, const QString& f
 
 void caltnMainWindow::choose_jieti_save_path()
 {
-    jieti_path = ask_save_path(QStringLiteral("阶梯图.png"), QStringLiteral("图形文件 (*.png)"));
+    QString path = ask_save_path(QStringLiteral("阶梯图.png"), QStringLiteral("图形文件 (*.png)"));
+    // The dialog adds no suffix of its own; a name typed without one still opens as a picture.
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += path.endsWith(QLatin1Char('.')) ? QStringLiteral("png") : QStringLiteral(".png");
+    jieti_path = path;
 }
 
 void caltnMainWindow::choose_docx_save_path()

@@ -120,19 +120,26 @@ int CalSolution::cal()
 {
     double x_current = xd;
     int steps = 0;
-    auto check_limit = [&](int n) {
-        if (n > kMaxPlates)
-            throw PlateLimitExceeded(
-                QStringLiteral("逐板计算超过%1块板仍未达到塔底组成xw（操作线可能在交点以外与相平衡线相交）")
-                    .arg(kMaxPlates)
-                    .toStdString());
+    // Says where the stepping stood when it ran out of plates: the section, the x reached and the
+    // target it did not pass.
+    auto check_limit = [&](int n, bool rectifying) {
+        if (n <= kMaxPlates)
+            return;
+        const QString where =
+            rectifying ? QStringLiteral("精馏段，x=%1仍未低于操作线交点xe=%2").arg(num(x_current), num(xe))
+                       : QStringLiteral("提馏段，x=%1仍未低于塔底组成xw=%2").arg(num(x_current), num(xw));
+        throw PlateLimitExceeded(
+            QStringLiteral("逐板计算已达到%1块板的上限：第%1块板在%2。常见原因是夹点"
+                           "（操作线与相平衡线相交或相切）或回流比过小")
+                .arg(QString::number(kMaxPlates), where)
+                .toStdString());
     };
 
     while (x_current >= xe) {
         const int n = steps + 1;
         const double y_current = cal_y_from_distill_eq(x_current);
         const double x_next = cal_x_from_phase_equilibrium_curve(y_current);
-        check_limit(n);
+        check_limit(n, true);
         if (steps == 0) {
             cal_text += QStringLiteral("\n第") + QString::number(n) + "块板，y" + plate_subscript(n) +
                         "=xd=" + num(xd) + equilibrium_part(n, xd, x_next) + "。\n";
@@ -157,7 +164,7 @@ int CalSolution::cal()
         const int n = steps + 1;
         const double y_current = cal_y_from_strip_eq(x_current);
         const double x_next = cal_x_from_phase_equilibrium_curve(y_current);
-        check_limit(n);
+        check_limit(n, false);
         QString text = QStringLiteral("\n第") + QString::number(n) +
                        stripping_part(n, x_current, y_current) +
                        equilibrium_part(n, y_current, x_next);

@@ -10,6 +10,7 @@
 #include "cad/render/render.h"
 #include "condition/cad_thread.h"
 #include "condition/column_layout.h"
+#include "condition/nozzles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,13 +61,14 @@ QList<Shot> of_kind(const QList<Shot>& all, const QString& kind, const QString& 
 }
 
 // The composition's own texts (plate numbers, manhole and nozzle labels) matching `pattern`:
-// multi-line texts on "文本", 130 high before scaling.
+// multi-line texts on "文本", kLabelHeight high before scaling.
 QList<Shot> labels(const QList<Shot>& all, const QString& pattern, double sc)
 {
     QList<Shot> out;
     const QRegularExpression re(pattern);
     for (const Shot& s : all)
-        if (s.kind == "MTEXT" && s.layer == "文本" && support::near(s.numbers.value(2), 130 / sc) &&
+        if (s.kind == "MTEXT" && s.layer == "文本" &&
+            support::near(s.numbers.value(2), condition::kLabelHeight / sc) &&
             re.match(s.text).hasMatch())
             out << s;
     return out;
@@ -133,7 +135,7 @@ constexpr double kHc = 12000;
 
 Shot text(double x, double y, const QString& t)
 {
-    return {"MTEXT", QStringLiteral("文本"), {x / kSC, y / kSC, 130 / kSC}, t};
+    return {"MTEXT", QStringLiteral("文本"), {x / kSC, y / kSC, condition::kLabelHeight / kSC}, t};
 }
 
 Shot aligned(double x1, double y1, double x2, double y2, double tx, double ty)
@@ -511,7 +513,8 @@ void TestConditionDrawing::frame_and_scale()
     // Plate 1 at (R, -HD), its number, and every dimension in the scale's style.
     QVERIFY(contains(got, {"INSERT", "0", {500.0 / factor, -1200.0 / factor, 100.0 / factor,
                                            45.0 / factor, 1.0 / factor, 0}, "奇数板"}));
-    QVERIFY(contains(got, {"MTEXT", "文本", {20.0 / factor, -1035.0 / factor, 130.0 / factor},
+    QVERIFY(contains(got, {"MTEXT", "文本",
+                           {20.0 / factor, -1035.0 / factor, condition::kLabelHeight / factor},
                            "1"}));
     for (const Shot& d : of_kind(got, "DIMALIGNED") + of_kind(got, "DIMROTATED"))
         QCOMPARE(d.text, QStringLiteral("wq1-%1").arg(factor));

@@ -33,7 +33,7 @@ Shot A(double cx, double cy, double r, double a0, double a1)
 
 Shot T(double x, double y, const QString& text)
 {
-    return {"MTEXT", QStringLiteral("文本"), {x, y, 130}, text};
+    return {"MTEXT", QStringLiteral("文本"), {x, y, condition::kLabelHeight}, text};
 }
 
 } // namespace

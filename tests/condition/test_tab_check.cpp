@@ -90,10 +90,21 @@ void TabCheckTest::report_data()
     QTest::newRow("plates twice and too many")
         << QStringList{"lineEdit_RK_FBU=3,10,10,17"}
         << QStringList{"人孔/手孔分布的塔板序号数与人孔/手孔数NR不一致", "人孔/手孔分布的塔板序号数中含有重复值"};
-    QTest::newRow("03 is its own text") << QStringList{"lineEdit_RK_FBU=03,10,17"} << QStringList{};
-    QTest::newRow("03 is not the feed plate 3")
-        << QStringList{"spinBox_NF=3", "lineEdit_RK_FBU=03,10,17"}
-        << QStringList{"进料板处必须开人孔/手孔，孔的塔板分布序号需包括进料板序号NF"};
+    // Plate numbers are read as the drawing reads them: by value, full-width digits included.
+    QTest::newRow("03 is plate 3") << QStringList{"lineEdit_RK_FBU=03,10,17"} << QStringList{};
+    QTest::newRow("03 is the feed plate 3") << QStringList{"spinBox_NF=3", "lineEdit_RK_FBU=03,10,17"}
+                                            << QStringList{};
+    QTest::newRow("full-width feed plate") << QStringList{"lineEdit_RK_FBU=3,１０,17"} << QStringList{};
+    QTest::newRow("full-width last plate") << QStringList{"lineEdit_RK_FBU=3,10,１７"} << QStringList{};
+    QTest::newRow("full-width plate twice")
+        << QStringList{"lineEdit_RK_FBU=3,１０,10"} << QStringList{"人孔/手孔分布的塔板序号数中含有重复值"};
+    QTest::newRow("3 and 03 twice")
+        << QStringList{"lineEdit_RK_FBU=3,03,10"} << QStringList{"人孔/手孔分布的塔板序号数中含有重复值"};
+    QTest::newRow("01 is plate 1") << QStringList{"lineEdit_RK_FBU=01,10,17"}
+                                   << QStringList{"第1块板通常不设人孔，孔的塔板分布序号不能包含：1，建议修改到：2"};
+    QTest::newRow("full-width plate above NP")
+        << QStringList{"lineEdit_RK_FBU=3,10,２１"}
+        << QStringList{"人孔/手孔分布的塔板序号须为2到实际塔板数NP之间的整数，不符合的有：２１"};
     QTest::newRow("plate above NP") << QStringList{"lineEdit_RK_FBU=3,10,21"}
                                     << QStringList{"人孔/手孔分布的塔板序号须为2到实际塔板数NP之间的整数，不符合的有：21"};
     QTest::newRow("plates that are no whole numbers")
@@ -127,7 +138,29 @@ void TabCheckTest::report_data()
                                           << QStringList{};
     QTest::newRow("nozzle wider than the column")
         << QStringList{"lineEdit_tubeN4_DO=1000.5"} << QStringList{"接管N4外径不能大于塔径D"};
-    QTest::newRow("nozzle as wide as the column") << QStringList{"lineEdit_tubeN1_DO=1000"} << QStringList{};
+    QTest::newRow("nozzle as wide as the column") << QStringList{"lineEdit_tubeN4_DO=1000"} << QStringList{};
+
+    // N1 turns through a bend of inner radius (D/2 - N1)/2 below the bottom head.
+    QTest::newRow("N1 at the column radius")
+        << QStringList{"lineEdit_tubeN1_DO=500"} << QStringList{"接管N1(塔底出料管)外径须小于塔半径D/2，否则无法绘制其弯头"};
+    QTest::newRow("N1 as wide as the column")
+        << QStringList{"lineEdit_tubeN1_DO=1000"} << QStringList{"接管N1(塔底出料管)外径须小于塔半径D/2，否则无法绘制其弯头"};
+    QTest::newRow("N1 wider than the column")
+        << QStringList{"lineEdit_tubeN1_DO=1000.5"} << QStringList{"接管N1外径不能大于塔径D"};
+    QTest::newRow("N1 just below the column radius") << QStringList{"lineEdit_tubeN1_DO=499.9"} << QStringList{};
+    QTest::newRow("N1 radius on a wider column")
+        << QStringList{"comboBox_D=1600", "lineEdit_tubeN1_DO=800"}
+        << QStringList{"接管N1(塔底出料管)外径须小于塔半径D/2，否则无法绘制其弯头"};
+    QTest::newRow("N2 at the column radius") << QStringList{"lineEdit_tubeN2_DO=500"} << QStringList{};
+
+    QTest::newRow("outer diameter -450")
+        << QStringList{"lineEdit_tubeN3_DO=-450"}
+        << QStringList{"接管N3的壁厚不能大于外半径", "接管N3外径必须大于0"};
+    QTest::newRow("outer diameter 0") << QStringList{"lineEdit_tubeN1_DO=0"}
+                                      << QStringList{"接管N1的壁厚不能大于外半径", "接管N1外径必须大于0"};
+    QTest::newRow("wall -450") << QStringList{"lineEdit_tubeN5_Th=-450"} << QStringList{"接管N5壁厚必须大于0"};
+    QTest::newRow("wall 0") << QStringList{"lineEdit_tubeN2_Th=0"} << QStringList{"接管N2壁厚必须大于0"};
+    QTest::newRow("wall -0") << QStringList{"lineEdit_tubeN2_Th=-0"} << QStringList{"接管N2壁厚必须大于0"};
     QTest::newRow("large DN on a small column")
         << QStringList{"comboBox_D=1000", "comboBox_tubeN5_DN=1400"}
         << QStringList{"接管N5的公称直径DN1400没有对应的法兰尺寸，无法绘制", "接管N5外径不能大于塔径D"};

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,7 +33,7 @@ using namespace tabtest;
 
 namespace {
 
-const QString kDrawing = QStringLiteral("<T>\n......✅数据检查通过，正在绘制工艺条件图（约75s，请勿进行其他操作）......");
+const QString kDrawing = QStringLiteral("<T>\n......✅数据检查通过，正在绘制工艺条件图（请勿进行其他操作）......");
 const QString kOpening = QStringLiteral("<T>\n......⏳正在打开绘图结果(请勿进行其他操作)......");
 
 struct Dialog {
@@ -156,6 +157,7 @@ private slots:
     void form_values_reach_the_drawing_thread();
     void unreadable_head_height_starts_no_thread();
     void full_draw_writes_the_dxf();
+    void failed_drawing_is_reported_and_unlocks_data();
     void failed_drawing_is_reported_and_unlocks();
 
     void open_without_a_path_finds_no_file();
@@ -349,7 +351,7 @@ void TabRoadsTest::full_draw_writes_the_dxf()
     draw(tab, path);
     QCOMPARE(unstamped(tab.board()),
              "<T>\n......ℹ️选择保存位置......\n\n......✅选择完成......\n" + kDrawing +
-                 "\n\n......⏳正在打开AutoCAD绘制......\n\n<T>\n......✅绘制完成......");
+                 "\n\n......⏳正在绘制......\n\n<T>\n......✅绘制完成......");
     QVERIFY(QFile::exists(path + ".dxf"));
     QVERIFY(condition::tab_state().cad_thread->isFinished());
 
@@ -363,14 +365,38 @@ void TabRoadsTest::full_draw_writes_the_dxf()
         QVERIFY2(texts.contains(QString::fromUtf8(label)), label);
 }
 
+void TabRoadsTest::failed_drawing_is_reported_and_unlocks_data()
+{
+    QTest::addColumn<QString>("path"); // "<tmp>" is a fresh folder
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("missing folder") << "<tmp>/missing/column.dxf" << "保存位置的文件夹不存在：<tmp>/missing";
+    QTest::newRow("over a folder") << "<tmp>/column.dxf" << "保存路径是一个文件夹，不是文件：<tmp>/column.dxf";
+    QTest::newRow("a place no file can be written")
+        << "/proc/column.dxf" << "无法在保存位置写入文件（只读位置或没有写入权限）：/proc/column.dxf";
+}
+
 void TabRoadsTest::failed_drawing_is_reported_and_unlocks()
 {
+    QFETCH(QString, path);
+    QFETCH(QString, cause);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("column.dxf")); // the folder in the way of "over a folder"
+    path.replace("<tmp>", dir.path());
+    cause.replace("<tmp>", dir.path());
+    QTemporaryDir logs;
+    core::Logger& log = core::get_logger("module");
+    log.add_file_output(logs.filePath("module.log"));
     Tab tab;
-    draw(tab, "/nonexistent-folder/column.dxf"); // the folder must exist to save
+    draw(tab, path);
+    log.remove_outputs();
     QCOMPARE(unstamped(tab.board()),
              "<T>\n......ℹ️选择保存位置......\n\n......✅选择完成......\n" + kDrawing +
-                 "\n\n......⏳正在打开AutoCAD绘制......\n\n<T>\n......❌绘制失败：绘制过程中可能有其他操作，请稍后或重启应用后再次绘制......");
-    QVERIFY(!QFile::exists("/nonexistent-folder/column.dxf"));
+                 "\n\n......⏳正在绘制......\n\n<T>\n......❌绘制失败：" + cause + "......");
+    QVERIFY(QFileInfo(path).isDir() || !QFile::exists(path));
+    QFile record(logs.filePath("module.log"));
+    QVERIFY(record.open(QIODevice::ReadOnly));
+    QVERIFY2(QString::fromUtf8(record.readAll()).contains(" - module - ERROR - 绘制工艺条件图时出错: " + cause),
+             qPrintable(record.fileName()));
 }
 
 void TabRoadsTest::open_without_a_path_finds_no_file()

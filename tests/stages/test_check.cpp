@@ -22,6 +22,19 @@ const QString kZeroAtXe = QStringLiteral("操作线交点处相平衡方程的�
 const QString kOutside = QStringLiteral("操作线交点x坐标不在塔底组成xw与塔顶组成xd之间");
 const QString kZeroInStepping =
     QStringLiteral("逐板计算时相平衡方程的分母为零，请检查组成与相对挥发度");
+const QString kAlphaAboveOne = QStringLiteral("平均相对挥发度α必须大于1");
+const QString kNoPlate = QStringLiteral(
+    "逐板计算所得理论板数为0块，第1块板已低于塔底组成xw，请检查组成、相对挥发度与操作线");
+
+QString not_finite(const char* name)
+{
+    return QString::fromUtf8(name) + QStringLiteral("必须是有限的数值(不能是inf或nan)");
+}
+
+QString not_a_fraction(const char* name)
+{
+    return QString::fromUtf8(name) + QStringLiteral("必须大于0且小于1（摩尔分数）");
+}
 
 // Compositions in order, xe 0.5 and ye 0.68; alpha 2.5 leaves the pinch rule silent.
 QStringList valid(const QString& alpha = QStringLiteral("2.5"))
@@ -76,15 +89,15 @@ void CheckTest::rules_data()
     QTest::newRow("blanks, sign and exponent")
         << QStringList{" 5e-1 ", "+0.95", "5E-2", " 2.5", "0.6 ", "3.8e-1", "1.4", "-2e-2"}
         << QStringList{};
-    QTest::newRow("nan keeps comparisons silent")
-        << QStringList{"nan", "0.95", "0.05", "2.5", "0.6", "0.38", "1.4", "-0.02"} << QStringList{};
-    QTest::newRow("inf passes the number rule")
-        << QStringList{"0.5", "inf", "0.05", "2.5", "0.6", "0.38", "1.4", "-0.02"} << QStringList{};
+    // nan keeps the comparisons silent and inf passes the number rule; both are refused after.
+    QTest::newRow("xf nan") << with(valid(), 0, "nan") << QStringList{not_finite("进料组成xf")};
+    QTest::newRow("xd inf") << with(valid(), 1, "inf") << QStringList{not_finite("塔顶组成xd")};
     // Inputs on which the model has no value.
     QTest::newRow("equal slopes") << with(valid(), 6, "0.6") << QStringList{kEqualSlopes};
     QTest::newRow("equal slopes with an empty field")
         << with(with(valid(), 6, "0.6"), 2, "") << QStringList{kXw, kEqualSlopes};
-    QTest::newRow("zero equilibrium divisor at xe") << valid("-1") << QStringList{kZeroAtXe};
+    QTest::newRow("zero equilibrium divisor at xe") << valid("-1")
+                                                    << QStringList{kZeroAtXe, kAlphaAboveOne};
     QTest::newRow("lines meet above xd")
         << QStringList{"0.5", "0.8", "0.1", "2.5", "0.5", "0.45", "1.5", "-0.45"}
         << QStringList{kOutside};
@@ -96,8 +109,36 @@ void CheckTest::rules_data()
     QTest::newRow("outside range is not tested when compositions fail")
         << QStringList{"0.01", "0.8", "0.1", "2.5", "0.5", "0.45", "1.5", "-0.45"}
         << QStringList{kXfXw};
+    // The rectifying line gives y 2.0 at xd, where alpha 2 has no x.
     QTest::newRow("zero divisor while stepping")
-        << QStringList{"1", "2", "0.5", "2", "1", "0", "2", "-0.8"} << QStringList{kZeroInStepping};
+        << QStringList{"0.5", "0.9", "0.05", "2", "3.5", "-1.15", "1.2", "0"}
+        << QStringList{kZeroInStepping};
+
+    // Physically impossible inputs that the rules above let through.
+    QTest::newRow("xd 12") << with(valid(), 1, "12") << QStringList{not_a_fraction("塔顶组成xd")};
+    QTest::newRow("xd 1000") << with(valid(), 1, "1000") << QStringList{not_a_fraction("塔顶组成xd")};
+    QTest::newRow("xd exactly 1") << with(valid(), 1, "1") << QStringList{not_a_fraction("塔顶组成xd")};
+    QTest::newRow("xd nan") << with(valid(), 1, "nan") << QStringList{not_finite("塔顶组成xd")};
+    QTest::newRow("xd 1.2 and xw -0.1")
+        << with(with(valid(), 1, "1.2"), 2, "-0.1")
+        << QStringList{not_a_fraction("塔顶组成xd"), not_a_fraction("塔底组成xw")};
+    QTest::newRow("xw exactly 0") << with(valid(), 2, "0") << QStringList{not_a_fraction("塔底组成xw")};
+    QTest::newRow("xf at 1 with xd above") << with(with(valid(), 0, "1"), 1, "1.5")
+                                           << QStringList{not_a_fraction("进料组成xf"),
+                                                          not_a_fraction("塔顶组成xd")};
+    QTest::newRow("alpha inf") << valid("inf") << QStringList{not_finite("平均相对挥发度α")};
+    QTest::newRow("alpha nan") << valid("nan") << QStringList{not_finite("平均相对挥发度α")};
+    QTest::newRow("alpha -450") << valid("-450") << QStringList{kAlphaAboveOne};
+    QTest::newRow("alpha exactly 1") << valid("1") << QStringList{kPinch, kAlphaAboveOne};
+    QTest::newRow("slopes and intercepts nan")
+        << QStringList{"0.5", "0.95", "0.05", "2.5", "nan", "nan", "nan", "nan"}
+        << QStringList{not_finite("精馏线斜率"), not_finite("精馏线截距"), not_finite("提馏线斜率"),
+                       not_finite("提馏线截距")};
+    QTest::newRow("stripping intercept -inf") << with(valid(), 7, "-inf")
+                                              << QStringList{not_finite("提馏线截距"), kOutside};
+    // Plate 1 at alpha 100 already lies below xw 0.3: no plate before the reboiler.
+    QTest::newRow("no plate at all") << with(with(valid("100"), 2, "0.3"), 0, "0.5")
+                                     << QStringList{kNoPlate};
     QTest::newRow("a stall is left to the calculation")
         << QStringList{"0.5", "0.95", "0.01", "2.5", "0.7", "0.285", "1.3", "0.02"} << QStringList{};
 }

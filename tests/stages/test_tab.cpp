@@ -78,6 +78,8 @@ private slots:
     void failed_check_before_any_calculation();
     void failed_check_keeps_the_earlier_calculation();
     void failed_calculation_leaves_no_result();
+    void plate_limit_says_where_data();
+    void plate_limit_says_where();
     void exit_button();
     void dialog_arguments_data();
     void dialog_arguments();
@@ -88,7 +90,10 @@ private slots:
     void no_result();
     void plot_success();
     void plot_relative_path_and_other_suffix();
+    void plot_adds_the_png_suffix_data();
+    void plot_adds_the_png_suffix();
     void plot_open_failure();
+    void plot_write_failure_data();
     void plot_write_failure();
     void docx_success();
     void docx_replaces_an_existing_file();
@@ -222,8 +227,9 @@ void TabTest::failed_calculation_leaves_no_result()
     h.calculate();
     QVERIFY(h.tab.calsloution);
     h.calculate(kStall);
-    QCOMPARE(h.text(), QStringLiteral("<stamp>\n......❌计算失败：逐板计算超过61块板仍未达到塔底组成xw"
-                                      "（操作线可能在交点以外与相平衡线相交）......"));
+    QCOMPARE(h.text(), QStringLiteral("<stamp>\n......❌计算失败：逐板计算已达到61块板的上限：第61块板在"
+                                      "提馏段，x=0.018仍未低于塔底组成xw=0.01。常见原因是夹点"
+                                      "（操作线与相平衡线相交或相切）或回流比过小......"));
     QVERIFY(!h.tab.calsloution);
     QVERIFY(h.buttons_enabled());
 
@@ -236,6 +242,34 @@ void TabTest::failed_calculation_leaves_no_result()
     h.tab.ui->pushButton_savedocx->click();
     QVERIFY(h.text().endsWith(kChosen + QStringLiteral("\n<stamp>\n......ℹ️无计算结果可以保存......")));
     QVERIFY(QDir(dir.path()).isEmpty());
+}
+
+void TabTest::plate_limit_says_where_data()
+{
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QString>("where");
+    QTest::newRow("stall above xw") << kStall << "提馏段，x=0.018仍未低于塔底组成xw=0.01";
+    // y rounds to 1.0 at xd 0.9999 and x comes back as 1.0: no plate ever leaves the top.
+    QTest::newRow("stall at the top")
+        << QStringList{"0.5", "0.9999", "0.05", "2.5", "0.6", "0.39996", "1.4", "-0.02"}
+        << "精馏段，x=1.0仍未低于操作线交点xe=0.525";
+    // A small alpha: x still falls, but too slowly for 61 plates.
+    QTest::newRow("alpha 1.2, still falling")
+        << QStringList{"0.5", "0.99", "0.01", "1.2", "0.95", "0.0495", "1.05", "-0.0005"}
+        << "提馏段，x=0.044仍未低于塔底组成xw=0.01";
+}
+
+void TabTest::plate_limit_says_where()
+{
+    QFETCH(QStringList, fields);
+    QFETCH(QString, where);
+    Harness h;
+    h.calculate(fields);
+    QCOMPARE(h.text(), QStringLiteral("<stamp>\n......❌计算失败：逐板计算已达到61块板的上限：第61块板在") +
+                           where +
+                           QStringLiteral("。常见原因是夹点（操作线与相平衡线相交或相切）或回流比过小......"));
+    QVERIFY(!h.tab.calsloution);
+    QVERIFY(h.buttons_enabled());
 }
 
 void TabTest::exit_button()
@@ -366,6 +400,31 @@ void TabTest::plot_relative_path_and_other_suffix()
     QCOMPARE(QImageReader(absolute).format(), QByteArray("png"));
 }
 
+void TabTest::plot_adds_the_png_suffix_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("no suffix") << "阶梯图" << "阶梯图.png";
+    QTest::newRow("a bare point") << "阶梯图." << "阶梯图.png";
+    QTest::newRow("a point in the folder only") << "v1.2/阶梯图" << "v1.2/阶梯图.png";
+}
+
+void TabTest::plot_adds_the_png_suffix()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    Harness h;
+    h.calculate();
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("v1.2")));
+    h.answer = dir.filePath(typed);
+    h.tab.ui->pushButton_savecurve->click();
+    QVERIFY(h.text().endsWith(QStringLiteral("\n<stamp>\n......✅绘制完成......\n\n......ℹ️打开成功......")));
+    QCOMPARE(opened, QStringList{dir.filePath(saved)});
+    QCOMPARE(QImageReader(dir.filePath(saved)).format(), QByteArray("png"));
+    QVERIFY(!QFile::exists(dir.filePath(typed)) || QFileInfo(dir.filePath(typed)).isDir());
+}
+
 void TabTest::plot_open_failure()
 {
     Harness h;
@@ -381,21 +440,38 @@ void TabTest::plot_open_failure()
     QVERIFY(!h.tab.jieti_path.has_value());
 }
 
+void TabTest::plot_write_failure_data()
+{
+    QTest::addColumn<QString>("path"); // "<tmp>" is a fresh folder holding the folder "taken.png"
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("missing folder") << "<tmp>/missing/阶梯图.png" << "保存位置的文件夹不存在：<tmp>/missing";
+    QTest::newRow("over a folder") << "<tmp>/taken.png" << "保存路径是一个文件夹，不是文件：<tmp>/taken.png";
+    QTest::newRow("a place no file can be written")
+        << "/proc/阶梯图.png" << "无法在保存位置写入文件（只读位置或没有写入权限）：/proc/阶梯图.png（";
+}
+
 void TabTest::plot_write_failure()
 {
+    QFETCH(QString, path);
+    QFETCH(QString, cause);
     Harness h;
     h.calculate();
     h.board()->clear();
     QTemporaryDir dir;
-    h.answer = dir.filePath(QStringLiteral("missing/阶梯图.png"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("taken.png")));
+    h.answer = path.replace(QStringLiteral("<tmp>"), dir.path());
     h.tab.ui->pushButton_savecurve->click();
     const QString text = h.text();
-    QVERIFY2(text.startsWith(kChosen + QStringLiteral("\n<stamp>\n......❌绘制失败：") + h.answer),
-             qPrintable(text));
+    const QString start = kChosen + QStringLiteral("\n<stamp>\n......❌绘制失败：") +
+                          cause.replace(QStringLiteral("<tmp>"), dir.path());
+    QVERIFY2(text.startsWith(start) && text.endsWith(QStringLiteral("......")), qPrintable(text));
+    if (!cause.endsWith(QStringLiteral("（")))
+        QCOMPARE(text, start + QStringLiteral("......"));
     QVERIFY(!text.contains(QStringLiteral("绘制完成")));
     QVERIFY(opened.isEmpty());
     QCOMPARE(h.tab.jieti_path, std::optional<QString>(h.answer));
-    QVERIFY(QDir(dir.path()).isEmpty());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("taken.png")});
     QVERIFY(h.buttons_enabled());
 }
 

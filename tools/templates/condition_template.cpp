@@ -84,6 +84,16 @@ Drawing condition_template()
     add_text_style(dwg);
     add_layers(dwg);
     add_scale_styles(dwg, QStringLiteral("wq1-"), {20, 30, 40, 50, 60, 70});
+    // At the small scales a plate spacing of 450 leaves too little room for "450" at 3.5: the
+    // texts would run together along the dimension chain. A manhole's size stands above its
+    // centre line and its label hangs below it: the wider gap keeps the two apart.
+    for (auto [factor, height] : {std::pair{20, 3.5}, std::pair{30, 3.5}, std::pair{40, 3.5},
+                                  std::pair{50, 3.0}, std::pair{60, 2.5}, std::pair{70, 2.2}}) {
+        const int i = dwg.find_dim_style(QStringLiteral("wq1-%1").arg(factor));
+        DimStyle& style = dwg.dim_styles[std::size_t(i)];
+        style.text_height = height;
+        style.gap = 1.5;
+    }
     dwg.active_dim_style = dwg.find_dim_style(QStringLiteral("wq1-50"));
     add_plates(dwg);
 
