@@ -103,13 +103,9 @@ std::vector<double> place_dimension_texts(const std::vector<DimensionSpan>& span
         }
         boxes.push_back({want, s.width});
     }
-    // Texts still too close are pushed apart as little as possible, keeping their order: a group
+    // Texts still too close are pushed apart as little as possible, in the order of their
+    // dimensions along the line, so each text stays over its own side: a group
     // of touching texts is laid side by side around the mean of the places its texts want.
-    std::vector<std::size_t> order(boxes.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return boxes[a].want < boxes[b].want; });
     struct Group {
         std::vector<std::size_t> members;
         std::vector<double> offsets;   // centre of each member from the group's left end
@@ -117,7 +113,7 @@ std::vector<double> place_dimension_texts(const std::vector<DimensionSpan>& span
         double left() const { return sum / double(members.size()); }
     };
     std::vector<Group> groups;
-    for (std::size_t i : order) {
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
         Group g;
         g.members = {i};
         g.offsets = {boxes[i].w / 2};

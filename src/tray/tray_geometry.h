@@ -33,8 +33,9 @@ struct DimensionSpan {
     int outside;
 };
 
-// Where along the line each text stands (its centre): between its ends when it fits with `gap`
-// on both sides, beside them otherwise, and no two texts closer than `gap`.
+// Where along the line each text stands (its centre), for spans given in their order along the
+// line: between its ends when it fits with `gap` on both sides, beside them otherwise, and no two
+// texts closer than `gap`.
 std::vector<double> place_dimension_texts(const std::vector<DimensionSpan>& spans, double gap);
 
 // The first factor at which `l_total` fills 0.15 to 0.6 of the sheet length (A1 821, A2 580,

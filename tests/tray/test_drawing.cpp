@@ -448,6 +448,45 @@ private slots:
         mine.Quit();
     }
 
+    // No two texts of the drawing overlap, however narrow the zones above the tray are on the
+    // sheet; the dimension texts that do not fit stand beside their zones.
+    void texts_do_not_overlap_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<tray::TrayRecord>("taban");
+        const tray::TrayRecord reference = reference_tray(3);
+        for (const char* sheet : {"A1", "A2", "A3"})
+            QTest::newRow(qPrintable(QStringLiteral("reference on ") + sheet)) << sheet << reference;
+        const tray::TrayRecord wide{4000, 50, 400, 100, 100, 5};
+        for (const char* sheet : {"A1", "A2", "A3", "A4"})
+            QTest::newRow(qPrintable(QStringLiteral("D 4000 on ") + sheet)) << sheet << wide;
+        QTest::newRow("narrow downcomers on A4") << "A4" << tray::TrayRecord{4000, 50, 60, 40, 40, 5};
+        QTest::newRow("calming lines meet") << "A3" << tray::TrayRecord{300, 20, 100, 50, 50, 1};
+        QTest::newRow("unequal zones on A2") << "A2" << tray::TrayRecord{2400, 60, 90, 30, 200, 4};
+    }
+    void texts_do_not_overlap()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(tray::TrayRecord, taban);
+        WorkDir wd;
+        QVERIFY(wd.ok());
+        const QString out = wd.path(QStringLiteral("t.dxf"));
+        tray::tbCADThread thread(taban, reference_holes(tray::kInLine), sheet, {0, 0, 0}, out);
+        QVERIFY(thread.draw_taban().first);
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TEST_FIXTURES_DIR "/text_boxes.py"), out});
+        QVERIFY(p.waitForFinished(120000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        const QJsonObject boxes = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+        QCOMPARE(boxes.value("dimension_texts").toInt(), 5);
+        const QJsonArray overlaps = boxes.value("overlaps").toArray();
+        QVERIFY2(overlaps.isEmpty(), QJsonDocument(overlaps).toJson(QJsonDocument::Compact).constData());
+        const QString keep = qEnvironmentVariable("TESMORAK_TRAY_PNG_DIR");
+        if (!keep.isEmpty())
+            QVERIFY(cad::render::picture(cad::dxf::load_dxf(out), 2400)
+                        .save(keep + "/" + QString(QTest::currentDataTag()).replace(' ', '_') + ".png"));
+    }
+
     // A picture of one drawing, for a person to look at; the test only asks that it shows lines.
     void picture()
     {

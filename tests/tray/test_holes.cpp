@@ -475,6 +475,32 @@ private slots:
         QCOMPARE(centre, 2);
     }
 
+    // Texts of one dimension line: between the ends when they fit, beside them when not, and
+    // pushed apart, in order, where that still leaves them closer than the gap.
+    void dimension_texts_data()
+    {
+        QTest::addColumn<QList<double>>("spans");   // x1, x2, width, side for each text
+        QTest::addColumn<QList<double>>("centres");
+        QTest::newRow("fits between") << QList<double>{0, 20, 10, -1} << QList<double>{10};
+        QTest::newRow("no room with the gap") << QList<double>{0, 11, 10, -1} << QList<double>{-6};
+        QTest::newRow("beside, after") << QList<double>{0, 4, 10, 1} << QList<double>{10};
+        QTest::newRow("two beside, far apart")
+            << QList<double>{0, 4, 10, -1, 4, 8, 10, 1} << QList<double>{-6, 14};
+        // Both want the middle of a gap of 4: laid side by side around it, the gap between.
+        QTest::newRow("two meeting in the middle")
+            << QList<double>{-4, -2, 6, 1, 2, 4, 6, -1} << QList<double>{-3.5, 3.5};
+    }
+    void dimension_texts()
+    {
+        QFETCH(QList<double>, spans);
+        QFETCH(QList<double>, centres);
+        std::vector<tray::DimensionSpan> in;
+        for (int i = 0; i < spans.size(); i += 4)
+            in.push_back({spans[i], spans[i + 1], spans[i + 2], int(spans[i + 3])});
+        const std::vector<double> out = tray::place_dimension_texts(in, 1);
+        QCOMPARE(QList<double>(out.begin(), out.end()), centres);
+    }
+
     void tray_base_failures_data()
     {
         QTest::addColumn<double>("Wc");
