@@ -94,6 +94,8 @@ private slots:
     void huge_tray_asks_first_data();
     void huge_tray_asks_first();
     void ordinary_tray_asks_nothing();
+    void progress_of_a_huge_tray_data();
+    void progress_of_a_huge_tray();
     void unreadable_pitch_starts_no_thread();
     void lock_is_not_counted();
 
@@ -390,6 +392,26 @@ void TabRoadsTest::ordinary_tray_asks_nothing()
     QCOMPARE(questions, 0);
     QVERIFY(tab.board().contains("绘制完成"));
     QVERIFY(!tab.board().contains("正在绘制开孔"));
+}
+
+void TabRoadsTest::progress_of_a_huge_tray_data()
+{
+    QTest::addColumn<int>("drawn");
+    QTest::addColumn<long long>("expected");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("a quarter") << 300000 << 1200000LL << "\n......⏳正在绘制开孔：已绘制300000个，约25%......";
+    QTest::newRow("beyond a short estimate") << 1300000 << 1200000LL << "\n......⏳正在绘制开孔：已绘制1300000个，约99%......";
+}
+
+void TabRoadsTest::progress_of_a_huge_tray()
+{
+    QFETCH(int, drawn);
+    QFETCH(long long, expected);
+    QFETCH(QString, line);
+    Tab tab;
+    tray::tb_on_cad_thread_progress(tab.ui, drawn, expected);
+    tray::tb_on_cad_thread_saving(tab.ui);
+    QCOMPARE(tab.board(), line + "\n\n......⏳开孔已绘制完成，正在保存图形文件......");
 }
 
 void TabRoadsTest::unreadable_pitch_starts_no_thread()
