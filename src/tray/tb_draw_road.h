@@ -1,6 +1,6 @@
 #pragma once
 // The draw road of the tray-layout tab: lock, data check, save path, the drawing thread and its
-// three reports; the check button; and the tab's control lock.
+// reports; the guard before huge trays; the check button; and the tab's control lock.
 
 #include "tray/tb_cad_thread.h"
 #include "tray/tb_ui.h"
@@ -11,7 +11,7 @@ namespace tray {
 
 // Above this many holes the tab asks before drawing and shows progress while it draws.
 inline constexpr long long kHugeTrayHoles = 1'000'000;
-// Bytes a hole adds to the saved file, and the file around the holes.
+// Bytes a hole adds to the saved file and the file around the holes, as the writer gives them.
 inline constexpr double kBytesPerHole = 140;
 inline constexpr double kBytesBesideHoles = 40'000;
 
