@@ -5,6 +5,7 @@
 #include "condition/open_result.h"
 
 #include "core/process.h"
+#include "core/save_folder.h"
 
 #include <QFileDialog>
 
@@ -17,7 +18,7 @@ void install_real_services(TabState& s)
 {
     s.choose_path = [](QWidget* parent, const QString& title, const QString& proposed,
                        const QString& filter) {
-        return QFileDialog::getSaveFileName(parent, title, proposed, filter);
+        return core::ask_save_path(parent, title, proposed, filter);
     };
     s.show_drawing = [](const cad::Document& doc) { doc.Show(); };
     s.end_process = core::end_process;

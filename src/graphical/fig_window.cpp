@@ -20,6 +20,7 @@
 #include <cstdlib>
 
 #include "core/numbers.h"
+#include "core/save_folder.h"
 #include "graphical/fig_cad.h"
 #include "graphical/builtin_data_window.h"
 #include "graphical/import_window.h"
@@ -67,7 +68,7 @@ FigMainWindow::FigMainWindow() : QMainWindow(nullptr)
     setup_fig_logging();
     save_path_chooser = [](QWidget* parent, const QString& caption, const QString& dir,
                            const QString& filter) {
-        return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+        return core::ask_save_path(parent, caption, dir, filter);
     };
     exit_program = [] {
         // At once, asking nothing: flush what the logs hold and leave without unwinding Qt.

@@ -10,6 +10,7 @@
 
 #include "core/board.h"
 #include "core/numbers.h"
+#include "core/save_folder.h"
 
 namespace stages {
 
@@ -29,7 +30,7 @@ caltnMainWindow::caltnMainWindow()
 {
     save_path_chooser = [](QWidget* parent, const QString& caption, const QString& dir,
                            const QString& filter) {
-        return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+        return core::ask_save_path(parent, caption, dir, filter);
     };
     exit_program = [] {
         // At once, asking nothing: flush what the logs hold and leave without unwinding Qt.

@@ -4,6 +4,7 @@
 #include "tray/tray_geometry.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 
@@ -42,30 +43,75 @@ int centre_rule(int fir_ord, int columns, const QString& hole_cat)
     return fir_ord;
 }
 
-// The two passes shared by every pattern: `rows` rows up from the start row (y of `up_y(i)`),
-// then `rows` rows down (y of `down_y(i)`); the counter starts at s and at s + 1, and an odd
-// counter draws an offset row of columns - 1 holes shifted by `offset`.
-template <typename UpY, typename DownY>
+// The rows of a pattern: the counter seed s after the centre rule, the shift and pitch of the
+// holes in a row, and the y of the i-th row of the upward and of the downward pass.
+struct PatternRows {
+    int s = 1;
+    double offset = 0, spacing = 0;
+    std::function<double(double y0, int i)> up_y, down_y;
+};
+
+// Mode 1 staggered, 2 in line (pitch t), 0 isosceles (base tp, height hp); nothing for another mode.
+std::optional<PatternRows> pattern_rows(int mode, int columns, const QString& hole_cat, int fir_ord,
+                                        double t, double tp, double hp)
+{
+    PatternRows p;
+    p.s = centre_rule(fir_ord, columns, hole_cat);
+    if (mode == 1) {
+        p.offset = (t * kSqrt3) / 2;
+        p.spacing = t * kSqrt3;
+        p.up_y = [t](double y0, int i) { return y0 + ((i - 1) * t) / 2; };
+        p.down_y = [t](double y0, int i) { return (y0 - t / 2) - ((i - 1) * t) / 2; };
+    } else if (mode == 2) {
+        p.offset = t / 2;
+        p.spacing = t;
+        p.up_y = [t](double y0, int i) { return y0 + (((i - 1) * t) * kSqrt3) / 2; };
+        p.down_y = [t](double y0, int i) {
+            return (y0 - (t * kSqrt3) / 2) - (((i - 1) * t) * kSqrt3) / 2;
+        };
+    } else if (mode == 0) {
+        p.offset = hp;
+        p.spacing = 2 * hp;
+        p.up_y = [tp](double y0, int i) { return y0 + ((i - 1) * tp) / 2; };
+        p.down_y = [tp](double y0, int i) { return (y0 - tp / 2) - ((i - 1) * tp) / 2; };
+    } else {
+        return std::nullopt;
+    }
+    return p;
+}
+
+// Calls `row(x, y, count)` for every row of the two passes: `rows` rows up from the start row,
+// then `rows` rows down; the counter starts at s and at s + 1, and an odd counter gives an
+// offset row of columns - 1 holes.
+template <typename RowFn>
+void for_each_row(const PatternRows& p, int rows, int columns, const cad::Point& start_point, RowFn row)
+{
+    const double x0 = start_point[0], y0 = start_point[1];
+    auto one = [&](int column, double y) {
+        const bool offset_row = odd(column);
+        row(offset_row ? x0 + p.offset : x0, y, offset_row ? columns - 1 : columns);
+    };
+    int column = p.s;
+    for (int i = 1; i <= rows; ++i, ++column)
+        one(column, p.up_y(y0, i));
+    column = p.s + 1;
+    for (int i = 1; i <= rows; ++i, ++column)
+        one(column, p.down_y(y0, i));
+}
+
 int draw_passes(cad::Space model_space, int rows, int columns, double yy, double jiange,
                 int taban_kuaishu, double R_small, double r_hole, double D, double SCfactor,
-                const cad::Point& start_point, int s, double offset, double spacing, UpY up_y,
-                DownY down_y)
+                const cad::Point& start_point, const PatternRows& p, const RowReport& after_row)
 {
-    const auto [x0, y0, z0] = start_point;
     int holes_num = 0;
-    auto row = [&](int column, double y) {
-        const bool offset_row = odd(column);
-        holes_num += generate_single_column_holes(
-            model_space, yy, jiange, taban_kuaishu, D, r_hole, R_small, SCfactor,
-            {offset_row ? x0 + offset : x0, y, z0}, r_hole * 2, spacing,
-            offset_row ? columns - 1 : columns, QStringLiteral("right"), true);
-    };
-    int column = s;
-    for (int i = 1; i <= rows; ++i, ++column)
-        row(column, up_y(y0, i));
-    column = s + 1;
-    for (int i = 1; i <= rows; ++i, ++column)
-        row(column, down_y(y0, i));
+    for_each_row(p, rows, columns, start_point, [&](double x, double y, int count) {
+        holes_num += generate_single_column_holes(model_space, yy, jiange, taban_kuaishu, D, r_hole,
+                                                  R_small, SCfactor, {x, y, start_point[2]},
+                                                  r_hole * 2, p.spacing, count,
+                                                  QStringLiteral("right"), true);
+        if (after_row)
+            after_row(holes_num);
+    });
     return holes_num;
 }
 
@@ -139,41 +185,26 @@ int draw_holes_regular_triangle(cad::Space model_space, int rows, int columns, d
                                 double jiange, int taban_kuaishu, double R_small, double r_hole,
                                 double D, double hole_space, double SCfactor,
                                 const cad::Point& start_point, int fir_ord,
-                                const QString& hole_cat, int mode)
+                                const QString& hole_cat, int mode, const RowReport& after_row)
 {
     pause_one_second();
-    const int s = centre_rule(fir_ord, columns, hole_cat);
-    const double t = hole_space;
-    if (mode == 1)
-        return draw_passes(
-            model_space, rows, columns, yy, jiange, taban_kuaishu, R_small, r_hole, D, SCfactor,
-            start_point, s, (t * kSqrt3) / 2, t * kSqrt3,
-            [t](double y0, int i) { return y0 + ((i - 1) * t) / 2; },
-            [t](double y0, int i) { return (y0 - t / 2) - ((i - 1) * t) / 2; });
-    if (mode == 2)
-        return draw_passes(
-            model_space, rows, columns, yy, jiange, taban_kuaishu, R_small, r_hole, D, SCfactor,
-            start_point, s, t / 2, t,
-            [t](double y0, int i) { return y0 + (((i - 1) * t) * kSqrt3) / 2; },
-            [t](double y0, int i) {
-                return (y0 - (t * kSqrt3) / 2) - (((i - 1) * t) * kSqrt3) / 2;
-            });
-    return 0;
+    if (mode != 1 && mode != 2)
+        return 0;
+    const PatternRows p = *pattern_rows(mode, columns, hole_cat, fir_ord, hole_space, 0, 0);
+    return draw_passes(model_space, rows, columns, yy, jiange, taban_kuaishu, R_small, r_hole, D,
+                       SCfactor, start_point, p, after_row);
 }
 
 int draw_holes_isosceles_triangle(cad::Space model_space, int rows, int columns, double yy,
                                   double jiange, int taban_kuaishu, double R_small,
                                   double r_hole, double D, double row_space, double col_space,
                                   double SCfactor, const cad::Point& start_point, int fir_ord,
-                                  const QString& hole_cat)
+                                  const QString& hole_cat, const RowReport& after_row)
 {
     pause_one_second();
-    const int s = centre_rule(fir_ord, columns, hole_cat);
-    const double tp = row_space, hp = col_space;
-    return draw_passes(
-        model_space, rows, columns, yy, jiange, taban_kuaishu, R_small, r_hole, D, SCfactor,
-        start_point, s, hp, 2 * hp, [tp](double y0, int i) { return y0 + ((i - 1) * tp) / 2; },
-        [tp](double y0, int i) { return (y0 - tp / 2) - ((i - 1) * tp) / 2; });
+    const PatternRows p = *pattern_rows(0, columns, hole_cat, fir_ord, 0, row_space, col_space);
+    return draw_passes(model_space, rows, columns, yy, jiange, taban_kuaishu, R_small, r_hole, D,
+                       SCfactor, start_point, p, after_row);
 }
 
 std::optional<HolePlan> plan_holes(const HoleStepValues& v)
@@ -215,10 +246,43 @@ int draw_hole_step(cad::Space model_space, const HoleStepValues& v)
         return draw_holes_isosceles_triangle(model_space, p->max_rows, p->max_columns, v.yy,
                                              v.jiange, v.taban_kuaishu, R_small, r_hole, v.D,
                                              v.row_space, v.col_space, v.SCfactor,
-                                             p->start_point, 1, v.hole_cat);
+                                             p->start_point, 1, v.hole_cat, v.after_row);
     return draw_holes_regular_triangle(model_space, p->max_rows, p->max_columns, v.yy, v.jiange,
                                        v.taban_kuaishu, R_small, r_hole, v.D, v.hole_space,
-                                       v.SCfactor, p->start_point, 1, v.hole_cat, p->mode);
+                                       v.SCfactor, p->start_point, 1, v.hole_cat, p->mode,
+                                       v.after_row);
+}
+
+std::optional<long long> estimate_hole_count(const HoleStepValues& v)
+{
+    try {
+        const std::optional<HolePlan> plan = plan_holes(v);
+        if (!plan)
+            return 0;
+        const std::optional<PatternRows> p =
+            pattern_rows(plan->mode, plan->max_columns, v.hole_cat, 1, v.hole_space, v.row_space,
+                         v.col_space);
+        const double r = v.hole_diameter / 2, R_small = v.D / 2 - v.Wc;
+        if (!p || !(p->spacing > 0) || !std::isfinite(r) || !std::isfinite(R_small))
+            return std::nullopt;
+        long long total = 0;
+        // Per row: no hole when the row lies in a seam or outside the active circle, else the
+        // positions strictly inside the chord the hole centres may use.
+        for_each_row(*p, plan->max_rows, plan->max_columns, plan->start_point,
+                     [&](double x, double y, int count) {
+                         if (count <= 0 ||
+                             is_circle_invalid(v.taban_kuaishu, v.D, r, R_small, v.yy, v.jiange, {0.0, y, 0.0}))
+                             return;
+                         const double half = std::sqrt((R_small - r) * (R_small - r) - y * y);
+                         const double first = std::max(0.0, std::floor((-half - x) / p->spacing) + 1);
+                         const double last = std::min(double(count - 1), std::ceil((half - x) / p->spacing) - 1);
+                         if (last >= first)
+                             total += static_cast<long long>(last - first) + 1;
+                     });
+        return total;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace tray

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -42,20 +43,25 @@ std::pair<int, double> max_circle_count(double rect_length, double circle_diamet
 // base. A zero spacing or a value that is not finite throws std::domain_error.
 int max_circle_rows(double rect_height, double circle_diameter, double row_spacing);
 
+// Told the running hole count after each row the patterns draw (for progress on huge trays).
+using RowReport = std::function<void(int holes_drawn)>;
+
 // The equilateral patterns: `mode` 1 staggered, 2 in line; another mode draws nothing. Pauses
 // the thread one second first (through this thread's CAD application).
 int draw_holes_regular_triangle(cad::Space model_space, int rows, int columns, double yy,
                                 double jiange, int taban_kuaishu, double R_small, double r_hole,
                                 double D, double hole_space, double SCfactor,
                                 const cad::Point& start_point = {0.0, 0.0, 0.0}, int fir_ord = 1,
-                                const QString& hole_cat = QStringLiteral("A"), int mode = 1);
+                                const QString& hole_cat = QStringLiteral("A"), int mode = 1,
+                                const RowReport& after_row = {});
 
 // The isosceles staggered pattern of base `row_space` (t') and height `col_space` (h').
 int draw_holes_isosceles_triangle(cad::Space model_space, int rows, int columns, double yy,
                                   double jiange, int taban_kuaishu, double R_small,
                                   double r_hole, double D, double row_space, double col_space,
                                   double SCfactor, const cad::Point& start_point = {0.0, 0.0, 0.0},
-                                  int fir_ord = 1, const QString& hole_cat = QStringLiteral("A"));
+                                  int fir_ord = 1, const QString& hole_cat = QStringLiteral("A"),
+                                  const RowReport& after_row = {});
 
 // What the tray gives one of the three layouts, before anything is drawn.
 struct HolePlan {
@@ -77,10 +83,16 @@ struct HoleStepValues {
     QString hole_cat;
     int SCfactor = 1;
     double yy = 0, jiange = 0;
+    RowReport after_row;   // may be empty
 };
 
 // The plan of the arrangement, or nothing for a text other than the three layout names.
 std::optional<HolePlan> plan_holes(const HoleStepValues& v);
+
+// The number of holes `draw_hole_step` would draw, counted row by row from the pattern without
+// drawing (yy and jiange as the tray base gives them); 0 for an unknown arrangement, nothing when
+// the values cannot be laid out.
+std::optional<long long> estimate_hole_count(const HoleStepValues& v);
 
 // The hole step: fits the arrangement to the tray, draws it and returns the holes drawn (0 for an
 // unknown arrangement, which draws nothing).

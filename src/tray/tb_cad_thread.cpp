@@ -30,13 +30,70 @@ const HoleSettings& entry(const HoleRecord& holes, const QString& name)
     return *it;
 }
 
+// What a save at `path` would fail on, said before the engine tries it; empty when nothing
+// is known to stand in the way.
+QString save_problem(const QString& path)
+{
+    const QFileInfo target(path);
+    const QFileInfo folder(target.absolutePath());
+    if (!folder.exists())
+        return QStringLiteral("文件夹“%1”不存在").arg(QDir::toNativeSeparators(folder.filePath()));
+    if (!folder.isDir())
+        return QStringLiteral("“%1”不是文件夹").arg(QDir::toNativeSeparators(folder.filePath()));
+    if (target.isDir())
+        return QStringLiteral("“%1”是一个文件夹，不能保存为图形文件").arg(QDir::toNativeSeparators(path));
+    if (!folder.isWritable() || (target.exists() && !target.isWritable()))
+        return QStringLiteral("没有写入“%1”的权限").arg(QDir::toNativeSeparators(path));
+    return {};
+}
+
+// A failure whose text is already the Chinese cause.
+struct Refusal : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 } // namespace
+
+HoleStepValues hole_step_values(const TrayRecord& taban, const HoleRecord& holes)
+{
+    HoleStepValues v;
+    v.D = taban.D;
+    v.Wc = taban.Wc;
+    v.Wd = taban.Wd;
+    v.Ws1 = taban.Ws1;
+    v.Ws2 = taban.Ws2;
+    v.taban_kuaishu = taban.taban_kuaishu;
+    v.arrangement = holes.arrangement;
+    const HoleSettings& first = entry(holes, kStaggered);
+    v.hole_space = first.hole_space;
+    v.hole_diameter = first.hole_diameter;
+    v.hole_cat = first.hole_cat;
+    if (v.arrangement == kStaggered || v.arrangement == kInLine) {
+        const HoleSettings& e = entry(holes, v.arrangement);
+        v.hole_space = e.hole_space;
+        v.hole_diameter = e.hole_diameter;
+        v.hole_cat = e.hole_cat;
+    } else if (v.arrangement == kIsosceles) {
+        const HoleSettings& e = entry(holes, kIsosceles);
+        v.row_space = e.row_space;
+        v.col_space = e.col_space;
+        v.hole_diameter = e.hole_diameter;
+        v.hole_cat = e.hole_cat;
+    }
+    return v;
+}
 
 tbCADThread::tbCADThread(TrayRecord taban, HoleRecord holes, QString sheetsize, Point3 center,
                          QString taban_path)
     : QThread(nullptr), taban(taban), holes(std::move(holes)), sheetsize(std::move(sheetsize)),
       center(center), taban_path(std::move(taban_path))
 {
+}
+
+QString tbCADThread::failure_cause() const
+{
+    QMutexLocker lock(&cause_mutex_);
+    return failure_cause_;
 }
 
 void tbCADThread::run()
@@ -52,6 +109,9 @@ void tbCADThread::run()
 std::pair<bool, int> tbCADThread::draw_taban()
 {
     int holes_total = 0;
+    // The step under way names the cause when something fails in it.
+    QString step = QStringLiteral("启动绘图引擎");
+    QString cause;
     // This run's own engine instance: closing "every document" never reaches another drawing's,
     // and the clean-up after a failure closes and quits exactly this one.
     std::optional<cad::Application> acad;
@@ -63,56 +123,62 @@ std::pair<bool, int> tbCADThread::draw_taban()
         close_all(*acad, false);
         acad->Wait(3);
 
-        HoleStepValues v;
-        v.D = taban.D;
-        v.Wc = taban.Wc;
-        v.Wd = taban.Wd;
-        v.Ws1 = taban.Ws1;
-        v.Ws2 = taban.Ws2;
-        v.taban_kuaishu = taban.taban_kuaishu;
-        v.arrangement = holes.arrangement;
-        const HoleSettings& first = entry(holes, kStaggered);
-        v.hole_space = first.hole_space;
-        v.hole_diameter = first.hole_diameter;
-        v.hole_cat = first.hole_cat;
-        if (v.arrangement == kStaggered || v.arrangement == kInLine) {
-            const HoleSettings& e = entry(holes, v.arrangement);
-            v.hole_space = e.hole_space;
-            v.hole_diameter = e.hole_diameter;
-            v.hole_cat = e.hole_cat;
-        } else if (v.arrangement == kIsosceles) {
-            const HoleSettings& e = entry(holes, kIsosceles);
-            v.row_space = e.row_space;
-            v.col_space = e.col_space;
-            v.hole_diameter = e.hole_diameter;
-            v.hole_cat = e.hole_cat;
-        }
+        step = QStringLiteral("读取塔板与开孔参数");
+        HoleStepValues v = hole_step_values(taban, holes);
 
-        cad::Document doc = acad->Documents().Open(
-            QDir::cleanPath(QDir::current().absoluteFilePath(QStringLiteral("korpe/c-tb.dxf"))));
+        step = QStringLiteral("打开模板korpe/c-tb.dxf");
+        const QString template_path =
+            QDir::cleanPath(QDir::current().absoluteFilePath(QStringLiteral("korpe/c-tb.dxf")));
+        if (!QFileInfo(template_path).isFile())
+            throw Refusal(QStringLiteral("模板文件“%1”不存在").arg(QDir::toNativeSeparators(template_path)).toStdString());
+        cad::Document doc = acad->Documents().Open(template_path);
         acad->Wait(3);
         cad::Space model_space = doc.ModelSpace();
+        step = QStringLiteral("选择比例与标注样式");
         v.SCfactor = tb_choose_scfactor(sheetsize, 1.25 * v.D);
         doc.setActiveDimStyle(doc.DimStyles().Item(tb_dimension_style_name(v.SCfactor)));
 
+        step = QStringLiteral("绘制塔板轮廓");
         const cad::Point center_array{center[0], center[1], center[2]};
         std::tie(v.yy, v.jiange) = draw_tb_base(v.D, v.Wc, v.Wd, model_space, center_array, doc,
                                                 v.taban_kuaishu, v.Ws1, v.Ws2);
         cad::cad_scaling(model_space, v.SCfactor, {0.0, 0.0, 0.0});
+        step = QStringLiteral("填写图框");
         tb_set_tukuang_rep(doc, model_space, sheetsize, v.SCfactor);
+
+        step = QStringLiteral("绘制开孔");
+        if (expected_holes_ > 0) {
+            // Every tenth of the expected count, and never past it.
+            long long next = (expected_holes_ + 9) / 10;
+            v.after_row = [this, &next](int drawn) {
+                if (drawn < next)
+                    return;
+                emit progress_signal(drawn);
+                next = drawn + (expected_holes_ + 9) / 10;
+            };
+        }
         holes_total = draw_hole_step(model_space, v);
 
-        doc.SaveAs(QDir::cleanPath(QFileInfo(taban_path).absoluteFilePath()));
+        step = QStringLiteral("保存图形文件");
+        const QString out = QDir::cleanPath(QFileInfo(taban_path).absoluteFilePath());
+        if (const QString problem = save_problem(out); !problem.isEmpty())
+            throw Refusal(problem.toStdString());
+        if (expected_holes_ > 0)
+            emit saving_signal();
+        doc.SaveAs(out);
         doc.Close();
         close_all(*acad, true);
         acad->Quit();
         return {true, holes_total};
     } catch (const std::exception& e) {
-        core::get_logger(QStringLiteral("module_tb"))
-            .error(QStringLiteral("绘制塔板时出错: ") + QString::fromUtf8(e.what()));
+        cause = step + QStringLiteral("失败：") + QString::fromUtf8(e.what());
     } catch (...) {
-        core::get_logger(QStringLiteral("module_tb"))
-            .error(QStringLiteral("绘制塔板时出错: 未知错误"));
+        cause = step + QStringLiteral("失败：未知错误");
+    }
+    core::get_logger(QStringLiteral("module_tb")).error(QStringLiteral("绘制塔板时出错: ") + cause);
+    {
+        QMutexLocker lock(&cause_mutex_);
+        failure_cause_ = cause;
     }
     try {
         if (acad) {

@@ -6,6 +6,7 @@
 // stays on the object (`holes_total`).
 
 #include <QMap>
+#include <QMutex>
 #include <QString>
 #include <QThread>
 
@@ -45,6 +46,12 @@ struct HoleRecord {
     QMap<QString, HoleSettings> entries;
 };
 
+struct HoleStepValues;
+
+// The values the hole step works from, taken from the two records (the entry "正三角叉排" first,
+// then the chosen layout's); yy and jiange stay 0. A missing entry throws std::out_of_range.
+HoleStepValues hole_step_values(const TrayRecord& taban, const HoleRecord& holes);
+
 class tbCADThread : public QThread {
     Q_OBJECT
 public:
@@ -57,6 +64,14 @@ public:
     // when the drawing was saved and the engine quit; (false, holes drawn so far) after any
     // failure, which is logged on "module_tb". Never throws.
     std::pair<bool, int> draw_taban();
+
+    // Set before the thread starts: with an expected count above 0 the run reports its progress
+    // (`progress_signal` at every tenth of it, `saving_signal` before the file is written).
+    void report_progress(long long expected_holes) { expected_holes_ = expected_holes; }
+
+    // Empty until a run has failed; then what went wrong, in Chinese, for the message board.
+    // Written before the failure signal is emitted.
+    QString failure_cause() const;
 
     // 0 until a run has ended; then the number of holes that run drew (also after a failure).
     // Written before the result signal is emitted.
@@ -72,12 +87,17 @@ signals:
     void start_signal();
     void draw_successed_signal();
     void draw_failed_signal();
+    void progress_signal(int holes_drawn);
+    void saving_signal();
 
 protected:
     void run() override;
 
 private:
     std::atomic<int> holes_total_{0};
+    long long expected_holes_ = 0;
+    QString failure_cause_;
+    mutable QMutex cause_mutex_;
 };
 
 } // namespace tray

@@ -45,8 +45,15 @@ void tb_check_data(Ui* ui)
     rule(!wc_ok, QStringLiteral("无效区宽度Wc中含有非数字(或空)"));
     rule(!ws_ok, QStringLiteral("溢流堰前安定区宽度Ws中含有非数字(或空)"));
     rule(!ws2_ok, QStringLiteral("进口堰后安定区宽度Ws'中含有非数字(或空)"));
-    rule(!lw_ok, QStringLiteral("堰长lw中含有非数字(或空)"));
-    rule(!wd_ok, QStringLiteral("降液管宽度Wd中含有非数字(或空)"));
+    // The weir field the user did not type holds "无实数解" when the typed one has no weir: the
+    // problem is named after the typed field.
+    const QString no_root = QStringLiteral("无实数解");
+    const bool lw_derived = ui->tb_radioButton_base_wd->isChecked() && lw == no_root;
+    const bool wd_derived = ui->tb_radioButton_base_lw->isChecked() && Wd == no_root;
+    rule(!lw_ok, lw_derived ? QStringLiteral("降液宽度Wd必须在0到塔径D之间，否则求不出堰长lw")
+                            : QStringLiteral("堰长lw中含有非数字(或空)"));
+    rule(!wd_ok, wd_derived ? QStringLiteral("堰长lw不能大于塔径D，否则求不出降液宽度Wd")
+                            : QStringLiteral("降液管宽度Wd中含有非数字(或空)"));
     rule(d0_ok && t_ok && value(d0) >= value(t), QStringLiteral("孔中心距t不能小于等于孔直径d0"));
     rule(d0_ok && t2_ok && value(d0) >= value(t2), QStringLiteral("等腰三角形底边长t'不能小于等于孔直径d0"));
     rule(wc_ok && value(Wc) <= 1, QStringLiteral("无效区宽度Wc") + too_small);
@@ -76,8 +83,9 @@ void tb_check_data(Ui* ui)
 
     const double D = value(ui->tb_comboBox_D->currentText());
     rule(wc_f && value(Wc) >= D / 2, QStringLiteral("无效区宽度Wc必须小于塔半径D/2"));
-    rule(wd_f && ws_f && ws2_f && 2 * value(Wd) + value(Ws) + value(Ws2) >= D,
-         QStringLiteral("两侧降液宽度与安定区宽度之和(2Wd+Ws+Ws')必须小于塔径D"));
+    // Equality leaves an active area of no width: a tray without holes, which can be drawn.
+    rule(wd_f && ws_f && ws2_f && 2 * value(Wd) + value(Ws) + value(Ws2) > D,
+         QStringLiteral("两侧降液宽度与安定区宽度之和(2Wd+Ws+Ws')不能大于塔径D"));
     // Each calming line must cut the active circle of radius D/2 − Wc, or the tray base has no
     // end for it; one beyond the far side is already caught as crossing lines.
     if (wd_f && wc_f && value(Wc) < D / 2) {
@@ -93,6 +101,9 @@ void tb_check_data(Ui* ui)
     }
 
     tb_state().tb_is_data_right = problems.isEmpty();
+    // The counts of an earlier drawing would read as the result of these refused inputs.
+    if (!problems.isEmpty())
+        ui->tb_lineEdit_real_holes->clear();
     core::board_replace(ui->tb_plainTextEdit_messageboard, core::drawing_check_report(problems));
 }
 

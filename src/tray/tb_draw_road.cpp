@@ -3,12 +3,17 @@
 #include "core/threads.h"
 #include "core/board.h"
 #include "core/numbers.h"
+#include "tray/hole_patterns.h"
 #include "tray/tb_cad_thread.h"
 #include "tray/tb_check.h"
 #include "tray/tb_guard.h"
 #include "tray/tb_state.h"
+#include "tray/tray_geometry.h"
 
 #include <QFileInfo>
+#include <QPointer>
+
+#include <algorithm>
 
 #include <stdexcept>
 
@@ -75,14 +80,39 @@ bool tb_check_before_draw(Ui* ui)
         append(ui, core::stamped(core::status_text(core::kFailure, QStringLiteral("数据检查不通过，不可以绘制"))));
         return false;
     }
+    if (!tb_confirm_huge_drawing(ui)) {
+        append(ui, core::status_text(core::kInfo, QStringLiteral("取消绘制")));
+        return false;
+    }
     tb_choose_savepath(ui);
     if (tb_state().taban_path.isEmpty()) {
         append(ui, core::status_text(core::kInfo, QStringLiteral("取消绘制")));
         return false;
     }
     append(ui, core::stamped(core::status_text(
-                   core::kSuccess, QStringLiteral("数据检查通过，正在绘制塔板布置图（约75s，请勿进行其他操作）"))));
+                   core::kSuccess, QStringLiteral("数据检查通过，正在绘制塔板布置图（请勿进行其他操作）"))));
     return true;
+}
+
+bool tb_confirm_huge_drawing(Ui* ui)
+{
+    std::optional<long long> holes;
+    try {
+        holes = tb_estimate_holes(tb_read_drawing_inputs(ui));
+    } catch (const std::exception&) {
+        // An unreadable field is reported where the drawing is started.
+        return true;
+    }
+    if (!holes || *holes <= kHugeTrayHoles)
+        return true;
+    const double bytes = kBytesBesideHoles + kBytesPerHole * double(*holes);
+    const double mib = bytes / (1024.0 * 1024.0);
+    const QString size = mib >= 1024 ? core::number_text(core::round_to(mib / 1024, 1)) + QStringLiteral(" GB")
+                                     : core::number_text(core::round_to(mib, 1)) + QStringLiteral(" MB");
+    return tb_state().ask_question(
+        ui->centralwidget->window(), QStringLiteral("开孔数量很多"),
+        QStringLiteral("按当前参数预计绘制约%1个孔，图形文件约%2，绘制和保存需要较长时间。\n\n是否继续绘制？")
+            .arg(QString::number(*holes), size));
 }
 
 void tb_choose_savepath(Ui* ui)
@@ -100,12 +130,12 @@ void tb_choose_savepath(Ui* ui)
                               : core::status_text(core::kSuccess, QStringLiteral("选择完成")));
 }
 
-tbCADThread* tb_start_cad_thread(Ui* ui)
+DrawingInputs tb_read_drawing_inputs(Ui* ui)
 {
-    TbState& state = tb_state();
     // Everything is read before anything is built, in the records' order, so the first
     // unreadable field is the one reported.
-    TrayRecord taban;
+    DrawingInputs in;
+    TrayRecord& taban = in.taban;
     taban.D = number_of(ui->tb_comboBox_D->currentText(), QStringLiteral("塔径D"));
     taban.Wc = number_of(ui->tb_lineEdit_Wc->text(), QStringLiteral("无效区宽度Wc"));
     taban.Wd = number_of(ui->tb_lineEdit_Wd->text(), QStringLiteral("降液宽度Wd"));
@@ -114,7 +144,7 @@ tbCADThread* tb_start_cad_thread(Ui* ui)
     const QString pieces = ui->tb_comboBox_taban_fenkuai->currentText();
     taban.taban_kuaishu = pieces == QStringLiteral("整块式") ? 1 : int(core::to_integer(pieces));
 
-    HoleRecord holes;
+    HoleRecord& holes = in.holes;
     holes.arrangement = ui->tb_comboBox_hole_layout->currentText();
     for (const QString layout : {QStringLiteral("正三角叉排"), QStringLiteral("正三角顺排")}) {
         HoleSettings entry;
@@ -129,10 +159,31 @@ tbCADThread* tb_start_cad_thread(Ui* ui)
     isosceles.col_space = pitch_of(ui->tb_lineEdit_dysjx_h->text(), QStringLiteral("等腰三角形高h'"));
     isosceles.hole_cat = ui->tb_comboBox_yxckp_ab->currentText();
     holes.entries.insert(QStringLiteral("等腰三角叉排"), isosceles);
-    const QString sheetsize = ui->tb_comboBox_sheetsize->currentText();
+    in.sheetsize = ui->tb_comboBox_sheetsize->currentText();
+    return in;
+}
 
-    auto* thread = new tbCADThread(std::move(taban), std::move(holes), sheetsize, {0.0, 0.0, 0.0},
+std::optional<long long> tb_estimate_holes(const DrawingInputs& in)
+{
+    try {
+        HoleStepValues v = hole_step_values(in.taban, in.holes);
+        std::tie(v.yy, v.jiange) = tb_base_values(v.D, v.Wc, v.Wd, v.Ws2);
+        return estimate_hole_count(v);
+    } catch (const std::exception&) {
+        // The drawing then fails on the same values and names the cause itself.
+        return std::nullopt;
+    }
+}
+
+tbCADThread* tb_start_cad_thread(Ui* ui)
+{
+    TbState& state = tb_state();
+    DrawingInputs in = tb_read_drawing_inputs(ui);
+    const std::optional<long long> expected = tb_estimate_holes(in);
+    auto* thread = new tbCADThread(std::move(in.taban), std::move(in.holes), in.sheetsize, {0.0, 0.0, 0.0},
                                    state.taban_path);
+    if (expected && *expected > kHugeTrayHoles)
+        thread->report_progress(*expected);
     core::retire_thread(state.tb_cad_thread);
     state.tb_cad_thread = thread;
 
@@ -148,9 +199,17 @@ tbCADThread* tb_start_cad_thread(Ui* ui)
         });
         tb_set_control_ifdisabled(ui, 0);
     });
-    QObject::connect(thread, &tbCADThread::draw_failed_signal, context, [ui, failure] {
-        guarded(ui, failure, [ui] { tb_on_cad_thread_draw_failed_signal(ui); });
+    const QPointer<tbCADThread> self = thread;
+    QObject::connect(thread, &tbCADThread::draw_failed_signal, context, [ui, failure, self] {
+        guarded(ui, failure, [ui, self] { tb_on_cad_thread_draw_failed_signal(ui, self ? self->failure_cause() : QString()); });
         tb_set_control_ifdisabled(ui, 0);
+    });
+    const long long total = expected.value_or(0);
+    QObject::connect(thread, &tbCADThread::progress_signal, context, [ui, failure, total](int drawn) {
+        guarded(ui, failure, [&] { tb_on_cad_thread_progress(ui, drawn, total); });
+    });
+    QObject::connect(thread, &tbCADThread::saving_signal, context, [ui, failure] {
+        guarded(ui, failure, [ui] { tb_on_cad_thread_saving(ui); });
     });
     thread->start();
     return thread;
@@ -159,7 +218,7 @@ tbCADThread* tb_start_cad_thread(Ui* ui)
 void tb_on_cad_thread_start(Ui* ui)
 {
     tb_set_control_ifdisabled(ui, 2);
-    append(ui, core::status_text(core::kProgress, QStringLiteral("正在打开AutoCAD绘制"), true));
+    append(ui, core::status_text(core::kProgress, QStringLiteral("正在绘制"), true));
 }
 
 void tb_on_cad_thread_draw_successed_signal(Ui* ui, int holes)
@@ -171,11 +230,27 @@ void tb_on_cad_thread_draw_successed_signal(Ui* ui, int holes)
     tb_set_control_ifdisabled(ui, 0);
 }
 
-void tb_on_cad_thread_draw_failed_signal(Ui* ui)
+void tb_on_cad_thread_draw_failed_signal(Ui* ui, const QString& cause)
 {
-    append(ui, core::stamped(core::status_text(
-                   core::kFailure, QStringLiteral("绘制失败：绘制过程中可能有其他操作，请稍后或重启应用后再次绘制"))));
+    const QString said = cause.isEmpty() ? QStringLiteral("原因不明，详见日志") : cause;
+    append(ui, core::stamped(core::status_text(core::kFailure, QStringLiteral("绘制失败：") + said)));
     tb_set_control_ifdisabled(ui, 0);
+}
+
+void tb_on_cad_thread_progress(Ui* ui, int holes_drawn, long long expected)
+{
+    QString text = QStringLiteral("正在绘制开孔：已绘制") + QString::number(holes_drawn) + QStringLiteral("个");
+    if (expected > 0) {
+        // An estimate can fall short of the count drawn; the share stays below the whole.
+        const long long share = std::min<long long>(99, holes_drawn * 100LL / expected);
+        text += QStringLiteral("，约") + QString::number(share) + QStringLiteral("%");
+    }
+    append(ui, core::status_text(core::kProgress, text));
+}
+
+void tb_on_cad_thread_saving(Ui* ui)
+{
+    append(ui, core::status_text(core::kProgress, QStringLiteral("开孔已绘制完成，正在保存图形文件")));
 }
 
 } // namespace tray

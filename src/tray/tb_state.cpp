@@ -6,8 +6,8 @@
 #include "tray/tb_open_result.h"
 
 #include "core/process.h"
+#include "core/save_folder.h"
 
-#include <QFileDialog>
 #include <QMessageBox>
 
 
@@ -19,9 +19,13 @@ void install_real_services(TbState& s)
 {
     s.choose_path = [](QWidget* parent, const QString& title, const QString& proposed,
                        const QString& filter) {
-        return QFileDialog::getSaveFileName(parent, title, proposed, filter);
+        return core::ask_save_path(parent, title, proposed, filter);
     };
     s.show_drawing = [](const cad::Document& doc) { doc.Show(); };
+    s.ask_question = [](QWidget* parent, const QString& title, const QString& text) {
+        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    };
     s.show_notice = [](QWidget* parent, const QString& title, const QString& text) {
         QMessageBox::information(parent, title, text);
     };

@@ -33,6 +33,8 @@ struct TbState {
     // Shows an opened drawing to the user; runs on the open-result thread and throws when no
     // viewer window could be shown.
     std::function<void(const cad::Document& doc)> show_drawing;
+    // A modal yes/no question (title, text): true when the user goes on.
+    std::function<bool(QWidget* parent, const QString& title, const QString& text)> ask_question;
     // A modal notice box (title, text) with the given parent.
     std::function<void(QWidget* parent, const QString& title, const QString& text)> show_notice;
     // Ends the program with the given status: the exit button (0) and a failed start (1).

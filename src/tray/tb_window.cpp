@@ -9,10 +9,15 @@
 #include "tray/tb_open_result.h"
 #include "tray/tb_state.h"
 
+#include <QAbstractItemView>
+#include <QLineEdit>
 #include <QMetaObject>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QMouseEvent>
 #include <QStandardItemModel>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
@@ -52,6 +57,18 @@ private:
     std::function<void(QMouseEvent*)> on_press_;
 };
 
+// Wide enough for `sample` in the field's own font, frame and text margins included.
+void fit_to_content(QLineEdit* edit, const QString& sample)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    const QMargins margins = edit->textMargins();
+    const int text = edit->fontMetrics().horizontalAdvance(sample) + margins.left() + margins.right() + 6;
+    const QSize needed = edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option,
+                                                         QSize(text, edit->fontMetrics().height()), edit);
+    edit->setMinimumWidth(needed.width());
+}
+
 } // namespace
 
 void report_handler_failure(Ui* ui, const QString& context, const QString& error) noexcept
@@ -81,6 +98,9 @@ void tbMainWindow::tb_init_main_ui(Ui* ui)
         ui->checkBox_IF_auto_ws_same->setDisabled(true);
         ui->tb_lineEdit_real_holes->setDisabled(true);
         ui->tb_lineEdit_real_kong_area->setDisabled(true);
+        // Counts and areas are shown whole: a squeezed field cut the leading digits.
+        fit_to_content(ui->tb_lineEdit_real_holes, QStringLiteral("00000000"));
+        fit_to_content(ui->tb_lineEdit_real_kong_area, QStringLiteral("000.0000"));
         init_shape_combo();
         ui->label_yiliuqu->setStyleSheet(help_label_style);
         ui->label_else->setStyleSheet(help_label_style);
@@ -106,6 +126,11 @@ void tbMainWindow::init_shape_combo()
         auto* delegate = new module_tb::SvgDelegate(size);
         delegate->setParent(box);
         box->setItemDelegate(delegate);
+        // The pop-up is as wide as a picture and its name, however narrow the box.
+        int widest = 0;
+        for (const QString& row : rows)
+            widest = std::max(widest, box->fontMetrics().horizontalAdvance(row));
+        box->view()->setMinimumWidth(size + widest + 12 + 2 * box->view()->frameWidth());
     };
     fill(ui->tb_comboBox_yxckp_ab, {QStringLiteral("A"), QStringLiteral("B")}, 70);
     fill(ui->tb_comboBox_hole_layout,

@@ -69,10 +69,87 @@ std::vector<std::pair<double, double>> seam_strips(int pieces, double y0, double
 }
 
 void horizontal_dimension(cad::Space ms, const cad::Point& c, double x1, double y1, double x2,
-                          double y2, double y_line)
+                          double y2, double y_line, double x_text)
 {
-    ms.AddDimRotated(at(c, x1, y1), at(c, x2, y2), at(c, (x1 + x2) / 2, y_line), 0.0)
+    ms.AddDimRotated(at(c, x1, y1), at(c, x2, y2), at(c, x_text, y_line), 0.0)
         .setLayer(kDimensionLayer);
+}
+
+// The scale factor N of the active style "tb1-N": the sheet sizes of the dimension texts are
+// N times larger in the full-size drawing.
+double active_scale(const cad::Document& doc)
+{
+    const QString name = doc.ActiveDimStyle().Name();
+    bool ok = false;
+    const int n = name.mid(name.lastIndexOf(QLatin1Char('-')) + 1).toInt(&ok);
+    return ok && n > 0 ? n : 1;
+}
+
+} // namespace
+
+std::vector<double> place_dimension_texts(const std::vector<DimensionSpan>& spans, double gap)
+{
+    struct Box {
+        double want, w;
+    };
+    std::vector<Box> boxes;
+    for (const DimensionSpan& s : spans) {
+        const double mid = (s.x1 + s.x2) / 2, span = std::abs(s.x2 - s.x1);
+        double want = mid;
+        // A text that does not fit between its extension lines stands beside them.
+        if (s.width + 2 * gap > span) {
+            const double lo = std::min(s.x1, s.x2), hi = std::max(s.x1, s.x2);
+            want = s.outside < 0 ? lo - gap - s.width / 2 : hi + gap + s.width / 2;
+        }
+        boxes.push_back({want, s.width});
+    }
+    // Texts still too close are pushed apart as little as possible, in the order of their
+    // dimensions along the line, so each text stays over its own side: a group
+    // of touching texts is laid side by side around the mean of the places its texts want.
+    struct Group {
+        std::vector<std::size_t> members;
+        std::vector<double> offsets;   // centre of each member from the group's left end
+        double width = 0, sum = 0;     // sum of (want - offset) over the members
+        double left() const { return sum / double(members.size()); }
+    };
+    std::vector<Group> groups;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        Group g;
+        g.members = {i};
+        g.offsets = {boxes[i].w / 2};
+        g.width = boxes[i].w;
+        g.sum = boxes[i].want - boxes[i].w / 2;
+        groups.push_back(g);
+        while (groups.size() > 1) {
+            Group& b = groups.back();
+            Group& a = groups[groups.size() - 2];
+            if (a.left() + a.width + gap <= b.left())
+                break;
+            const double shift = a.width + gap;
+            for (std::size_t k = 0; k < b.members.size(); ++k) {
+                a.members.push_back(b.members[k]);
+                a.offsets.push_back(b.offsets[k] + shift);
+                a.sum += boxes[b.members[k]].want - (b.offsets[k] + shift);
+            }
+            a.width += gap + b.width;
+            groups.pop_back();
+        }
+    }
+    std::vector<double> centres(boxes.size());
+    for (const Group& g : groups)
+        for (std::size_t k = 0; k < g.members.size(); ++k)
+            centres[g.members[k]] = g.left() + g.offsets[k];
+    return centres;
+}
+
+namespace {
+
+// Estimated width of a dimension text of `value` millimetres, `height` high, with room for the
+// drawn font, which runs somewhat wider than the engine's estimate.
+double dimension_text_width(double value, double height)
+{
+    const QString text = QString::number(std::llround(std::abs(value)));
+    return 0.8 * height * double(text.size()) + 0.5 * height;
 }
 
 } // namespace
@@ -102,9 +179,9 @@ double seam_gap(double R)
     return 20;
 }
 
-// `doc` is part of the call but nothing here needs it: the dimensions take the active style.
+// The dimensions take the active style of `doc`; its scale decides how wide their texts are.
 std::pair<double, double> draw_tb_base(double D, double Wc, double Wd, cad::Space model_space,
-                                       const cad::Point& center_array, cad::Document,
+                                       const cad::Point& center_array, cad::Document doc,
                                        int taban_kuaishu, double Ws1, double Ws2)
 {
     const cad::Point& c = center_array;
@@ -146,13 +223,30 @@ std::pair<double, double> draw_tb_base(double D, double Wc, double Wd, cad::Spac
 
     // Diameter below the tower; downcomers and calming zones above it.
     const double step = 0.08 * D + 30;
-    horizontal_dimension(model_space, c, -R, 0, R, 0, -R - step);
+    horizontal_dimension(model_space, c, -R, 0, R, 0, -R - step, 0);
+    // The four narrow zones share one dimension line: a downcomer's text that does not fit goes
+    // outward, a calming zone's towards the middle, where the tray leaves room.
+    const double N = active_scale(doc);
+    const double h = kDimensionTextHeight * N;
+    auto span = [&](double x1, double x2, int outside) {
+        return DimensionSpan{x1, x2, dimension_text_width(x2 - x1, h), outside};
+    };
+    const std::vector<double> x_text = place_dimension_texts(
+        {span(-R, -x_weir, -1), span(-x_weir, x_out, 1), span(x_in, x_weir, -1), span(x_weir, R, 1)},
+        kDimensionTextGap * N);
     const double top = R + step;
-    horizontal_dimension(model_space, c, -R, 0, -x_weir, y_weir, top);
-    horizontal_dimension(model_space, c, -x_weir, y_weir, x_out, y_out, top);
-    horizontal_dimension(model_space, c, x_in, y0, x_weir, y_weir, top);
-    horizontal_dimension(model_space, c, x_weir, y_weir, R, 0, top);
+    horizontal_dimension(model_space, c, -R, 0, -x_weir, y_weir, top, x_text[0]);
+    horizontal_dimension(model_space, c, -x_weir, y_weir, x_out, y_out, top, x_text[1]);
+    horizontal_dimension(model_space, c, x_in, y0, x_weir, y_weir, top, x_text[2]);
+    horizontal_dimension(model_space, c, x_weir, y_weir, R, 0, top, x_text[3]);
     return {-y0, jiange};
+}
+
+std::pair<double, double> tb_base_values(double D, double Wc, double Wd, double Ws2)
+{
+    const double R = D / 2;
+    const double y0 = half_chord(R - Wc, R - Wd - Ws2, "inlet-side calming line");
+    return {-y0, seam_gap(R)};
 }
 
 bool is_circle_invalid(int taban_kuaishu, double D, double r_hole, double R_small, double y,

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <utility>
+#include <vector>
 
 namespace tray {
 
@@ -19,6 +20,23 @@ inline const QString kDimensionLayer = QStringLiteral("标注");
 
 // The scale factors the tray drawing can choose, in the order they are tried.
 inline constexpr int kScaleFactors[] = {2, 4, 5, 6, 8, 10, 15, 20, 30, 40, 50, 60, 70};
+
+// Sheet height of the dimension texts (the template's styles "tb1-N") and the least room kept
+// between two of them or between a text and an extension line, in sheet millimetres.
+inline constexpr double kDimensionTextHeight = 3.5;
+inline constexpr double kDimensionTextGap = 1.5;
+
+// One dimension of a row that shares a dimension line: its two ends along the line, the width of
+// its text and the side (-1 before x1, +1 after x2) its text takes when it does not fit between.
+struct DimensionSpan {
+    double x1, x2, width;
+    int outside;
+};
+
+// Where along the line each text stands (its centre), for spans given in their order along the
+// line: between its ends when it fits with `gap` on both sides, beside them otherwise, and no two
+// texts closer than `gap`.
+std::vector<double> place_dimension_texts(const std::vector<DimensionSpan>& spans, double gap);
 
 // The first factor at which `l_total` fills 0.15 to 0.6 of the sheet length (A1 821, A2 580,
 // A3 410, A4 280), else 50. Throws std::invalid_argument for another sheet size.
@@ -37,6 +55,10 @@ double seam_gap(double R);
 std::pair<double, double> draw_tb_base(double D, double Wc, double Wd, cad::Space model_space,
                                        const cad::Point& center_array, cad::Document doc,
                                        int taban_kuaishu, double Ws1, double Ws2);
+
+// The (yy, jiange) that `draw_tb_base` gives, without drawing; the same domain error when the
+// inlet-side calming line misses the active circle.
+std::pair<double, double> tb_base_values(double D, double Wc, double Wd, double Ws2);
 
 // True when a hole of radius `r_hole` at `center` reaches the edge of the active circle or
 // touches a piece seam (bounds inclusive). `D` is not used.

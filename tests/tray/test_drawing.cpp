@@ -281,16 +281,17 @@ private slots:
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("holes_drawn");
-        QTest::newRow("no staggered entry") << 0 << false;
-        QTest::newRow("zero pitch") << 1 << false;
-        QTest::newRow("hole diameter not a number") << 2 << false;
-        QTest::newRow("calming line misses the active circle") << 3 << false;
-        QTest::newRow("unknown sheet size") << 4 << false;
-        QTest::newRow("template lacks the dimension style") << 5 << false;
-        QTest::newRow("no template") << 6 << false;
-        QTest::newRow("output folder missing") << 7 << true;
-        QTest::newRow("tower diameter not a number") << 8 << false;
-        QTest::newRow("infinite edge zone") << 9 << false;
+        QTest::addColumn<QString>("step");   // the step the failure names
+        QTest::newRow("no staggered entry") << 0 << false << "读取塔板与开孔参数";
+        QTest::newRow("zero pitch") << 1 << false << "绘制开孔";
+        QTest::newRow("hole diameter not a number") << 2 << false << "绘制开孔";
+        QTest::newRow("calming line misses the active circle") << 3 << false << "绘制塔板轮廓";
+        QTest::newRow("unknown sheet size") << 4 << false << "选择比例与标注样式";
+        QTest::newRow("template lacks the dimension style") << 5 << false << "选择比例与标注样式";
+        QTest::newRow("no template") << 6 << false << "打开模板korpe/c-tb.dxf";
+        QTest::newRow("output folder missing") << 7 << true << "保存图形文件";
+        QTest::newRow("tower diameter not a number") << 8 << false << "绘制塔板轮廓";
+        QTest::newRow("infinite edge zone") << 9 << false << "绘制塔板轮廓";
     }
     void failures()
     {
@@ -333,6 +334,11 @@ private slots:
         const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines[0].contains(QStringLiteral("ERROR - 绘制塔板时出错: ")), qPrintable(lines[0]));
+        // The board is told the same cause, beginning with the step that failed.
+        QFETCH(QString, step);
+        const QString cause = thread.failure_cause();
+        QVERIFY2(cause.startsWith(step + QStringLiteral("失败：")), qPrintable(cause));
+        QVERIFY(lines[0].endsWith(QStringLiteral("绘制塔板时出错: ") + cause));
         // The failure closed and quit this thread's engine: nothing is left running here.
         QVERIFY_THROWS_EXCEPTION(cad::Error, cad::Application::GetActiveObject());
     }
@@ -357,6 +363,44 @@ private slots:
         QCOMPARE(seen, thread.holes_total());
         QCOMPARE(started.count(), 1);
         QCOMPARE(failed.count(), 0);
+    }
+
+    // Progress is reported only when asked for: at tenths of the expected count, then saving.
+    void progress_when_asked_data()
+    {
+        QTest::addColumn<long long>("expected");
+        QTest::newRow("not asked") << 0LL;
+        QTest::newRow("asked") << 3000LL;
+        QTest::newRow("estimate short of the count") << 500LL;
+    }
+    void progress_when_asked()
+    {
+        QFETCH(long long, expected);
+        WorkDir wd;
+        QVERIFY(wd.ok());
+        tray::tbCADThread thread(reference_tray(), reference_holes(tray::kStaggered), "A1",
+                                 {0, 0, 0}, wd.path(QStringLiteral("t.dxf")));
+        thread.report_progress(expected);
+        QSignalSpy progress(&thread, &tray::tbCADThread::progress_signal);
+        QSignalSpy saving(&thread, &tray::tbCADThread::saving_signal);
+        const auto [ok, holes] = thread.draw_taban();
+        QVERIFY(ok);
+        QCOMPARE(saving.count(), expected > 0 ? 1 : 0);
+        if (expected == 0) {
+            QCOMPARE(progress.count(), 0);
+            return;
+        }
+        QList<int> counts;
+        for (const QList<QVariant>& args : progress)
+            counts.append(args.at(0).toInt());
+        // One report per tenth reached, each at least a tenth after the one before.
+        const int tenth = int((expected + 9) / 10);
+        QVERIFY2(counts.size() <= holes / tenth && counts.size() >= holes / (2 * tenth),
+                 qPrintable(QStringLiteral("%1 reports of %2 holes").arg(counts.size()).arg(holes)));
+        QVERIFY(counts.first() >= tenth);
+        for (int i = 1; i < counts.size(); ++i)
+            QVERIFY(counts[i] - counts[i - 1] >= tenth);
+        QVERIFY(counts.last() <= holes);
     }
 
     void failed_run_keeps_the_count()
@@ -402,6 +446,45 @@ private slots:
         QCOMPARE(mine.Documents().Count(), 1);
         QVERIFY(mine.Documents().Item(0) == kept);
         mine.Quit();
+    }
+
+    // No two texts of the drawing overlap, however narrow the zones above the tray are on the
+    // sheet; the dimension texts that do not fit stand beside their zones.
+    void texts_do_not_overlap_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<tray::TrayRecord>("taban");
+        const tray::TrayRecord reference = reference_tray(3);
+        for (const char* sheet : {"A1", "A2", "A3"})
+            QTest::newRow(qPrintable(QStringLiteral("reference on ") + sheet)) << sheet << reference;
+        const tray::TrayRecord wide{4000, 50, 400, 100, 100, 5};
+        for (const char* sheet : {"A1", "A2", "A3", "A4"})
+            QTest::newRow(qPrintable(QStringLiteral("D 4000 on ") + sheet)) << sheet << wide;
+        QTest::newRow("narrow downcomers on A4") << "A4" << tray::TrayRecord{4000, 50, 60, 40, 40, 5};
+        QTest::newRow("calming lines meet") << "A3" << tray::TrayRecord{300, 20, 100, 50, 50, 1};
+        QTest::newRow("unequal zones on A2") << "A2" << tray::TrayRecord{2400, 60, 90, 30, 200, 4};
+    }
+    void texts_do_not_overlap()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(tray::TrayRecord, taban);
+        WorkDir wd;
+        QVERIFY(wd.ok());
+        const QString out = wd.path(QStringLiteral("t.dxf"));
+        tray::tbCADThread thread(taban, reference_holes(tray::kInLine), sheet, {0, 0, 0}, out);
+        QVERIFY(thread.draw_taban().first);
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TEST_FIXTURES_DIR "/text_boxes.py"), out});
+        QVERIFY(p.waitForFinished(120000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        const QJsonObject boxes = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+        QCOMPARE(boxes.value("dimension_texts").toInt(), 5);
+        const QJsonArray overlaps = boxes.value("overlaps").toArray();
+        QVERIFY2(overlaps.isEmpty(), QJsonDocument(overlaps).toJson(QJsonDocument::Compact).constData());
+        const QString keep = qEnvironmentVariable("TESMORAK_TRAY_PNG_DIR");
+        if (!keep.isEmpty())
+            QVERIFY(cad::render::picture(cad::dxf::load_dxf(out), 2400)
+                        .save(keep + "/" + QString(QTest::currentDataTag()).replace(' ', '_') + ".png"));
     }
 
     // A picture of one drawing, for a person to look at; the test only asks that it shows lines.

@@ -6,6 +6,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -459,6 +460,8 @@ private slots:
         const auto [yy, gap] = tray::draw_tb_base(D, 50, 120, ms, {0, 0, 0}, doc_, pieces, 70, 70);
         QCOMPARE(yy, fetched<double>("yy"));
         QCOMPARE(gap, fetched<double>("gap"));
+        // The same two values without drawing, as the estimate before drawing takes them.
+        QCOMPARE(tray::tb_base_values(D, 50, 120, 70), std::make_pair(yy, gap));
         int seams = 0, centre = 0;
         for (cad::Entity e : ms.Entities()) {
             if (e.EntityName() != QLatin1String("AcDbLine"))
@@ -470,6 +473,32 @@ private slots:
         }
         QCOMPARE(seams, fetched<int>("seam_lines"));
         QCOMPARE(centre, 2);
+    }
+
+    // Texts of one dimension line: between the ends when they fit, beside them when not, and
+    // pushed apart, in order, where that still leaves them closer than the gap.
+    void dimension_texts_data()
+    {
+        QTest::addColumn<QList<double>>("spans");   // x1, x2, width, side for each text
+        QTest::addColumn<QList<double>>("centres");
+        QTest::newRow("fits between") << QList<double>{0, 20, 10, -1} << QList<double>{10};
+        QTest::newRow("no room with the gap") << QList<double>{0, 11, 10, -1} << QList<double>{-6};
+        QTest::newRow("beside, after") << QList<double>{0, 4, 10, 1} << QList<double>{10};
+        QTest::newRow("two beside, far apart")
+            << QList<double>{0, 4, 10, -1, 4, 8, 10, 1} << QList<double>{-6, 14};
+        // Both want the middle of a gap of 4: laid side by side around it, the gap between.
+        QTest::newRow("two meeting in the middle")
+            << QList<double>{-4, -2, 6, 1, 2, 4, 6, -1} << QList<double>{-3.5, 3.5};
+    }
+    void dimension_texts()
+    {
+        QFETCH(QList<double>, spans);
+        QFETCH(QList<double>, centres);
+        std::vector<tray::DimensionSpan> in;
+        for (int i = 0; i < spans.size(); i += 4)
+            in.push_back({spans[i], spans[i + 1], spans[i + 2], int(spans[i + 3])});
+        const std::vector<double> out = tray::place_dimension_texts(in, 1);
+        QCOMPARE(QList<double>(out.begin(), out.end()), centres);
     }
 
     void tray_base_failures_data()
@@ -489,6 +518,82 @@ private slots:
         cad::Space ms = fresh_space();
         QVERIFY_THROWS_EXCEPTION(std::domain_error,
                                  tray::draw_tb_base(1000, Wc, Wd, ms, {0, 0, 0}, doc_, 1, Ws, 70));
+    }
+
+    // The estimate made before drawing, against the holes the pattern then draws.
+    void estimate_before_drawing_data()
+    {
+        QTest::addColumn<double>("D");
+        QTest::addColumn<double>("Wc");
+        QTest::addColumn<double>("Wd");
+        QTest::addColumn<double>("Ws1");
+        QTest::addColumn<double>("Ws2");
+        QTest::addColumn<int>("pieces");
+        QTest::addColumn<QString>("arrangement");
+        QTest::addColumn<QString>("cat");
+        QTest::addColumn<double>("d0");
+        QTest::addColumn<double>("t");    // pitch t, or base t' of the isosceles pattern
+        QTest::addColumn<double>("h");    // height h' of the isosceles pattern
+        const QString st = tray::kStaggered, il = tray::kInLine, iso = tray::kIsosceles;
+        QTest::newRow("reference, staggered A") << 1000.0 << 50.0 << 120.0 << 70.0 << 70.0 << 1 << st << "A" << 5.0 << 15.0 << 0.0;
+        QTest::newRow("reference, in line B, 3 pieces") << 1000.0 << 50.0 << 120.0 << 70.0 << 70.0 << 3 << il << "B" << 5.0 << 15.0 << 0.0;
+        QTest::newRow("isosceles A, 4 pieces") << 1000.0 << 50.0 << 120.0 << 70.0 << 70.0 << 4 << iso << "A" << 5.0 << 20.0 << 12.0;
+        QTest::newRow("isosceles B, 5 pieces") << 1600.0 << 60.0 << 200.0 << 80.0 << 50.0 << 5 << iso << "B" << 6.0 << 16.0 << 10.0;
+        QTest::newRow("unequal calming zones, 5 pieces") << 2400.0 << 70.0 << 300.0 << 60.0 << 150.0 << 5 << st << "B" << 8.0 << 25.0 << 0.0;
+        QTest::newRow("small tray, wide pitch") << 400.0 << 30.0 << 60.0 << 40.0 << 40.0 << 1 << il << "A" << 10.0 << 40.0 << 0.0;
+        QTest::newRow("seams of a wide tower") << 4000.0 << 80.0 << 500.0 << 100.0 << 100.0 << 5 << il << "A" << 12.0 << 36.0 << 0.0;
+        QTest::newRow("many small holes") << 3000.0 << 50.0 << 400.0 << 70.0 << 70.0 << 4 << st << "A" << 2.0 << 6.0 << 0.0;
+        QTest::newRow("no width left") << 300.0 << 20.0 << 100.0 << 50.0 << 50.0 << 1 << st << "A" << 5.0 << 15.0 << 0.0;
+    }
+    void estimate_before_drawing()
+    {
+        tray::HoleStepValues v;
+        QFETCH(double, D);
+        v.D = D;
+        v.Wc = fetched<double>("Wc"), v.Wd = fetched<double>("Wd");
+        v.Ws1 = fetched<double>("Ws1"), v.Ws2 = fetched<double>("Ws2");
+        v.taban_kuaishu = fetched<int>("pieces");
+        v.arrangement = fetched<QString>("arrangement");
+        v.hole_cat = fetched<QString>("cat");
+        v.hole_diameter = fetched<double>("d0");
+        if (v.arrangement == tray::kIsosceles)
+            v.row_space = fetched<double>("t"), v.col_space = fetched<double>("h");
+        else
+            v.hole_space = fetched<double>("t");
+        cad::Space ms = fresh_space();
+        std::tie(v.yy, v.jiange) = tray::tb_base_values(v.D, v.Wc, v.Wd, v.Ws2);
+
+        const std::optional<long long> estimate = tray::estimate_hole_count(v);
+        const int drawn = tray::draw_hole_step(ms, v);
+        QVERIFY(estimate);
+        QVERIFY2(std::abs(double(*estimate - drawn)) <= 0.1 * drawn,
+                 qPrintable(QStringLiteral("estimate %1, drawn %2").arg(*estimate).arg(drawn)));
+        QCOMPARE(*estimate == 0, drawn == 0);
+    }
+
+    void estimate_of_what_cannot_be_laid_out()
+    {
+        tray::HoleStepValues v;
+        v.D = 1000, v.Wc = 50, v.Wd = 120, v.Ws1 = 70, v.Ws2 = 70, v.hole_diameter = 5;
+        v.arrangement = tray::kInLine, v.hole_cat = QStringLiteral("A");
+        v.hole_space = 0;   // the drawing fails on it
+        QVERIFY(!tray::estimate_hole_count(v));
+        v.hole_space = 15, v.arrangement = QStringLiteral("正方形");
+        QCOMPARE(tray::estimate_hole_count(v), 0);
+    }
+
+    // Drawing reports its running count after each row, ending at the count drawn.
+    void rows_report_the_running_count()
+    {
+        tray::HoleStepValues v;
+        v.D = 1000, v.Wc = 50, v.Wd = 120, v.Ws1 = 70, v.Ws2 = 70, v.hole_diameter = 5;
+        v.hole_space = 15, v.arrangement = tray::kStaggered, v.hole_cat = QStringLiteral("A");
+        QList<int> seen;
+        v.after_row = [&seen](int drawn) { seen.append(drawn); };
+        const int drawn = tray::draw_hole_step(fresh_space(), v);
+        QCOMPARE(seen.size(), 2 * tray::plan_holes(v)->max_rows);
+        QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+        QCOMPARE(seen.last(), drawn);
     }
 };
 

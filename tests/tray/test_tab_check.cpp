@@ -51,6 +51,9 @@ private slots:
     void rules_fire_in_order();
     void passing_report_sets_the_flag();
     void typed_inputs_follow_the_form();
+    void derived_weir_names_the_typed_field_data();
+    void derived_weir_names_the_typed_field();
+    void refused_check_clears_the_last_counts();
 };
 
 void TabCheckTest::rules_fire_in_order_data()
@@ -98,7 +101,8 @@ void TabCheckTest::rules_fire_in_order_data()
     QTest::newRow("just above the bounds, any number form") << above << QStringList{};
     Inputs no_root;
     no_root.Wd = "无实数解";
-    QTest::newRow("weir without real root") << no_root << QStringList{"降液管宽度Wd中含有非数字(或空)"};
+    // Wd follows the typed lw: the problem is the weir length's.
+    QTest::newRow("weir without real root") << no_root << QStringList{"堰长lw不能大于塔径D，否则求不出降液宽度Wd"};
     Inputs iso_unused_t;
     iso_unused_t.layout = "等腰三角叉排";
     iso_unused_t.t = "abc";
@@ -120,7 +124,11 @@ void TabCheckTest::rules_fire_in_order_data()
     Inputs crossed;
     crossed.Ws = crossed.Ws2 = "360";
     QTest::newRow("calming lines cross")
-        << crossed << QStringList{"两侧降液宽度与安定区宽度之和(2Wd+Ws+Ws')必须小于塔径D"};
+        << crossed << QStringList{"两侧降液宽度与安定区宽度之和(2Wd+Ws+Ws')不能大于塔径D"};
+    Inputs no_width;
+    no_width.Wd = "100";
+    no_width.Ws = no_width.Ws2 = "400";
+    QTest::newRow("calming lines meet: a tray without holes") << no_width << QStringList{};
     Inputs edge_calming;
     edge_calming.Wc = "200";
     edge_calming.Ws = edge_calming.Ws2 = "5";
@@ -186,7 +194,57 @@ void TabCheckTest::typed_inputs_follow_the_form()
     type(tab.ui->tb_lineEdit_yly_frt_Ws, "70");
     type(tab.ui->tb_lineEdit_lw, "1100"); // longer than D
     click(tab.ui->tb_pushButton_check);
-    QCOMPARE(unstamped(tab.board()), kHeader + lines({"降液管宽度Wd中含有非数字(或空)"}));
+    QCOMPARE(unstamped(tab.board()), kHeader + lines({"堰长lw不能大于塔径D，否则求不出降液宽度Wd"}));
+}
+
+// The weir field that follows the typed one holds "无实数解": the problem names the typed field.
+void TabCheckTest::derived_weir_names_the_typed_field_data()
+{
+    QTest::addColumn<bool>("by_lw");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("problems");
+    QTest::newRow("lw beyond D") << true << "1001" << QStringList{"堰长lw不能大于塔径D，否则求不出降液宽度Wd"};
+    QTest::newRow("lw 1e400") << true << "1e400"
+                              << QStringList{"堰长lw不能大于塔径D，否则求不出降液宽度Wd",
+                                             "堰长lw必须是有限的数值(不能是inf或nan)"};
+    QTest::newRow("Wd beyond D") << false << "1200"
+                                 << QStringList{"降液宽度Wd必须在0到塔径D之间，否则求不出堰长lw",
+                                                "两侧降液宽度与安定区宽度之和(2Wd+Ws+Ws')不能大于塔径D"};
+    QTest::newRow("Wd negative") << false << "-5"
+                                 << QStringList{"降液宽度Wd必须在0到塔径D之间，否则求不出堰长lw",
+                                                "降液宽度Wd过小，注：软件中长度单位均为mm"};
+}
+
+void TabCheckTest::derived_weir_names_the_typed_field()
+{
+    QFETCH(bool, by_lw);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, problems);
+    Tab tab;
+    fill_valid(tab);
+    if (!by_lw)
+        click(tab.ui->tb_radioButton_base_wd);
+    type(by_lw ? tab.ui->tb_lineEdit_lw : tab.ui->tb_lineEdit_Wd, typed);
+    QCOMPARE((by_lw ? tab.ui->tb_lineEdit_Wd : tab.ui->tb_lineEdit_lw)->text(), "无实数解");
+    click(tab.ui->tb_pushButton_check);
+    QCOMPARE(unstamped(tab.board()), kHeader + lines(problems));
+}
+
+// A refused check empties the counts of the last drawing; a passing one keeps them.
+void TabCheckTest::refused_check_clears_the_last_counts()
+{
+    Tab tab;
+    fill_valid(tab);
+    tab.ui->tb_lineEdit_real_holes->setText("1000");
+    const QString area = tab.ui->tb_lineEdit_real_kong_area->text();
+    QVERIFY(!area.isEmpty());
+    click(tab.ui->tb_pushButton_check);
+    QCOMPARE(tab.ui->tb_lineEdit_real_holes->text(), "1000");
+    QCOMPARE(tab.ui->tb_lineEdit_real_kong_area->text(), area);
+    type(tab.ui->tb_lineEdit_Wc, "1");
+    click(tab.ui->tb_pushButton_check);
+    QCOMPARE(tab.ui->tb_lineEdit_real_holes->text(), "");
+    QCOMPARE(tab.ui->tb_lineEdit_real_kong_area->text(), "");
 }
 
 QTEST_MAIN(TabCheckTest)

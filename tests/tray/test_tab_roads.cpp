@@ -6,6 +6,7 @@
 
 #include "cad/cad.h"
 #include "cad/viewer/viewer.h"
+#include "core/logging.h"
 #include "support/viewer_probe.h"
 #include "tray/tb_cad_thread.h"
 #include "tray/tb_draw_road.h"
@@ -21,7 +22,8 @@ using namespace tbtest;
 namespace {
 
 const QString kDrawing =
-    QStringLiteral("<T>\n......✅数据检查通过，正在绘制塔板布置图（约75s，请勿进行其他操作）......");
+    QStringLiteral("<T>\n......✅数据检查通过，正在绘制塔板布置图（请勿进行其他操作）......");
+const QString kStarted = QStringLiteral("\n\n......⏳正在绘制......\n");
 const QString kChosen = QStringLiteral("<T>\n......ℹ️选择保存位置......\n\n......✅选择完成......\n");
 const QString kOpening = QStringLiteral("<T>\n......⏳正在打开绘图结果(请勿进行其他操作)......");
 
@@ -90,7 +92,13 @@ private slots:
     void form_values_reach_the_drawing_thread_data();
     void form_values_reach_the_drawing_thread();
     void drawing_reports_its_hole_count();
+    void failed_drawing_keeps_the_last_count_data();
     void failed_drawing_keeps_the_last_count();
+    void huge_tray_asks_first_data();
+    void huge_tray_asks_first();
+    void ordinary_tray_asks_nothing();
+    void progress_of_a_huge_tray_data();
+    void progress_of_a_huge_tray();
     void unreadable_pitch_starts_no_thread();
     void lock_is_not_counted();
 
@@ -277,7 +285,7 @@ void TabRoadsTest::drawing_reports_its_hole_count()
     QVERIFY(thread && thread->isFinished());
     const int holes = thread->holes_total();
     QVERIFY(holes > 0);
-    QCOMPARE(unstamped(tab.board()), kChosen + kDrawing + "\n\n......⏳正在打开AutoCAD绘制......\n\n<T>\n......✅绘制完成，实际孔数为" +
+    QCOMPARE(unstamped(tab.board()), kChosen + kDrawing + kStarted + "\n<T>\n......✅绘制完成，实际孔数为" +
                                          QString::number(holes) + "个......");
     QCOMPARE(tab.ui->tb_lineEdit_real_holes->text(), QString::number(holes));
     QVERIFY(!tab.ui->tb_lineEdit_real_kong_area->text().isEmpty());
@@ -291,18 +299,126 @@ void TabRoadsTest::drawing_reports_its_hole_count()
     QVERIFY(tray::tb_state().tb_cad_thread->holes_total() < holes);
 }
 
+void TabRoadsTest::failed_drawing_keeps_the_last_count_data()
+{
+    QTest::addColumn<QString>("place");   // where the file is to go, below a temporary folder
+    QTest::addColumn<QString>("cause");   // "%1" is the temporary folder
+    QTest::newRow("missing folder") << "missing/tray.dxf" << "保存图形文件失败：文件夹“%1/missing”不存在";
+    QTest::newRow("folder is a file") << "plain/tray.dxf" << "保存图形文件失败：“%1/plain”不是文件夹";
+    QTest::newRow("over a directory") << "folder.dxf" << "保存图形文件失败：“%1/folder.dxf”是一个文件夹，不能保存为图形文件";
+}
+
 void TabRoadsTest::failed_drawing_keeps_the_last_count()
 {
+    QFETCH(QString, place);
+    QFETCH(QString, cause);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("folder.dxf"));
+    QFile plain(dir.filePath("plain"));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString log = dir.filePath("tray.log");
+    core::Logger& logger = core::get_logger(QStringLiteral("module_tb"));
+    logger.add_file_output(log);
+
     Tab tab;
     fill_valid(tab);
     tab.ui->tb_lineEdit_real_holes->setText("123");
     const QString area = tab.ui->tb_lineEdit_real_kong_area->text();
-    draw(tab, "/nonexistent-folder/tray.dxf"); // the folder must exist to save
-    QCOMPARE(unstamped(tab.board()), kChosen + kDrawing +
-                                         "\n\n......⏳正在打开AutoCAD绘制......\n\n<T>\n......❌绘制失败：绘制过程中可能有"
-                                         "其他操作，请稍后或重启应用后再次绘制......");
+    draw(tab, dir.filePath(place));
+    logger.remove_outputs();
+    const QString said = cause.arg(dir.path());
+    QCOMPARE(unstamped(tab.board()), kChosen + kDrawing + kStarted + "\n<T>\n......❌绘制失败：" + said + "......");
     QCOMPARE(tab.ui->tb_lineEdit_real_holes->text(), "123");
     QCOMPARE(tab.ui->tb_lineEdit_real_kong_area->text(), area);
+    QFile f(log);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(f.readAll());
+    QVERIFY2(logged.contains(QStringLiteral("ERROR - 绘制塔板时出错: ") + said), qPrintable(logged));
+}
+
+// A tray of more than a million holes: the tab asks first, with the estimated count and size.
+void TabRoadsTest::huge_tray_asks_first_data()
+{
+    QTest::addColumn<bool>("go_on");
+    QTest::newRow("cancelled") << false;
+    QTest::newRow("going on reaches the save dialog") << true;
+}
+
+void TabRoadsTest::huge_tray_asks_first()
+{
+    QFETCH(bool, go_on);
+    Tab tab;
+    fill_valid(tab);
+    pick(tab.ui->tb_comboBox_D, "4000");
+    type(tab.ui->tb_lineEdit_lw, "2800");
+    type(tab.ui->tb_lineEdit_hole_d0, "0.5");
+    type(tab.ui->tb_lineEdit_hole_dstnce, "1.5");
+    tab.ui->tb_lineEdit_real_holes->setText("123");
+    tray::tb_state().taban_path = "/tmp/earlier.dxf";
+    QString asked;
+    int questions = 0;
+    tray::tb_state().ask_question = [&](QWidget* parent, const QString&, const QString& text) {
+        ++questions;
+        asked = text;
+        return parent == tab.ui->centralwidget->window() && go_on;
+    };
+    Dialog dialog{QString()};
+    answer_dialog(dialog);
+    click(tab.ui->tb_pushButton_draw);
+
+    QCOMPARE(questions, 1);
+    static const QRegularExpression said("预计绘制约(\\d+)个孔，图形文件约([0-9.]+) (MB|GB)");
+    const QRegularExpressionMatch m = said.match(asked);
+    QVERIFY2(m.hasMatch(), qPrintable(asked));
+    QVERIFY(m.captured(1).toLongLong() > tray::kHugeTrayHoles);
+    QVERIFY(!tray::tb_state().tb_cad_thread);
+    QVERIFY(controls_enabled(tab));
+    QCOMPARE(tab.ui->tb_lineEdit_real_holes->text(), "123");
+    if (go_on) {
+        QCOMPARE(dialog.calls, 1);
+        QVERIFY(tray::tb_state().taban_path.isEmpty());
+    } else {
+        // Nothing changed but the report of the check it has just run.
+        QCOMPARE(dialog.calls, 0);
+        QCOMPARE(tray::tb_state().taban_path, "/tmp/earlier.dxf");
+        QCOMPARE(unstamped(tab.board()),
+                 "<T>\nℹ️数据检查完成,结果如下：\n       ✅数据合理\n\n\n......ℹ️取消绘制......");
+    }
+}
+
+// The reference tray is far below the limit: nothing is asked.
+void TabRoadsTest::ordinary_tray_asks_nothing()
+{
+    QTemporaryDir dir;
+    Tab tab;
+    fill_valid(tab);
+    int questions = 0;
+    tray::tb_state().ask_question = [&](QWidget*, const QString&, const QString&) { return ++questions, false; };
+    draw(tab, dir.filePath("t.dxf"));
+    QCOMPARE(questions, 0);
+    QVERIFY(tab.board().contains("绘制完成"));
+    QVERIFY(!tab.board().contains("正在绘制开孔"));
+}
+
+void TabRoadsTest::progress_of_a_huge_tray_data()
+{
+    QTest::addColumn<int>("drawn");
+    QTest::addColumn<long long>("expected");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("a quarter") << 300000 << 1200000LL << "\n......⏳正在绘制开孔：已绘制300000个，约25%......";
+    QTest::newRow("beyond a short estimate") << 1300000 << 1200000LL << "\n......⏳正在绘制开孔：已绘制1300000个，约99%......";
+}
+
+void TabRoadsTest::progress_of_a_huge_tray()
+{
+    QFETCH(int, drawn);
+    QFETCH(long long, expected);
+    QFETCH(QString, line);
+    Tab tab;
+    tray::tb_on_cad_thread_progress(tab.ui, drawn, expected);
+    tray::tb_on_cad_thread_saving(tab.ui);
+    QCOMPARE(tab.board(), line + "\n\n......⏳开孔已绘制完成，正在保存图形文件......");
 }
 
 void TabRoadsTest::unreadable_pitch_starts_no_thread()

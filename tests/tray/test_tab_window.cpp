@@ -9,6 +9,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
@@ -86,6 +88,7 @@ private slots:
     void clicking_the_chosen_radio_derives_anew();
     void second_calming_zone_copies_the_first();
     void hole_count_gives_the_open_area();
+    void results_and_pop_ups_show_their_whole_text();
 
     void help_labels_open_the_tray_section_data();
     void help_labels_open_the_tray_section();
@@ -451,6 +454,42 @@ void TabWindowTest::exit_button_ends_with_status_0()
     tray::tb_set_control_ifdisabled(tab.ui, 0);
     click(tab.ui->tb_pushButton_exit);
     QCOMPARE(statuses, QList<int>({0}));
+}
+
+// At the size the main window gives the tab, the result fields show their whole numbers and the
+// picture pop-ups their names beside the pictures.
+void TabWindowTest::results_and_pop_ups_show_their_whole_text()
+{
+    Tab tab;
+    tab.ui->centralwidget->resize(730, 684);
+    type(tab.ui->tb_lineEdit_hole_d0, "5");
+    tab.ui->tb_lineEdit_real_holes->setText("12345678");
+    tab.ui->tb_lineEdit_real_holes->setText("2398");
+    QCOMPARE(tab.ui->tb_lineEdit_real_kong_area->text(), "0.0471");
+    tab.ui->centralwidget->layout()->activate();
+    for (QLineEdit* e : {tab.ui->tb_lineEdit_real_holes, tab.ui->tb_lineEdit_real_kong_area}) {
+        QStyleOptionFrame option;
+        option.initFrom(e);
+        option.lineWidth = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, e);
+        // The line edit keeps two pixels free on each side of its contents.
+        const int room = e->style()->subElementRect(QStyle::SE_LineEditContents, &option, e).width() - 4;
+        for (const QString& text : {QStringLiteral("12345678"), QStringLiteral("123.4567")})
+            QVERIFY2(e->fontMetrics().horizontalAdvance(text) <= room,
+                     qPrintable(e->objectName() + " has room for " + QString::number(room)));
+    }
+    struct {
+        QComboBox* box;
+        int size;
+    } combos[] = {{tab.ui->tb_comboBox_yxckp_ab, 70}, {tab.ui->tb_comboBox_hole_layout, 50}};
+    for (const auto& c : combos) {
+        c.box->showPopup();
+        QAbstractItemView* view = c.box->view();
+        QTRY_VERIFY(view->isVisible());
+        for (int i = 0; i < c.box->count(); ++i)
+            QVERIFY2(c.size + view->fontMetrics().horizontalAdvance(c.box->itemText(i)) <= view->viewport()->width(),
+                     qPrintable(c.box->objectName() + ": " + QString::number(view->viewport()->width())));
+        c.box->hidePopup();
+    }
 }
 
 QTEST_MAIN(TabWindowTest)

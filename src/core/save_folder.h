@@ -1,0 +1,28 @@
+#pragma once
+// Where the save dialogs of every tab start: the user's documents folder the first time, then the
+// folder of the last file chosen in any of them. Kept for the session only: the program has no
+// settings file of its own.
+
+#include <QString>
+
+class QWidget;
+
+namespace core {
+
+// The folder a save dialog starts in now.
+QString save_dialog_folder();
+
+// `proposed_name` (a bare file name) inside `save_dialog_folder()`.
+QString save_dialog_start(const QString& proposed_name);
+
+// Remembers the folder of a chosen path; an empty path (a cancelled dialog) changes nothing.
+void remember_save_folder(const QString& chosen_path);
+
+// Forgets the remembered folder (for tests).
+void forget_save_folder();
+
+// Qt's save dialog, started as above; the folder of a chosen file is remembered.
+QString ask_save_path(QWidget* parent, const QString& caption, const QString& proposed_name,
+                      const QString& filter);
+
+} // namespace core
