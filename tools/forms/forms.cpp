@@ -2,8 +2,9 @@
 // Each tab is shown in the main window at the size the window takes for it and grabbed into the
 // folder of its chapter; then the worked examples of the two calculation tabs are run through
 // the tabs' own buttons and grabbed with their results, together with the staircase picture and
-// the two data windows. Runs offscreen in a working directory that holds "fonts/" and
-// "korpe/fig.dxf"; the board texts of the examples go to "examples.txt" there.
+// the two data windows, and the two drawing tabs draw their examples, whose DXF files are
+// pictured too. Runs offscreen in a working directory that holds "fonts/" and the templates in
+// "korpe/"; the board texts of the examples go to "examples.txt" there.
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,12 +21,17 @@
 #include <exception>
 #include <stdexcept>
 
+#include "cad/dxf/dxf.h"
+#include "cad/render/render.h"
+#include "condition/tab_state.h"
 #include "core/fonts.h"
 #include "graphical/builtin_data_window.h"
 #include "graphical/fig_window.h"
 #include "graphical/import_window.h"
 #include "shell/main_window.h"
 #include "stages/caltn_window.h"
+#include "tray/tb_state.h"
+#include "tray/tb_window.h"
 
 namespace {
 
@@ -55,6 +61,87 @@ void save(QWidget* widget, const QString& path)
         throw std::runtime_error("cannot write " + path.toStdString());
 }
 
+// Waits for a drawing thread: its tab gives the draw button back when the thread has reported.
+void wait_for(const QPushButton* draw_button)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!draw_button->isEnabled() && waited.elapsed() < 300000) {
+        QApplication::processEvents();
+        QThread::msleep(20);
+    }
+}
+
+void picture_of(const QString& dxf, int width, const QString& png)
+{
+    const QImage image = cad::render::picture(cad::dxf::load_dxf(dxf), width);
+    if (image.isNull() || !image.save(png, "PNG"))
+        throw std::runtime_error("cannot picture " + dxf.toStdString());
+}
+
+auto answer(const QString& path)
+{
+    return [path](QWidget*, const QString&, const QString&, const QString&) { return path; };
+}
+
+// The first drawing of the quick start: a column of 1000 mm with 20 plates.
+QString condition_example(shell::MainWindow& window, const QString& folder)
+{
+    condition::Ui& ui = *window.ui;
+    window.tabs->setCurrentIndex(0);
+    ui.lineEdit_HT->setText(QStringLiteral("450"));
+    ui.lineEdit_HD->setText(QStringLiteral("1000"));
+    ui.lineEdit_HB->setText(QStringLiteral("1500"));
+    ui.lineEdit_H2->setText(QStringLiteral("3000"));
+    ui.checkBox_RKSK_NUMFBU->click();
+    ui.comboBox_tubeN1_DN->setCurrentText(QStringLiteral("50"));
+    ui.comboBox_tubeN2_DN->setCurrentText(QStringLiteral("50"));
+    ui.comboBox_tubeN3_DN->setCurrentText(QStringLiteral("40"));
+    ui.comboBox_tubeN4_DN->setCurrentText(QStringLiteral("200"));
+    ui.comboBox_tubeN5_DN->setCurrentText(QStringLiteral("200"));
+    ui.pushButton_check->click();
+    const QString drawing = QDir::current().absoluteFilePath(QStringLiteral("工艺条件图.dxf"));
+    condition::tab_state().choose_path = answer(drawing);
+    ui.pushButton_draw->click();
+    wait_for(ui.pushButton_draw);
+    const QString report = ui.plainTextEdit_messageboard->toPlainText();
+    if (!report.contains(QStringLiteral("绘制完成")))
+        throw std::runtime_error("the condition example did not draw: " + report.toStdString());
+    save(&window, folder + QStringLiteral("/example_condition.png"));
+    picture_of(drawing, 1400, folder + QStringLiteral("/example_condition_drawing.png"));
+    return report;
+}
+
+// A sieve tray of 1000 mm, staggered holes of 5 mm at 15 mm, weir length 700 mm.
+QString tray_example(shell::MainWindow& window, const QString& folder)
+{
+    tray::Ui& ui = *window.tb_window->ui;
+    window.tabs->setCurrentIndex(1);
+    ui.tb_checkBox_IF_auto_tbfk->click();
+    ui.tb_comboBox_hole_layout->setCurrentText(QStringLiteral("正三角叉排"));
+    ui.tb_lineEdit_hole_d0->setText(QStringLiteral("5"));
+    ui.tb_lineEdit_hole_dstnce->setText(QStringLiteral("15"));
+    ui.tb_lineEdit_Wc->setText(QStringLiteral("50"));
+    ui.tb_lineEdit_yly_frt_Ws->setText(QStringLiteral("70"));
+    ui.tb_lineEdit_lw->setText(QStringLiteral("700"));
+    ui.tb_comboBox_sheetsize->setCurrentText(QStringLiteral("A3"));
+    ui.tb_pushButton_check->click();
+    const QString drawing = QDir::current().absoluteFilePath(QStringLiteral("塔板布置图.dxf"));
+    tray::tb_state().choose_path = answer(drawing);
+    ui.tb_pushButton_draw->click();
+    wait_for(ui.tb_pushButton_draw);
+    const QString report = ui.tb_plainTextEdit_messageboard->toPlainText() +
+                           QStringLiteral("\nWd=") + ui.tb_lineEdit_Wd->text() +
+                           QStringLiteral(" lw/D=") + ui.tb_lineEdit_lw_BI_D->text() +
+                           QStringLiteral(" holes=") + ui.tb_lineEdit_real_holes->text() +
+                           QStringLiteral(" area=") + ui.tb_lineEdit_real_kong_area->text();
+    if (!report.contains(QStringLiteral("绘制完成")))
+        throw std::runtime_error("the tray example did not draw: " + report.toStdString());
+    save(&window, folder + QStringLiteral("/example_tray.png"));
+    picture_of(drawing, 1400, folder + QStringLiteral("/example_tray_drawing.png"));
+    return report;
+}
+
 // The worked example of the manual: xf 0.5, xd 0.95, xw 0.05, reflux ratio 2 (rectifying line
 // y = 0.667x + 0.317), saturated liquid feed (stripping line through (0.05, 0.05) and the
 // intersection at x = 0.5).
@@ -80,9 +167,7 @@ QString stages_example(shell::MainWindow& window, const QString& folder)
     const QString report = tab.ui->plainTextEdit_display->toPlainText();
     save(&window, folder + QStringLiteral("/example_stages.png"));
     const QString staircase = folder + QStringLiteral("/example_staircase.png");
-    tab.save_path_chooser = [staircase](QWidget*, const QString&, const QString&, const QString&) {
-        return staircase;
-    };
+    tab.save_path_chooser = answer(staircase);
     tab.ui->pushButton_savecurve->click();
     if (!QFileInfo::exists(staircase))
         throw std::runtime_error("the staircase picture was not written: " +
@@ -111,21 +196,14 @@ QString graphical_example(shell::MainWindow& window, const QString& folder)
     fill_lines(tab.ui->fig_lineEdit_distill_k, tab.ui->fig_lineEdit_distill_b,
                tab.ui->fig_lineEdit_stripping_k, tab.ui->fig_lineEdit_stripping_b);
     const QString drawing = QDir::current().absoluteFilePath(QStringLiteral("图解理论板数.dxf"));
-    tab.save_path_chooser = [drawing](QWidget*, const QString&, const QString&, const QString&) {
-        return drawing;
-    };
+    tab.save_path_chooser = answer(drawing);
     tab.ui->fig_pushButton_fig_solve->click();
-    // The drawing runs on a thread of its own; the buttons come back when it has reported.
-    QElapsedTimer waited;
-    waited.start();
-    while (!tab.ui->fig_pushButton_fig_solve->isEnabled() && waited.elapsed() < 120000) {
-        QApplication::processEvents();
-        QThread::msleep(20);
-    }
+    wait_for(tab.ui->fig_pushButton_fig_solve);
     const QString report = tab.ui->fig_plainTextEdit_display->toPlainText();
     if (!report.contains(QStringLiteral("图解完成")))
         throw std::runtime_error("the graphical example did not finish: " + report.toStdString());
     save(&window, folder + QStringLiteral("/example_graphical.png"));
+    picture_of(drawing, 1000, folder + QStringLiteral("/example_graphical_drawing.png"));
     return report;
 }
 
@@ -154,11 +232,15 @@ int run(int argc, char** argv)
         const QString path = folder + QLatin1Char('/') + QString::fromUtf8(kPictures[i].file);
         save(&window, path);
     }
-    const QString stages = stages_example(window, out + QStringLiteral("/5逐板计算理论板"));
-    const QString fig = graphical_example(window, out + QStringLiteral("/6图解求理论板"));
+    const QStringList reports = {
+        condition_example(window, out + QStringLiteral("/3板式塔工艺条件图")),
+        tray_example(window, out + QStringLiteral("/4板式塔塔板布置图")),
+        stages_example(window, out + QStringLiteral("/5逐板计算理论板")),
+        graphical_example(window, out + QStringLiteral("/6图解求理论板")),
+    };
     QFile texts(QStringLiteral("examples.txt"));
     if (texts.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        texts.write((stages + QStringLiteral("\n\n") + fig).toUtf8());
+        texts.write(reports.join(QStringLiteral("\n\n")).toUtf8());
     return 0;
 }
 
