@@ -468,7 +468,7 @@ void WindowTest::screenshot()
     QTest::qWait(500);
     if (!out.isEmpty())
         QVERIFY(w.grab().save(QString(out).replace(".png", "-search.png")));
-    QCOMPARE(w.tree_widget->topLevelItemCount(), 5);
+    QCOMPARE(w.tree_widget->topLevelItemCount(), 6);
 }
 
 HELP_TEST_MAIN(WindowTest)
