@@ -28,7 +28,9 @@ set(CPACK_PACKAGE_NAME tesmorak)
 set(CPACK_PACKAGE_VENDOR "Tesmorak")
 set(CPACK_PACKAGE_CONTACT "Tesmorak <tesmorak@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "板式精馏塔设计 - plate distillation column design")
-set(CPACK_PACKAGE_DESCRIPTION "Condition diagram, sieve-tray layout, stage-by-stage calculation and graphical stage solution of a plate distillation column, with a Chinese user interface. Drawings are written as DXF, PDF and PNG.")
+set(CPACK_PACKAGE_DESCRIPTION "Condition diagram, sieve-tray layout, stage-by-stage calculation and
+graphical stage solution of a plate distillation column, with a Chinese user
+interface. Drawings are written as DXF, PDF and PNG.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

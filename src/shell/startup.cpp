@@ -13,7 +13,9 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTranslator>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 #include <exception>
 #include <memory>
@@ -220,11 +222,18 @@ void prepare_user_tree(const QString& installed_dir, const QString& user_dir)
         const QString target = user_dir + QLatin1Char('/') + relative;
         if (!QDir().mkpath(QFileInfo(target).path()))
             fail(QStringLiteral("无法创建目录: ") + QFileInfo(target).path());
-        QFile::remove(target);
+        // Copied beside and renamed over, so a second instance never reads half a file.
+        const QString part = target + QStringLiteral(".part");
+        QFile::remove(part);
         QFile source(installed_dir + QLatin1Char('/') + relative);
-        if (!source.copy(target))
+        if (!source.copy(part))
             fail(QStringLiteral("无法复制 ") + relative + QStringLiteral(" 到 ") + user_dir +
                  QStringLiteral(": ") + source.errorString());
+        if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
+            QFile::remove(part);
+            fail(QStringLiteral("无法写入 ") + target + QStringLiteral(": ") +
+                 QString::fromLocal8Bit(std::strerror(errno)));
+        }
     }
     // Files an earlier version brought and this one no longer has.
     for (qsizetype i = 1; i < stamp.size(); ++i)
@@ -240,11 +249,12 @@ void prepare_user_tree(const QString& installed_dir, const QString& user_dir)
 bool enter_program_tree(const QString& installed_dir)
 {
     const QString here = QDir::currentPath();
-    if (is_complete_tree(here) && !same_folder(here, installed_dir))
+    const QString user_dir = user_tree_dir();
+    // Started in the per-user tree itself, it is brought up to date like any other start.
+    if (is_complete_tree(here) && !same_folder(here, installed_dir) && !same_folder(here, user_dir))
         return true;
     QString text;
     try {
-        const QString user_dir = user_tree_dir();
         if (user_dir.isEmpty())
             fail(QStringLiteral("找不到用户的数据目录（HOME 未设置）"));
         prepare_user_tree(installed_dir, user_dir);

@@ -17,6 +17,7 @@ private slots:
     void desktop_entry();
     void starts_from_another_folder_data();
     void starts_from_another_folder();
+    void tree_that_cannot_be_made_ends_with_status_1();
 
 private:
     QTemporaryDir scratch_;
@@ -210,6 +211,35 @@ void PackageTest::starts_from_another_folder()
         QVERIFY2(QFileInfo::exists(tree + QLatin1Char('/') + QString::fromUtf8(file)), file);
     QFile marker(tree + QStringLiteral("/LICENSE/agreement_accepted.txt"));
     QCOMPARE(marker.exists(), accepted);
+}
+
+void PackageTest::tree_that_cannot_be_made_ends_with_status_1()
+{
+    QTemporaryDir dir;
+    const QString home = dir.filePath(QStringLiteral("home"));
+    const QString start = dir.filePath(QStringLiteral("documents"));
+    QVERIFY(QDir().mkpath(home) && QDir().mkpath(start));
+    QFile blocker(home + QStringLiteral("/.local"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    // Without any display there is no message box to wait for; the line on standard error stays.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    for (const char* name : {"XDG_DATA_HOME", "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromUtf8(name));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(start);
+    p.start(root_ + QStringLiteral("/usr/bin/Tesmorak"), {});
+    QVERIFY(p.waitForFinished(20000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    const QString error = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(error.contains(QStringLiteral("无法建立程序的用户目录: 无法创建目录: ") + home +
+                            QStringLiteral("/.local/share/Tesmorak")),
+             qPrintable(error));
+    QVERIFY(QDir(start).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 QTEST_GUILESS_MAIN(PackageTest)

@@ -19,6 +19,7 @@ private slots:
     void start_folder_data();
     void start_folder();
     void second_start_copies_nothing_again();
+    void upgrade_refreshes_resources_and_keeps_users_files_data();
     void upgrade_refreshes_resources_and_keeps_users_files();
     void tree_that_cannot_be_made_data();
     void tree_that_cannot_be_made();
@@ -167,8 +168,17 @@ void ProgramTreeTest::second_start_copies_nothing_again()
     QCOMPARE(read(user_ + QStringLiteral("/Log/tsmain.log")), QByteArray("first run\n"));
 }
 
+void ProgramTreeTest::upgrade_refreshes_resources_and_keeps_users_files_data()
+{
+    QTest::addColumn<bool>("from_user_tree");
+    QTest::newRow("started from another folder") << false;
+    // The per-user tree is complete, yet it is no reason to skip the refresh.
+    QTest::newRow("started inside the per-user tree") << true;
+}
+
 void ProgramTreeTest::upgrade_refreshes_resources_and_keeps_users_files()
 {
+    QFETCH(bool, from_user_tree);
     QVERIFY(shell::enter_program_tree(installed_));
     write(user_ + QStringLiteral("/LICENSE/agreement_accepted.txt"), "accepted");
     write(user_ + QStringLiteral("/Log/tsmain.log"), "first run\n");
@@ -179,7 +189,7 @@ void ProgramTreeTest::upgrade_refreshes_resources_and_keeps_users_files()
     write(installed_ + QStringLiteral("/Tesmorak HELP/HELPContent/6图解求理论板/6图解求理论板.html"), "v2 page");
     QVERIFY(QFile::remove(installed_ + QStringLiteral("/Tesmorak HELP/HELPContent/1软件简介/1软件简介.html")));
 
-    QVERIFY(QDir::setCurrent(start_));
+    QVERIFY(QDir::setCurrent(from_user_tree ? user_ : start_));
     QVERIFY(shell::enter_program_tree(installed_));
     QCOMPARE(reports_, 0);
     QCOMPARE(read(user_ + QStringLiteral("/korpe/c - COPY.dxf")), QByteArray("v2 condition template"));
