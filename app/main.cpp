@@ -2,5 +2,8 @@
 
 int main()
 {
+    // Everything after this reads and writes relative to the program's own tree.
+    if (!shell::enter_program_tree())
+        return 1;
     return shell::main();
 }

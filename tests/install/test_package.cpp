@@ -1,0 +1,246 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The Debian package as a user gets it: made by CPack from the build, unpacked with dpkg-deb into
+// a scratch folder, and its program started from another folder with a home of its own.
+class PackageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void contents_data();
+    void contents();
+    void dependencies_data();
+    void dependencies();
+    void desktop_entry();
+    void starts_from_another_folder_data();
+    void starts_from_another_folder();
+    void tree_that_cannot_be_made_ends_with_status_1();
+
+private:
+    QTemporaryDir scratch_;
+    QString deb_, root_;
+};
+
+// Runs a program to its end; the answer is its exit status, -1 when it did not end in time.
+static int run(const QString& program, const QStringList& args, QByteArray* output = nullptr,
+               int timeout_ms = 120000, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForFinished(timeout_ms)) {
+        p.kill();
+        p.waitForFinished();
+        return -1;
+    }
+    if (output)
+        *output = p.readAll();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+void PackageTest::initTestCase()
+{
+    QVERIFY(scratch_.isValid());
+    const QString out = scratch_.filePath(QStringLiteral("out"));
+    QByteArray log;
+    QCOMPARE(run(QStringLiteral("cpack"),
+                 {QStringLiteral("--config"), QStringLiteral(TESMORAK_BINARY_DIR "/CPackConfig.cmake"),
+                  QStringLiteral("-B"), out},
+                 &log),
+             0);
+    const QStringList debs = QDir(out).entryList({QStringLiteral("*.deb")}, QDir::Files);
+    QVERIFY2(debs.size() == 1, log.constData());
+    deb_ = out + QLatin1Char('/') + debs.first();
+    root_ = scratch_.filePath(QStringLiteral("root"));
+    QCOMPARE(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb_, root_}), 0);
+}
+
+void PackageTest::contents_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("present");
+    for (const char* path : {"usr/bin/Tesmorak", "usr/bin/TesmorakHelp",
+                             "usr/share/tesmorak/korpe/c - COPY.dxf", "usr/share/tesmorak/korpe/c-tb.dxf",
+                             "usr/share/tesmorak/korpe/fig.dxf",
+                             "usr/share/tesmorak/fonts/SourceHanSansSC-Regular.otf",
+                             "usr/share/tesmorak/fonts/SourceHanSansSC-Bold.otf",
+                             "usr/share/tesmorak/logo/main.png", "usr/share/tesmorak/LICENSE/EULA.txt",
+                             "usr/share/tesmorak/Tesmorak HELP/HELPContent/help.css",
+                             "usr/share/applications/tesmorak.desktop",
+                             "usr/share/icons/hicolor/16x16/apps/tesmorak.png",
+                             "usr/share/icons/hicolor/48x48/apps/tesmorak.png",
+                             "usr/share/icons/hicolor/256x256/apps/tesmorak.png",
+                             "usr/share/doc/tesmorak/copyright", "usr/share/doc/tesmorak/EULA.txt"})
+        QTest::newRow(path) << QString::fromUtf8(path) << true;
+    QTest::newRow("privacy policy") << QStringLiteral("usr/share/tesmorak/PrivacyPolicy/隐私政策.txt") << true;
+#ifdef TESMORAK_HELP_MODULE
+    QTest::newRow("help module") << QStringLiteral("usr/lib/tesmorak/" TESMORAK_HELP_MODULE) << true;
+#endif
+    // What a run writes into the build's tree belongs to that run's user.
+    QTest::newRow("no log") << QStringLiteral("usr/share/tesmorak/Log") << false;
+    QTest::newRow("no agreement marker") << QStringLiteral("usr/share/tesmorak/LICENSE/agreement_accepted.txt")
+                                         << false;
+    QTest::newRow("no desktop entry in the tree") << QStringLiteral("usr/share/tesmorak/desktop") << false;
+}
+
+void PackageTest::contents()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, present);
+    QCOMPARE(QFileInfo::exists(root_ + QLatin1Char('/') + path), present);
+}
+
+void PackageTest::dependencies_data()
+{
+    QTest::addColumn<QString>("package");
+    for (const char* name : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6svg6", "libquazip1-qt6-1",
+                             "libfreexl1", "qt6-qpa-plugins", "fonts-noto-cjk", "fonts-noto-color-emoji",
+                             "qt6-translations-l10n"})
+        QTest::newRow(name) << QString::fromUtf8(name);
+}
+
+void PackageTest::dependencies()
+{
+    QFETCH(QString, package);
+    QByteArray depends;
+    QCOMPARE(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb_, QStringLiteral("Depends")}, &depends), 0);
+    QStringList names;
+    for (const QString& entry : QString::fromUtf8(depends).split(QLatin1Char(',')))
+        names << entry.trimmed().section(QLatin1Char(' '), 0, 0);
+    QVERIFY2(names.contains(package), depends.constData());
+}
+
+void PackageTest::desktop_entry()
+{
+    const QString entry = root_ + QStringLiteral("/usr/share/applications/tesmorak.desktop");
+    QByteArray report;
+    QCOMPARE(run(QStringLiteral("desktop-file-validate"), {entry}, &report), 0);
+    QVERIFY2(!report.contains("error"), report.constData());
+
+    QFile f(entry);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    QVERIFY(lines.contains(QStringLiteral("Name=Tesmorak")));
+    QVERIFY(lines.contains(QStringLiteral("Name[zh_CN]=板式精馏塔设计")));
+    // What the menu starts and shows is in the package.
+    QVERIFY(lines.contains(QStringLiteral("Exec=Tesmorak")));
+    QVERIFY(lines.contains(QStringLiteral("Icon=tesmorak")));
+    QVERIFY(QFileInfo::exists(root_ + QStringLiteral("/usr/bin/Tesmorak")));
+    QVERIFY(QFileInfo::exists(root_ + QStringLiteral("/usr/share/icons/hicolor/48x48/apps/tesmorak.png")));
+    const QString categories = lines.filter(QRegularExpression(QStringLiteral("^Categories="))).value(0);
+    QVERIFY2(categories.contains(QLatin1String("Science;")) && categories.contains(QLatin1String("Engineering;")),
+             qPrintable(categories));
+}
+
+void PackageTest::starts_from_another_folder_data()
+{
+    QTest::addColumn<bool>("accepted");
+    // First start: the tree is made and the agreement wizard waits.
+    QTest::newRow("first start, offscreen") << false;
+    // Agreement kept from before: the main window appears on a display.
+    QTest::newRow("agreement accepted, on a display") << true;
+}
+
+void PackageTest::starts_from_another_folder()
+{
+    QFETCH(bool, accepted);
+    QTemporaryDir dir;
+    const QString home = dir.filePath(QStringLiteral("home"));
+    const QString start = dir.filePath(QStringLiteral("documents"));
+    const QString tree = home + QStringLiteral("/.local/share/Tesmorak");
+    QVERIFY(QDir().mkpath(home) && QDir().mkpath(start));
+    if (accepted) {
+        QVERIFY(QDir().mkpath(tree + QStringLiteral("/LICENSE")));
+        QFile marker(tree + QStringLiteral("/LICENSE/agreement_accepted.txt"));
+        QVERIFY(marker.open(QIODevice::WriteOnly) && marker.write("accepted") == 8);
+    }
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "TESMORAK_UPDATE_URL", "TESMORAK_WEBSITE_URL",
+                             "TESMORAK_UPDATE_APP_ID", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QString::fromUtf8(name));
+    const QString program = root_ + QStringLiteral("/usr/bin/Tesmorak");
+
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(start);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    if (!accepted) {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.start(program, {});
+        QVERIFY(p.waitForStarted());
+        // The wizard keeps the program running; a start that failed would have ended.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(tree + QStringLiteral("/Log/tsmain.log")), 20000);
+        QVERIFY2(!p.waitForFinished(3000), p.readAll().constData());
+        p.kill();
+        p.waitForFinished();
+    } else {
+        // The main window is the viewable top-level window (one with a window class) of that
+        // title; Qt's hidden helper window shares the title, the wizard and the update check
+        // have titles of their own.
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        p.setProcessEnvironment(env);
+        const QString script = QStringLiteral(
+            "\"$0\" & pid=$!\n"
+            "for i in $(seq 1 150); do\n"
+            "  for id in $(xwininfo -root -tree 2>/dev/null | awk '/\"Tesmorak\": \\(\"/ {print $1}'); do\n"
+            "    if xwininfo -id $id | grep -q IsViewable; then\n"
+            "      echo MAIN-WINDOW; kill $pid; wait $pid; exit 0; fi\n"
+            "  done\n"
+            "  kill -0 $pid 2>/dev/null || { wait $pid; echo ENDED $?; exit 1; }\n"
+            "  sleep 0.2\n"
+            "done\n"
+            "kill $pid; exit 1\n");
+        p.start(QStringLiteral("xvfb-run"), {QStringLiteral("-a"), QStringLiteral("-s"),
+                                             QStringLiteral("-screen 0 1280x900x24"), QStringLiteral("/bin/sh"),
+                                             QStringLiteral("-c"), script, program});
+        QVERIFY(p.waitForFinished(60000));
+        const QByteArray output = p.readAll();
+        QVERIFY2(output.contains("MAIN-WINDOW"), output.constData());
+    }
+
+    QVERIFY(QDir(start).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    for (const char* file : {"korpe/c - COPY.dxf", "fonts/SourceHanSansSC-Bold.otf", "logo/main.png",
+                             "LICENSE/EULA.txt", "Log/tsmain.log"})
+        QVERIFY2(QFileInfo::exists(tree + QLatin1Char('/') + QString::fromUtf8(file)), file);
+    QFile marker(tree + QStringLiteral("/LICENSE/agreement_accepted.txt"));
+    QCOMPARE(marker.exists(), accepted);
+}
+
+void PackageTest::tree_that_cannot_be_made_ends_with_status_1()
+{
+    QTemporaryDir dir;
+    const QString home = dir.filePath(QStringLiteral("home"));
+    const QString start = dir.filePath(QStringLiteral("documents"));
+    QVERIFY(QDir().mkpath(home) && QDir().mkpath(start));
+    QFile blocker(home + QStringLiteral("/.local"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    // Without any display there is no message box to wait for; the line on standard error stays.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    for (const char* name : {"XDG_DATA_HOME", "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromUtf8(name));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(start);
+    p.start(root_ + QStringLiteral("/usr/bin/Tesmorak"), {});
+    QVERIFY(p.waitForFinished(20000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    const QString error = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(error.contains(QStringLiteral("无法建立程序的用户目录: 无法创建目录: ") + home +
+                            QStringLiteral("/.local/share/Tesmorak")),
+             qPrintable(error));
+    QVERIFY(QDir(start).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+QTEST_GUILESS_MAIN(PackageTest)
+#include "test_package.moc"
