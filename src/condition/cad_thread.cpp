@@ -4,6 +4,7 @@
 #include "condition/column_layout.h"
 #include "condition/title_block.h"
 #include "core/logging.h"
+#include "core/save_path.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,18 +31,6 @@ public:
 };
 
 } // namespace
-
-QString save_path_problem(const QString& path)
-{
-    const QFileInfo target(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-    const QFileInfo folder(target.absolutePath());
-    if (target.isDir())
-        return QStringLiteral("保存路径是一个文件夹，不是文件：") + target.filePath();
-    if (!folder.isDir())
-        return QStringLiteral("保存位置的文件夹不存在：") + folder.filePath();
-    // Permissions are left to the write itself: only it knows (root, read-only file systems).
-    return {};
-}
 
 CADThread::CADThread(double D, double HT, double HD, double HW, int NP, int SR, double HF,
                      int N_FEED, double HR, double R_RENKONG, double Ha, double H1, double h1,
@@ -118,7 +107,7 @@ bool CADThread::draw_conditiondiagram(
         acad->Wait(0.5);
         doc.SendCommand(QStringLiteral("Z\nE\n"));
         acad->Wait(0.5);
-        const QString problem = save_path_problem(conditiondiagram_path);
+        const QString problem = core::save_path_problem(conditiondiagram_path);
         if (!problem.isEmpty())
             throw DrawingFailure(problem);
         const QString target = QDir::cleanPath(QFileInfo(conditiondiagram_path).absoluteFilePath());
@@ -126,8 +115,7 @@ bool CADThread::draw_conditiondiagram(
             doc.SaveAs(target);
         } catch (const std::exception& e) {
             core::get_logger(QStringLiteral("module")).error(QString::fromUtf8(e.what()));
-            throw DrawingFailure(
-                QStringLiteral("无法在保存位置写入文件（只读位置或没有写入权限）：") + target);
+            throw DrawingFailure(core::save_write_failure(target));
         }
         doc.Close();
         close_all(*acad, true);

@@ -74,8 +74,4 @@ private:
     QString failure_cause_;
 };
 
-// Why a drawing cannot be saved at `path` (a missing folder, a folder in its place), in Chinese;
-// empty when nothing is known to stand in the way.
-QString save_path_problem(const QString& path);
-
 } // namespace condition

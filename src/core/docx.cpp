@@ -1,5 +1,7 @@
 #include "core/docx.h"
 
+#include "core/save_path.h"
+
 #include <QBuffer>
 #include <QSaveFile>
 #include <QXmlStreamWriter>
@@ -171,17 +173,22 @@ QByteArray Document::package() const
 
 void Document::save(const QString& path) const
 {
+    if (const QString problem = save_path_problem(path); !problem.isEmpty())
+        throw Error(problem.toStdString());
     const QByteArray bytes = package();
     QSaveFile file(path);
+    auto failure = [&path](const QString& why) {
+        return Error(QStringLiteral("%1（%2）").arg(save_write_failure(path), why).toStdString());
+    };
     if (!file.open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
+        throw failure(file.errorString());
     if (file.write(bytes) != bytes.size()) {
         const QString why = file.errorString();
         file.cancelWriting();
-        throw Error(QStringLiteral("%1: %2").arg(path, why).toStdString());
+        throw failure(why);
     }
     if (!file.commit())
-        throw Error(QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
+        throw failure(file.errorString());
 }
 
 } // namespace core::docx

@@ -15,13 +15,18 @@ QString CalSolution::write_to_docx(const QString& file_path) const
         run.font_name = kSongti;
         run.east_asia_font = kSongti;
         document.save(file_path);
-        open_with_default_app(file_path);
-        return QStringLiteral("计算过程成功保存");
     } catch (const std::exception& e) {
-        return QStringLiteral("保存docx文件时出错: ") + QString::fromStdString(e.what());
+        return QStringLiteral("保存docx文件时出错: ") + QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("保存docx文件时出错: ") + QStringLiteral("unknown error");
+        return QStringLiteral("保存docx文件时出错: ") + QStringLiteral("未知错误");
     }
+    // The document is written by now: a missing program to show it does not undo that.
+    try {
+        open_with_default_app(file_path);
+    } catch (const std::exception& e) {
+        return QStringLiteral("计算过程成功保存，但无法打开：") + QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("计算过程成功保存");
 }
 
 } // namespace stages

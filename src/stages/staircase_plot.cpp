@@ -13,6 +13,7 @@
 
 #include "core/numbers.h"
 #include "stages/column_model.h"
+#include "core/save_path.h"
 #include "stages/file_opener.h"
 
 namespace stages {
@@ -290,27 +291,21 @@ StaircaseFigure draw_staircase(const StaircaseSeries& series)
 
 void save_png(const QImage& image, const QString& path)
 {
-    const QFileInfo target(path);
-    if (target.isDir())
-        throw std::runtime_error(
-            (QStringLiteral("保存路径是一个文件夹，不是文件：") + path).toStdString());
-    if (!QFileInfo(target.absolutePath()).isDir())
-        throw std::runtime_error(
-            (QStringLiteral("保存位置的文件夹不存在：") + target.absolutePath()).toStdString());
+    if (const QString problem = core::save_path_problem(path); !problem.isEmpty())
+        throw std::runtime_error(problem.toStdString());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(QStringLiteral("无法在保存位置写入文件（只读位置或没有写入权限）：%1（%2）")
-                                     .arg(path, file.errorString())
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("%1（%2）").arg(core::save_write_failure(path), file.errorString()).toStdString());
     QImageWriter writer(&file, "png");
     if (!writer.write(image)) {
         const QString why = writer.errorString();
         file.cancelWriting();
-        throw std::runtime_error(QStringLiteral("%1: %2").arg(path, why).toStdString());
+        throw std::runtime_error(QStringLiteral("%1（%2）").arg(core::save_write_failure(path), why).toStdString());
     }
     if (!file.commit())
         throw std::runtime_error(
-            QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
+            QStringLiteral("%1（%2）").arg(core::save_write_failure(path), file.errorString()).toStdString());
 }
 
 QString CalSolution::plot_curve(const QString& file_path) const

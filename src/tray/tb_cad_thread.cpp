@@ -2,6 +2,7 @@
 
 #include "cad/cad.h"
 #include "core/logging.h"
+#include "core/save_path.h"
 #include "tray/hole_patterns.h"
 #include "tray/tray_geometry.h"
 
@@ -28,23 +29,6 @@ const HoleSettings& entry(const HoleRecord& holes, const QString& name)
     if (it == holes.entries.constEnd())
         throw std::out_of_range("the hole record has no entry '" + name.toStdString() + "'");
     return *it;
-}
-
-// What a save at `path` would fail on, said before the engine tries it; empty when nothing
-// is known to stand in the way.
-QString save_problem(const QString& path)
-{
-    const QFileInfo target(path);
-    const QFileInfo folder(target.absolutePath());
-    if (!folder.exists())
-        return QStringLiteral("文件夹“%1”不存在").arg(QDir::toNativeSeparators(folder.filePath()));
-    if (!folder.isDir())
-        return QStringLiteral("“%1”不是文件夹").arg(QDir::toNativeSeparators(folder.filePath()));
-    if (target.isDir())
-        return QStringLiteral("“%1”是一个文件夹，不能保存为图形文件").arg(QDir::toNativeSeparators(path));
-    if (!folder.isWritable() || (target.exists() && !target.isWritable()))
-        return QStringLiteral("没有写入“%1”的权限").arg(QDir::toNativeSeparators(path));
-    return {};
 }
 
 // A failure whose text is already the Chinese cause.
@@ -161,11 +145,16 @@ std::pair<bool, int> tbCADThread::draw_taban()
 
         step = QStringLiteral("保存图形文件");
         const QString out = QDir::cleanPath(QFileInfo(taban_path).absoluteFilePath());
-        if (const QString problem = save_problem(out); !problem.isEmpty())
+        if (const QString problem = core::save_path_problem(out); !problem.isEmpty())
             throw Refusal(problem.toStdString());
         if (expected_holes_ > 0)
             emit saving_signal();
-        doc.SaveAs(out);
+        try {
+            doc.SaveAs(out);
+        } catch (const std::exception& e) {
+            core::get_logger(QStringLiteral("module_tb")).error(QString::fromUtf8(e.what()));
+            throw Refusal(core::save_write_failure(out).toStdString());
+        }
         doc.Close();
         close_all(*acad, true);
         acad->Quit();

@@ -532,9 +532,16 @@ void TabTest::docx_failures_data()
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("message_start");
     QTest::addColumn<bool>("written");
-    QTest::newRow("unwritable path") << "missing/a.docx" << "" << "保存docx文件时出错: " << false;
+    QTest::newRow("missing folder") << "missing/a.docx" << ""
+                                    << "保存docx文件时出错: 保存位置的文件夹不存在：<tmp>/missing" << false;
+    QTest::newRow("over a folder") << "taken.docx" << ""
+                                   << "保存docx文件时出错: 保存路径是一个文件夹，不是文件：<tmp>/taken.docx" << false;
+    QTest::newRow("a place no file can be written")
+        << "/proc/a.docx" << ""
+        << "保存docx文件时出错: 无法在保存位置写入文件（只读位置或没有写入权限）：/proc/a.docx（" << false;
+    // Written, but nothing could show it: the board must not call the save a failure.
     QTest::newRow("no application") << "a.docx" << "no application for .docx"
-                                    << "保存docx文件时出错: no application for .docx" << true;
+                                    << "计算过程成功保存，但无法打开：no application for .docx" << true;
 }
 
 void TabTest::docx_failures()
@@ -547,14 +554,16 @@ void TabTest::docx_failures()
     h.calculate();
     h.board()->clear();
     QTemporaryDir dir;
-    h.answer = dir.filePath(file);
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("taken.docx")));
+    h.answer = QDir(dir.path()).filePath(file); // an absolute file stays as it is
     open_error = error;
     h.tab.ui->pushButton_savedocx->click();
     const QString text = h.text();
+    message_start.replace(QStringLiteral("<tmp>"), dir.path());
     QVERIFY2(text.startsWith(kChosen + QStringLiteral("\n<stamp>\n......ℹ️") + message_start),
              qPrintable(text));
     QVERIFY(text.endsWith(QStringLiteral("......")));
-    QCOMPARE(QFile::exists(h.answer), written);
+    QCOMPARE(QFileInfo(h.answer).isFile(), written);
     QVERIFY(!h.tab.docx_path.has_value());
     QVERIFY(h.buttons_enabled());
 }

@@ -303,9 +303,11 @@ void TabRoadsTest::failed_drawing_keeps_the_last_count_data()
 {
     QTest::addColumn<QString>("place");   // where the file is to go, below a temporary folder
     QTest::addColumn<QString>("cause");   // "%1" is the temporary folder
-    QTest::newRow("missing folder") << "missing/tray.dxf" << "保存图形文件失败：文件夹“%1/missing”不存在";
-    QTest::newRow("folder is a file") << "plain/tray.dxf" << "保存图形文件失败：“%1/plain”不是文件夹";
-    QTest::newRow("over a directory") << "folder.dxf" << "保存图形文件失败：“%1/folder.dxf”是一个文件夹，不能保存为图形文件";
+    QTest::newRow("missing folder") << "missing/tray.dxf" << "保存图形文件失败：保存位置的文件夹不存在：%1/missing";
+    QTest::newRow("folder is a file") << "plain/tray.dxf" << "保存图形文件失败：保存位置不是文件夹：%1/plain";
+    QTest::newRow("over a directory") << "folder.dxf" << "保存图形文件失败：保存路径是一个文件夹，不是文件：%1/folder.dxf";
+    QTest::newRow("a place no file can be written")
+        << "/proc/tray.dxf" << "保存图形文件失败：无法在保存位置写入文件（只读位置或没有写入权限）：/proc/tray.dxf";
 }
 
 void TabRoadsTest::failed_drawing_keeps_the_last_count()
@@ -325,9 +327,9 @@ void TabRoadsTest::failed_drawing_keeps_the_last_count()
     fill_valid(tab);
     tab.ui->tb_lineEdit_real_holes->setText("123");
     const QString area = tab.ui->tb_lineEdit_real_kong_area->text();
-    draw(tab, dir.filePath(place));
+    draw(tab, QDir(dir.path()).filePath(place)); // an absolute place stays as it is
     logger.remove_outputs();
-    const QString said = cause.arg(dir.path());
+    const QString said = cause.contains("%1") ? cause.arg(dir.path()) : cause;
     QCOMPARE(unstamped(tab.board()), kChosen + kDrawing + kStarted + "\n<T>\n......❌绘制失败：" + said + "......");
     QCOMPARE(tab.ui->tb_lineEdit_real_holes->text(), "123");
     QCOMPARE(tab.ui->tb_lineEdit_real_kong_area->text(), area);

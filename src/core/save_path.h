@@ -1,0 +1,16 @@
+#pragma once
+// The causes of a file that cannot be saved, in the user's words, said alike on every tab.
+
+#include <QString>
+
+namespace core {
+
+// What is seen to stand in the way of a save at `path` (a folder that is missing or no folder, a
+// folder at the file's place), or the empty text. Permissions are left to the write itself: only
+// it knows (root, read-only file systems).
+QString save_path_problem(const QString& path);
+
+// The cause of a write at `path` that failed all the same.
+QString save_write_failure(const QString& path);
+
+} // namespace core
