@@ -3,6 +3,7 @@
 // must not change a single byte. TESMORAK_WRITE_GOLDEN=1 writes the files anew.
 
 #include "cad/dxf/dxf.h"
+#include "cad/error.h"
 #include "cad/model/drawing.h"
 
 #include <QBuffer>
@@ -200,6 +201,8 @@ class TestDxfOutput : public QObject {
 private slots:
     void sameBytesAsBefore_data();
     void sameBytesAsBefore();
+    void bigDrawingReadsBack();
+    void refusedWriteIsAnError();
 };
 
 void TestDxfOutput::sameBytesAsBefore_data()
@@ -225,6 +228,46 @@ void TestDxfOutput::sameBytesAsBefore()
     QVERIFY2(golden.open(QIODevice::ReadOnly), qPrintable(golden.fileName()));
     const QByteArray want = golden.readAll();
     QVERIFY2(got == want, qPrintable(first_difference(got, want)));
+}
+
+// Many buffers' worth of pairs, and one value longer than a buffer: nothing lost at the seams.
+void TestDxfOutput::bigDrawingReadsBack()
+{
+    Drawing d;
+    const int n = 40000;
+    for (int i = 0; i < n; ++i)
+        d.add(Drawing::kModel, CircleData{{i * 0.1 + 1.0 / 3, -i / 7.0, 0}, 0.5 + (i % 3) * 0.25});
+    TextData huge = text_at({1, 2, 0}, 3);
+    for (int i = 0; i < 200000; ++i) huge.text += QStringLiteral("孔%1 ").arg(i % 10);
+    d.add(Drawing::kModel, huge);
+    const QByteArray bytes = written(d);
+    QVERIFY(bytes.size() > 3 * (1 << 20));
+    QVERIFY(bytes.endsWith("  0\nEOF\n"));
+
+    const Drawing back = cad::dxf::read_dxf(bytes, QStringLiteral("big.dxf"));
+    const EntityList& l = back.blocks[Drawing::kModel].entities;
+    QCOMPARE(int(l.circles.size()), n);
+    for (int i = 0; i < n; ++i) {
+        const CircleData& c = l.circles[std::size_t(i)];
+        const CircleData& want = d.blocks[Drawing::kModel].entities.circles[std::size_t(i)];
+        if (c.c != want.c || c.r != want.r)
+            QFAIL(qPrintable(QStringLiteral("circle %1 differs").arg(i)));
+    }
+    QCOMPARE(int(l.texts.size()), 1);
+    QCOMPARE(l.texts[0].text, huge.text);
+}
+
+void TestDxfOutput::refusedWriteIsAnError()
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadOnly);
+    QTest::ignoreMessage(QtWarningMsg, "QIODevice::write (QBuffer): ReadOnly device");
+    try {
+        cad::dxf::write_dxf(holes(), buffer);
+        QFAIL("a device that takes nothing was reported as written");
+    } catch (const cad::Error& e) {
+        QVERIFY2(QString::fromUtf8(e.what()).startsWith(QStringLiteral("writing the drawing failed")), e.what());
+    }
 }
 
 QTEST_MAIN(TestDxfOutput)
