@@ -2,7 +2,9 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStringList>
 #include <QWidget>
 #include <stdexcept>
@@ -69,6 +71,29 @@ void center_on_primary_screen(QWidget* window)
         } catch (...) {
         }
     }
+}
+
+QScrollArea* plain_scrolling_text(QLabel* label)
+{
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    auto* area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(label);
+    // The window's own white shows through, and the fixed lines around get their room first.
+    label->setAutoFillBackground(false);
+    area->viewport()->setAutoFillBackground(false);
+    area->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    return area;
+}
+
+void keep_first_line_in_view(QScrollArea* area)
+{
+    QWidget* label = area->widget();
+    label->ensurePolished();   // margins from the style sheet
+    const QMargins m = label->contentsMargins();
+    area->setMinimumHeight(label->fontMetrics().lineSpacing() + m.top() + m.bottom());
 }
 
 } // namespace update
