@@ -96,11 +96,12 @@ void UpdateCheckerWindow::create_widgets()
     title_label = new QLabel(QStringLiteral("Tesmorak 更新检查器"));
     title_label->setFont(QFont(bold_font_family, 16, QFont::Bold));
     title_label->setAlignment(Qt::AlignCenter);
-    status_label = new QLabel(QStringLiteral("正在检查更新..."));
-    status_label->setFont(QFont(regular_font_family, 10));
-    status_label->setAlignment(Qt::AlignCenter);
     // Error texts carry the server's words (its reason phrase, addresses), as long as they come.
-    status_scroll = plain_scrolling_text(status_label);
+    auto* status = new PlainWrapLabel(QStringLiteral("正在检查更新..."));
+    status->setFont(QFont(regular_font_family, 10));
+    status->setAlignment(Qt::AlignCenter);
+    status_label = status;
+    status_scroll = plain_scrolling_text(status);
     progress_bar = new QProgressBar;
     progress_bar->setRange(0, 0);
 }

@@ -136,8 +136,11 @@ void UpdateDialog::create_widgets()
     force_update_label = make_label(
         QStringLiteral("是否强制更新: ") + (forced ? QStringLiteral("是") : QStringLiteral("否")),
         bold_font_family, 11);
-    changelog_label = make_label(QStringLiteral("更新说明: ") + changelog, regular_font_family, 10);
-    changelog_scroll = plain_scrolling_text(changelog_label);
+    auto* notes = new PlainWrapLabel(QStringLiteral("更新说明: ") + changelog);
+    notes->setFont(QFont(regular_font_family, 10));
+    notes->setAlignment(Qt::AlignCenter);
+    changelog_label = notes;
+    changelog_scroll = plain_scrolling_text(notes);
     tip_label = make_label(QStringLiteral("请卸载本版本后前往官网下载最新版"), regular_font_family, 11);
 
     confirm_btn = new QPushButton(QStringLiteral("确认"));

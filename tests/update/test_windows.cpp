@@ -358,19 +358,16 @@ void WindowsTest::long_texts_wrap_and_scroll_data()
     QTest::addColumn<QString>("text");
     const QString url = QStringLiteral("https://updates.example.com/api/check-update?app_id=10001&"
                                        "current_version=Tesmorak_v1.1.0202508");
-    QTest::addColumn<bool>("sideways");
     QTest::newRow("checker: error with an address")
-        << "checker" << QStringLiteral("检查更新失败: 503 Server Error: <b>Service</b> Unavailable for url: ") + url
-        << true;
+        << "checker" << QStringLiteral("检查更新失败: 503 Server Error: <b>Service</b> Unavailable for url: ") + url;
     QTest::newRow("checker: Chinese text")
-        << "checker" << QStringLiteral("检查更新失败: ") + QString(120, QChar(0x670D)) << false;
+        << "checker" << QStringLiteral("检查更新失败: ") + QString(120, QChar(0x670D));
     QTest::newRow("dialog: long notes")
-        << "dialog" << QStringLiteral("1. 修复了塔板布置图在大塔径下的筛孔计数问题; ").repeated(12) << false;
+        << "dialog" << QStringLiteral("1. 修复了塔板布置图在大塔径下的筛孔计数问题; ").repeated(12);
     QTest::newRow("dialog: notes with an address")
         << "dialog" << QStringLiteral("下载地址: ") + url +
                          QStringLiteral("&channel=stable&platform=windows-x86_64") +
-                         QStringLiteral(" 修复问题。").repeated(20)
-        << true;
+                         QStringLiteral(" 修复问题。").repeated(20);
 }
 
 void WindowsTest::long_texts_wrap_and_scroll()
@@ -407,18 +404,29 @@ void WindowsTest::long_texts_wrap_and_scroll()
     QCOMPARE(label->textFormat(), Qt::PlainText);
     QVERIFY(label->wordWrap());
     QCOMPARE(area->widget(), label);
-    // Wrapped to the window's width, and the rest of the lines a scroll away; only a word
-    // longer than a line (the address) needs a sideways scroll.
+    // Wrapped to the window's width, an address inside a line too, and the rest of the lines
+    // a scroll away.
     QVERIFY(area->geometry().right() < w->width());
+    QCOMPARE(label->width(), area->viewport()->width());
+    QVERIFY(!area->horizontalScrollBar()->isVisible());
+    QCOMPARE(label->height(), label->heightForWidth(label->width()));
     QVERIFY(label->height() > area->viewport()->height());
     QVERIFY(area->verticalScrollBar()->isVisible());
     QCOMPARE(area->verticalScrollBar()->maximum(), label->height() - area->viewport()->height());
-    QFETCH(bool, sideways);
-    QCOMPARE(area->horizontalScrollBar()->isVisible(), sideways);
-    QCOMPARE(area->horizontalScrollBar()->maximum(),
-             std::max(0, label->width() - area->viewport()->width()));
-    if (!sideways)
-        QCOMPARE(label->width(), area->viewport()->width());
+    // Nothing runs into the label's right margin, where a word too long for its line would be
+    // cut off.
+    const QImage all = label->grab().toImage();
+    auto ink = [&](int x0, int x1) {
+        int n = 0;
+        for (int y = 0; y < all.height(); ++y)
+            for (int x = x0; x < x1; ++x) {
+                const QColor c = all.pixelColor(x, y);
+                n += c.alpha() > 128 && c.red() < 0xB0 && qAbs(c.red() - c.blue()) < 16;
+            }
+        return n;
+    };
+    QVERIFY(ink(0, all.width()) > 200);
+    QCOMPARE(ink(all.width() - 3, all.width()), 0);
 }
 
 QTEST_MAIN(WindowsTest)
