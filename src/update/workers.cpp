@@ -1,7 +1,7 @@
 #include "update/workers.h"
 
-#include <QJsonDocument>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonParseError>
 #include <exception>
 #include <stdexcept>
