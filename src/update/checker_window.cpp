@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
@@ -95,9 +96,12 @@ void UpdateCheckerWindow::create_widgets()
     title_label = new QLabel(QStringLiteral("Tesmorak 更新检查器"));
     title_label->setFont(QFont(bold_font_family, 16, QFont::Bold));
     title_label->setAlignment(Qt::AlignCenter);
-    status_label = new QLabel(QStringLiteral("正在检查更新..."));
-    status_label->setFont(QFont(regular_font_family, 10));
-    status_label->setAlignment(Qt::AlignCenter);
+    // Error texts carry the server's words (its reason phrase, addresses), as long as they come.
+    auto* status = new PlainWrapLabel(QStringLiteral("正在检查更新..."));
+    status->setFont(QFont(regular_font_family, 10));
+    status->setAlignment(Qt::AlignCenter);
+    status_label = status;
+    status_scroll = plain_scrolling_text(status);
     progress_bar = new QProgressBar;
     progress_bar->setRange(0, 0);
 }
@@ -107,7 +111,7 @@ void UpdateCheckerWindow::setup_layout()
 {
     auto* layout = new QVBoxLayout;
     layout->addWidget(title_label);
-    layout->addWidget(status_label);
+    layout->addWidget(status_scroll);
     layout->addWidget(progress_bar);
     setLayout(layout);
 }
@@ -126,6 +130,7 @@ void UpdateCheckerWindow::apply_styles()
     setStyleSheet(QStringLiteral("\n            QWidget {\n                background-color: white;\n"
                                  "                font-family: \"") +
                   regular_font_family + QStringLiteral("\";\n            }\n        "));
+    keep_first_line_in_view(status_scroll);
 }
 
 // 窗口居中

@@ -6,6 +6,7 @@
 
 class QLabel;
 class QProgressBar;
+class QScrollArea;
 
 namespace update {
 
@@ -26,6 +27,7 @@ public:
     QString bold_font_family;
     QLabel* title_label = nullptr;
     QLabel* status_label = nullptr;
+    QScrollArea* status_scroll = nullptr;   // holds status_label
     QProgressBar* progress_bar = nullptr;
     // Owned by the window, made without a Qt parent, at most once each.
     NetworkChecker* network_checker = nullptr;

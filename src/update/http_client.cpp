@@ -5,8 +5,47 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
+
+#include "core/numbers.h"
 
 namespace update {
+
+namespace {
+
+// Qt's own texts name the symptom ("Operation canceled") rather than the cause.
+QString cause_of(QNetworkReply::NetworkError error, const QString& detail, const QUrl& url)
+{
+    const QString where = url.toString(QUrl::RemoveUserInfo | QUrl::FullyEncoded);
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("服务器拒绝连接: ") + where;
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("服务器在回复完成前关闭了连接: ") + where;
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("找不到服务器 %1: %2").arg(url.host(), where);
+    case QNetworkReply::TooManyRedirectsError:
+        return QStringLiteral("重定向超过 %1 次，服务器可能在循环重定向: %2").arg(kMaxRedirects).arg(where);
+    case QNetworkReply::InsecureRedirectError:
+        return QStringLiteral("服务器重定向到不安全的地址 (从 HTTPS 到 HTTP): ") + where;
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("安全连接失败 (证书或 TLS 握手): %1 (%2)").arg(where, detail);
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+        return QStringLiteral("网络不可用: %1 (%2)").arg(where, detail);
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return QStringLiteral("代理服务器出错: %1 (%2)").arg(where, detail);
+    default:
+        return QStringLiteral("网络请求失败: %1 (%2)").arg(where, detail);
+    }
+}
+
+} // namespace
 
 HttpAnswer http_request(const QByteArray& verb, const QUrl& url, int timeout_ms,
                         bool follow_redirects, qint64 max_body)
@@ -18,7 +57,7 @@ HttpAnswer http_request(const QByteArray& verb, const QUrl& url, int timeout_ms,
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          follow_redirects ? QNetworkRequest::NoLessSafeRedirectPolicy
                                           : QNetworkRequest::ManualRedirectPolicy);
-    request.setMaximumRedirectsAllowed(10);
+    request.setMaximumRedirectsAllowed(kMaxRedirects);
 
     QNetworkReply* reply = verb == "HEAD" ? manager.head(request) : manager.get(request);
     bool done = false;
@@ -31,26 +70,40 @@ HttpAnswer http_request(const QByteArray& verb, const QUrl& url, int timeout_ms,
         }
     });
     QObject::connect(reply, &QNetworkReply::finished, reply, [&] { done = true; });
+    // The transfer time-out only bounds each wait for data; this bounds the whole exchange.
+    QTimer overall;
+    overall.setSingleShot(true);
+    QObject::connect(&overall, &QTimer::timeout, reply, [&] { reply->abort(); });
+    overall.start(timeout_ms);
     // A local loop, not QEventLoop: QThread::quit ends every QEventLoop of the thread, and a
     // request in flight must not be cut short by it.
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    overall.stop();
 
+    const QNetworkReply::NetworkError error = reply->error();
     if (too_big) {
         answer.error = QStringLiteral("回复过大 (超过 %1 字节)").arg(max_body);
         answer.error_kind = QStringLiteral("ReplyTooLarge");
+    } else if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
+        // Nothing but the two time-outs cancels a request here.
+        answer.error = QStringLiteral("请求超时: %1 秒内没有收到完整的回复: %2")
+                           .arg(core::number_text(timeout_ms / 1000.0),
+                                url.toString(QUrl::RemoveUserInfo | QUrl::FullyEncoded));
+        answer.error_kind = QStringLiteral("Timeout");
     } else {
         answer.body += reply->readAll();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (status.isValid() && reply->error() != QNetworkReply::OperationCanceledError &&
-            reply->error() != QNetworkReply::TimeoutError) {
+        // Errors below 100 are the connection's (closed early, redirect loop), not the server's
+        // status: an answer cut short is no answer.
+        if (status.isValid() && (error == QNetworkReply::NoError || error >= 100)) {
             answer.answered = true;
             answer.status = status.toInt();
             answer.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         } else {
-            answer.error = reply->errorString();
+            answer.error = cause_of(error, reply->errorString(), url);
             answer.error_kind = QString::fromLatin1(
-                QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error()));
+                QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error));
         }
     }
     delete reply;

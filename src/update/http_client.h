@@ -13,13 +13,17 @@ struct HttpAnswer {
     int status = 0;
     QString reason;
     QByteArray body;
-    QString error; // why there is no usable answer
+    QString error; // why there is no usable answer, in words the user can act on
     QString error_kind;
 };
 
-// `timeout_ms` bounds making the connection and every wait for data. A body longer than
-// `max_body` bytes is cut off and reported as an error.
+// `timeout_ms` bounds the whole exchange, from making the connection to the last byte, so a
+// server that trickles its answer cannot hold the caller longer. A body longer than `max_body`
+// bytes is cut off and reported as an error.
 HttpAnswer http_request(const QByteArray& verb, const QUrl& url, int timeout_ms,
                         bool follow_redirects, qint64 max_body);
+
+// The number of redirects a request follows before it gives up.
+inline constexpr int kMaxRedirects = 10;
 
 } // namespace update

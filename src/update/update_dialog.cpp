@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -135,8 +136,11 @@ void UpdateDialog::create_widgets()
     force_update_label = make_label(
         QStringLiteral("是否强制更新: ") + (forced ? QStringLiteral("是") : QStringLiteral("否")),
         bold_font_family, 11);
-    changelog_label = make_label(QStringLiteral("更新说明: ") + changelog, regular_font_family, 10);
-    changelog_label->setTextFormat(Qt::PlainText);
+    auto* notes = new PlainWrapLabel(QStringLiteral("更新说明: ") + changelog);
+    notes->setFont(QFont(regular_font_family, 10));
+    notes->setAlignment(Qt::AlignCenter);
+    changelog_label = notes;
+    changelog_scroll = plain_scrolling_text(notes);
     tip_label = make_label(QStringLiteral("请卸载本版本后前往官网下载最新版"), regular_font_family, 11);
 
     confirm_btn = new QPushButton(QStringLiteral("确认"));
@@ -156,9 +160,10 @@ void UpdateDialog::create_widgets()
 void UpdateDialog::setup_layout()
 {
     auto* layout = new QVBoxLayout;
-    for (QLabel* l : {title_label, current_version_label, latest_version_label, force_update_label,
-                      changelog_label, tip_label})
-        layout->addWidget(l);
+    for (QWidget* w : std::initializer_list<QWidget*>{title_label, current_version_label,
+                                                      latest_version_label, force_update_label,
+                                                      changelog_scroll, tip_label})
+        layout->addWidget(w);
     auto* button_layout = new QHBoxLayout;
     button_layout->addStretch();
     if (is_forced_update(update_info)) {
@@ -200,6 +205,7 @@ void UpdateDialog::apply_styles()
     setStyleSheet(QStringLiteral("\n            QDialog {\n                background-color: white;\n"
                                  "                font-family: \"") +
                   regular_font_family + QStringLiteral("\";\n            }\n        "));
+    keep_first_line_in_view(changelog_scroll);
 }
 
 // 确认更新
@@ -217,9 +223,9 @@ void UpdateDialog::on_website()
         // Only a web page, and only in the browser.
         if (!is_web_url(url))
             throw std::runtime_error("没有可用的官网地址");
-        if (!QDesktopServices::openUrl(url))
-            throw std::runtime_error(
-                ("默认浏览器无法打开 " + url.toString(QUrl::FullyEncoded)).toStdString());
+        // The opener's answer says little: desktops answer true before a browser has started, and
+        // some answer false although one did. Only a failure to hand the address over counts.
+        QDesktopServices::openUrl(url);
         result_action = QStringLiteral("website");
         accept();
     } catch (const std::exception& e) {
@@ -228,7 +234,10 @@ void UpdateDialog::on_website()
             logger().error(QStringLiteral("打开官网失败: ") + text);
         } catch (...) {
         }
-        QMessageBox::warning(this, QStringLiteral("错误"), QStringLiteral("无法打开官网: ") + text);
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("错误"),
+                        QStringLiteral("无法打开官网: ") + text, QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
     }
 }
 

@@ -6,6 +6,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace update {
 
@@ -39,6 +40,7 @@ public:
     QLabel* latest_version_label = nullptr;
     QLabel* force_update_label = nullptr;
     QLabel* changelog_label = nullptr;
+    QScrollArea* changelog_scroll = nullptr;   // holds changelog_label
     QLabel* tip_label = nullptr;
     QPushButton* confirm_btn = nullptr;
     QPushButton* website_btn = nullptr;

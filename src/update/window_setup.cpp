@@ -2,9 +2,14 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStringList>
+#include <QTextLayout>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "core/fonts.h"
@@ -69,6 +74,99 @@ void center_on_primary_screen(QWidget* window)
         } catch (...) {
         }
     }
+}
+
+PlainWrapLabel::PlainWrapLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+}
+
+int PlainWrapLabel::spare_width() const
+{
+    const QMargins m = contentsMargins();
+    return m.left() + m.right() + 2 * margin();
+}
+
+int PlainWrapLabel::spare_height() const
+{
+    const QMargins m = contentsMargins();
+    return m.top() + m.bottom() + 2 * margin();
+}
+
+qreal PlainWrapLabel::lay_out(QTextLayout& layout, qreal width) const
+{
+    QString shown = text();
+    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    layout.setText(shown);
+    layout.setFont(font());
+    QTextOption option(alignment() & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max<qreal>(width, 1));
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    return y;
+}
+
+int PlainWrapLabel::heightForWidth(int width) const
+{
+    QTextLayout layout;
+    return int(std::ceil(lay_out(layout, width - spare_width()))) + spare_height();
+}
+
+QSize PlainWrapLabel::sizeHint() const
+{
+    const int width = std::min(fontMetrics().horizontalAdvance(text()), 40 * fontMetrics().averageCharWidth()) +
+                      spare_width();
+    return QSize(width, heightForWidth(width));
+}
+
+QSize PlainWrapLabel::minimumSizeHint() const
+{
+    return QSize(spare_width() + fontMetrics().averageCharWidth(), fontMetrics().lineSpacing() + spare_height());
+}
+
+void PlainWrapLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    QTextLayout layout;
+    const qreal height = lay_out(layout, r.width());
+    qreal top = r.top();
+    if (alignment() & Qt::AlignVCenter)
+        top += std::max<qreal>(0, (r.height() - height) / 2);
+    else if (alignment() & Qt::AlignBottom)
+        top += std::max<qreal>(0, r.height() - height);
+    painter.setPen(palette().color(foregroundRole()));
+    layout.draw(&painter, QPointF(r.left(), top));
+}
+
+QScrollArea* plain_scrolling_text(PlainWrapLabel* label)
+{
+    auto* area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(label);
+    // The window's own white shows through, and the fixed lines around get their room first.
+    label->setAutoFillBackground(false);
+    area->viewport()->setAutoFillBackground(false);
+    area->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    return area;
+}
+
+void keep_first_line_in_view(QScrollArea* area)
+{
+    QWidget* label = area->widget();
+    label->ensurePolished();   // margins from the style sheet
+    const QMargins m = label->contentsMargins();
+    area->setMinimumHeight(label->fontMetrics().lineSpacing() + m.top() + m.bottom());
 }
 
 } // namespace update

@@ -2,10 +2,13 @@
 // What both update windows do while they are built: settle their two font families and stand in
 // the middle of the primary screen.
 
+#include <QLabel>
 #include <QPoint>
 #include <QSize>
 #include <QString>
 
+class QScrollArea;
+class QTextLayout;
 class QWidget;
 
 namespace update {
@@ -24,5 +27,30 @@ QPoint centred_position(const QSize& screen, const QSize& window);
 
 // Moves `window` to the middle of the primary screen; a failure is logged and leaves it in place.
 void center_on_primary_screen(QWidget* window);
+
+// A label for outside text (server messages, change notes): plain text, never markup, wrapped at
+// word boundaries and inside a word, such as an address, that is longer than a line, so nothing
+// is cut off at the side.
+class PlainWrapLabel : public QLabel {
+public:
+    explicit PlainWrapLabel(const QString& text, QWidget* parent = nullptr);
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // Lays the text out in lines of `width`; returns the height of the lines.
+    qreal lay_out(QTextLayout& layout, qreal width) const;
+    int spare_width() const;   // margins left and right
+    int spare_height() const;
+};
+
+// A frameless scroll area around `label`, which wraps to the area's width; longer texts scroll.
+QScrollArea* plain_scrolling_text(PlainWrapLabel* label);
+// Gives the area at least the height of its label's first line, once the label has its styles.
+void keep_first_line_in_view(QScrollArea* area);
 
 } // namespace update

@@ -1,5 +1,6 @@
 #include "update/workers.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <exception>
@@ -22,6 +23,17 @@ struct QueryError : std::runtime_error {
     QString stage;
 };
 
+std::atomic<int> g_query_timeout_ms{30000};
+
+// A failure of decoding the reply, before it is known to be an object.
+struct ReplyShapeError : std::runtime_error {
+    ReplyShapeError(const QString& text, QString kind)
+        : std::runtime_error(text.toStdString()), kind(std::move(kind))
+    {
+    }
+    QString kind;
+};
+
 QByteArray form_encode(const QString& value)
 {
     return QUrl::toPercentEncoding(value, QByteArray(), QByteArray(" ")).replace("%20", "+");
@@ -37,6 +49,49 @@ QString status_error(const HttpAnswer& answer, const QUrl& url)
 }
 
 } // namespace
+
+int query_timeout_ms()
+{
+    return g_query_timeout_ms;
+}
+
+void set_query_timeout_ms(int ms)
+{
+    g_query_timeout_ms = ms;
+}
+
+QJsonObject reply_object(const QByteArray& body)
+{
+    if (body.trimmed().isEmpty())
+        throw ReplyShapeError(QStringLiteral("回复为空，不是 JSON"), QStringLiteral("JSONDecodeError"));
+    QJsonParseError parse_error;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &parse_error);
+    if (parse_error.error == QJsonParseError::NoError && doc.isObject())
+        return doc.object();
+    if (parse_error.error == QJsonParseError::NoError && doc.isArray())
+        throw ReplyShapeError(QStringLiteral("回复是 JSON 数组，不是 JSON 对象"), QStringLiteral("JSONTypeError"));
+    // QJsonDocument takes only objects and arrays: a single value of another kind is valid JSON
+    // all the same, and is named as what it is.
+    QJsonParseError inner_error;
+    const QJsonDocument wrapped = QJsonDocument::fromJson("[" + body + "]", &inner_error);
+    if (inner_error.error == QJsonParseError::NoError && wrapped.array().size() == 1) {
+        const QJsonValue v = wrapped.array().first();
+        QString what;
+        switch (v.type()) {
+        case QJsonValue::Null: what = QStringLiteral("null"); break;
+        case QJsonValue::Bool: what = v.toBool() ? QStringLiteral("true") : QStringLiteral("false"); break;
+        case QJsonValue::Double: what = QStringLiteral("数字"); break;
+        case QJsonValue::String: what = QStringLiteral("字符串"); break;
+        default: what = QStringLiteral("值"); break;
+        }
+        throw ReplyShapeError(QStringLiteral("回复是 JSON %1，不是 JSON 对象").arg(what),
+                              QStringLiteral("JSONTypeError"));
+    }
+    throw ReplyShapeError(QStringLiteral("回复不是有效的 JSON: %1 (位置 %2)")
+                              .arg(parse_error.errorString())
+                              .arg(parse_error.offset),
+                          QStringLiteral("JSONDecodeError"));
+}
 
 bool check_network(const QUrl& site)
 {
@@ -113,23 +168,18 @@ void UpdateChecker::run()
             if (!is_web_url(url))
                 throw QueryError(QStringLiteral("更新服务地址无效: ") + url.toString(),
                                  QStringLiteral("InvalidUrl"), QStringLiteral("准备请求"));
-            const HttpAnswer answer = http_request("GET", url, 30000, true, kMaxReplyBytes);
+            const HttpAnswer answer = http_request("GET", url, timeout_ms, true, kMaxReplyBytes);
             if (!answer.answered)
                 throw QueryError(answer.error, answer.error_kind, QStringLiteral("发送请求"));
             if (answer.status >= 400 && answer.status <= 599)
                 throw QueryError(status_error(answer, url), QStringLiteral("HTTPError"),
                                  QStringLiteral("检查状态"));
-            QJsonParseError parse_error;
-            const QJsonDocument doc = QJsonDocument::fromJson(answer.body, &parse_error);
-            if (parse_error.error != QJsonParseError::NoError)
-                throw QueryError(QStringLiteral("回复不是有效的 JSON: %1 (位置 %2)")
-                                     .arg(parse_error.errorString())
-                                     .arg(parse_error.offset),
-                                 QStringLiteral("JSONDecodeError"), QStringLiteral("解析回复"));
-            if (!doc.isObject())
-                throw QueryError(QStringLiteral("回复不是 JSON 对象"),
-                                 QStringLiteral("JSONTypeError"), QStringLiteral("解析回复"));
-            const QJsonObject reply = doc.object();
+            QJsonObject reply;
+            try {
+                reply = reply_object(answer.body);
+            } catch (const ReplyShapeError& e) {
+                throw QueryError(QString::fromUtf8(e.what()), e.kind, QStringLiteral("解析回复"));
+            }
             if (silenced_)
                 return;
             if (counts_as_set(reply.value(QStringLiteral("success"))) &&

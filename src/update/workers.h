@@ -34,6 +34,15 @@ protected:
     void run() override;
 };
 
+// The update query's one deadline in milliseconds, from sending the request to the reply's last
+// byte: 30 s. The tests shorten it.
+int query_timeout_ms();
+void set_query_timeout_ms(int ms);
+
+// The update reply decoded from the body. Throws std::runtime_error naming why there is none:
+// an empty body, text that is not JSON, or JSON that is not an object (null, an array, ...).
+QJsonObject reply_object(const QByteArray& body);
+
 // 更新检查线程
 class UpdateChecker : public QThread {
     Q_OBJECT
@@ -43,6 +52,8 @@ public:
     const QString app_id;
     const QString current_version;
     const QUrl service_url;
+    // Read when the query starts.
+    int timeout_ms = query_timeout_ms();
 
     // 停止线程: asks the thread to quit and waits up to THREAD_TIMEOUT; a thread still running
     // then reports nothing more.

@@ -2,6 +2,7 @@
 // one engine per thread, the template's blocks where the drawings put them, and the plot.
 
 #include "cad/cad.h"
+#include "cad/model/geometry.h"
 
 #include <QImage>
 #include <QProcess>
@@ -55,6 +56,7 @@ private slots:
     void eachThreadHasItsOwnEngine();
     void savingFailsWithoutPartialFile();
     void plotIsFittedAndMonochrome();
+    void primitivesCarryTheirLayersLinetype();
 };
 
 void TestEngine::badCallsNameTheThing_data()
@@ -328,6 +330,45 @@ void TestEngine::plotIsFittedAndMonochrome()
         QVERIFY(std::abs((x0 + x1) / 2.0 - img.width() / 2.0) < 0.02 * img.width());
     }
     QVERIFY(!doc.Plot().PlotToFile(dir.filePath("no/such/folder/x.pdf")));
+}
+
+// What the renderer is told to draw each primitive with: its layer's linetype (named in any
+// case, Continuous where the name is unknown), and for the parts of a block on layer "0" the
+// reference's layer.
+void TestEngine::primitivesCarryTheirLayersLinetype()
+{
+    using namespace cad::model;
+    Drawing d;
+    const int dashed = d.add_linetype({QStringLiteral("DASHED"), QString(), {5, -2}});
+    const int centre = d.add_linetype({QStringLiteral("中心线"), QString(), {20, -5, 0, -5}});
+    auto layer = [&](const char* name, const char* linetype) {
+        Layer l;
+        l.name = QString::fromUtf8(name);
+        l.linetype = QString::fromUtf8(linetype);
+        return d.add_layer(l);
+    };
+    const int hidden = layer("hidden", "dashed");
+    const int axis = layer("轴线", "中心线");
+    const int lost = layer("lost", "no such linetype");
+    const int plate = d.add_block(QStringLiteral("plate"));
+    d.add(plate, LineData{{0, 0, 0}, {1, 0, 0}}, 0);        // takes the reference's layer
+    d.add(plate, LineData{{0, 1, 0}, {1, 1, 0}}, hidden);   // keeps its own
+    d.add(Drawing::kModel, CircleData{{0, 0, 0}, 1}, hidden);
+    d.add(Drawing::kModel, LineData{{0, 0, 0}, {2, 0, 0}}, axis);
+    d.add(Drawing::kModel, LineData{{0, 0, 0}, {3, 0, 0}}, lost);
+    d.add(Drawing::kModel, LineData{{0, 0, 0}, {4, 0, 0}}, 0);
+    d.add(Drawing::kModel, InsertData{plate, {10, 0, 0}}, axis);
+
+    struct Recorder : Sink {
+        QList<int> linetypes;
+        void polyline(const std::vector<Vec2>&, bool, const Pen& p) override { linetypes << p.linetype; }
+        void circle(Vec2, double, const Pen& p) override { linetypes << p.linetype; }
+        void fill(const std::vector<Vec2>&, const Pen& p) override { linetypes << p.linetype; }
+        void text(Vec2, double, double, double, const QString&, int, const Pen& p) override { linetypes << p.linetype; }
+    } recorder;
+    walk(d, Drawing::kModel, Transform{}, recorder);
+    const int continuous = d.find_linetype(QStringLiteral("Continuous"));
+    QCOMPARE(recorder.linetypes, (QList<int>{dashed, centre, continuous, continuous, centre, dashed}));
 }
 
 QTEST_MAIN(TestEngine)

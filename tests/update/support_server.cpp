@@ -1,6 +1,8 @@
 #include "support_server.h"
 
 #include <QTcpSocket>
+#include <QTimer>
+#include <memory>
 #include <QUrl>
 
 CannedAnswer json_answer(const QByteArray& body, int status, const QByteArray& reason)
@@ -82,9 +84,28 @@ void TestServer::answer(QTcpSocket* socket, const CannedAnswer& a)
     for (const auto& [name, value] : a.headers)
         out += name + ": " + value + "\r\n";
     out += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\nConnection: close\r\n\r\n";
-    out += a.body;
+    if (a.trickle_ms <= 0 || a.body.isEmpty()) {
+        out += a.body;
+        socket->write(out);
+        socket->disconnectFromHost();
+        return;
+    }
     socket->write(out);
-    socket->disconnectFromHost();
+    // One byte a tick; the timer dies with the socket, and the body bounds the ticks.
+    auto* timer = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    connect(timer, &QTimer::timeout, socket, [socket, timer, sent, body = a.body] {
+        if (socket->state() != QAbstractSocket::ConnectedState) {
+            timer->stop();
+            return;
+        }
+        socket->write(body.mid((*sent)++, 1));
+        if (*sent >= body.size()) {
+            timer->stop();
+            socket->disconnectFromHost();
+        }
+    });
+    timer->start(a.trickle_ms);
 }
 
 void TestServer::release_held(const CannedAnswer& a, bool drop)

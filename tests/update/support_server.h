@@ -17,6 +17,7 @@ struct CannedAnswer {
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
     bool hold = false; // accept the request and answer nothing until release_held()
+    int trickle_ms = 0; // send the body one byte every so many milliseconds
 };
 
 struct SeenRequest {

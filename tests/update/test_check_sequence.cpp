@@ -30,6 +30,8 @@ private slots:
     void outcomes_data();
     void outcomes();
     void network_failure_stops_the_program();
+    void server_failures_named_as_shown_data();
+    void server_failures_named_as_shown();
     void statuses_in_order();
     void user_closes_during_probe();
     void user_closes_during_query();
@@ -226,6 +228,81 @@ void CheckSequenceTest::network_failure_stops_the_program()
     QCOMPARE(server.requests.size(), 0);
     QCOMPARE(fx.records(), (QStringList{QStringLiteral("INFO - 网络检查完成，结果: False"),
                                         QStringLiteral("INFO - 更新检查完成，结果: network_error")}));
+}
+
+void CheckSequenceTest::server_failures_named_as_shown_data()
+{
+    QTest::addColumn<QString>("server"); // what the update service does wrong
+    // The status line after "检查更新失败: ", with the query's address for "{address}".
+    QTest::addColumn<QString>("cause");
+    const QString address = QStringLiteral("{address}");
+    QTest::newRow("trickles a valid reply")
+        << "trickle" << QStringLiteral("请求超时: 1.0 秒内没有收到完整的回复: ") + address;
+    QTest::newRow("redirects in a loop")
+        << "loop" << QStringLiteral("重定向超过 10 次，服务器可能在循环重定向: ") + address;
+    QTest::newRow("answers null") << "null" << QStringLiteral("回复是 JSON null，不是 JSON 对象");
+    QTest::newRow("answers a JSON text") << "string" << QStringLiteral("回复是 JSON 字符串，不是 JSON 对象");
+    QTest::newRow("markup in its reason phrase")
+        << "markup"
+        << QStringLiteral("503 Server Error: <b>Down</b> for <i>maintenance</i> &amp; more for url: ") + address;
+}
+
+void CheckSequenceTest::server_failures_named_as_shown()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, cause);
+    UpdateFixture fx;
+    TestServer service;
+    service.on("/", {CannedAnswer{}});
+    if (server == QLatin1String("trickle")) {
+        // A valid reply, one byte a tenth of a second: without one deadline for the whole
+        // query it would arrive whole after some seconds and read as "no update".
+        CannedAnswer slow = json_answer(R"({"success": true, "has_update": false, "pad": "........"})");
+        slow.trickle_ms = 100;
+        service.on("/api/check-update", {slow});
+    } else if (server == QLatin1String("loop")) {
+        CannedAnswer there, back;
+        there.status = back.status = 302;
+        there.reason = back.reason = "Found";
+        there.headers = {{"Location", "/api/elsewhere"}};
+        back.headers = {{"Location", "/api/check-update"}};
+        service.on("/api/check-update", {there});
+        service.on("/api/elsewhere", {back});
+    } else if (server == QLatin1String("null")) {
+        service.on("/api/check-update", {json_answer("null")});
+    } else if (server == QLatin1String("string")) {
+        service.on("/api/check-update", {json_answer(R"("<b>no</b>")")});
+    } else {
+        service.on("/api/check-update",
+                   {json_answer("{}", 503, "<b>Down</b> for <i>maintenance</i> &amp; more")});
+    }
+    qputenv("TESMORAK_UPDATE_URL", service.url("/api/check-update").toUtf8());
+    update::set_query_timeout_ms(1000);
+
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    QObject owner;
+    watch(&owner, [&] {
+        update::UpdateCheckerWindow* w = checker_window();
+        if (!w || w->update_result != QStringLiteral("error"))
+            return false;
+        shown = w->status_label->text();
+        format = w->status_label->textFormat();
+        return true;
+    });
+    const std::optional<QString> result = update::check_for_updates();
+    update::set_query_timeout_ms(30000);
+    QCOMPARE(result, std::optional<QString>(QStringLiteral("error")));
+    const QString address =
+        service.url("/api/check-update?app_id=10001&current_version=Tesmorak_v1.1.0202508");
+    cause.replace(QStringLiteral("{address}"), address);
+    QCOMPARE(shown, QStringLiteral("检查更新失败: ") + cause);
+    // Server words are shown as they came, never as markup.
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(fx.records_at("ERROR").value(0), QStringLiteral("检查更新异常: ") + cause);
+    if (server == QLatin1String("loop"))
+        QVERIFY(service.count("GET", "/api/elsewhere") >= 5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void CheckSequenceTest::statuses_in_order()

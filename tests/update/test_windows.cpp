@@ -7,6 +7,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 #include "support_update.h"
@@ -40,6 +42,9 @@ private slots:
     void dialog_endings_data();
     void dialog_endings();
     void website_failure_keeps_dialog_open();
+    void opener_answer_is_not_examined();
+    void long_texts_wrap_and_scroll_data();
+    void long_texts_wrap_and_scroll();
 
 private:
     UrlRecorder recorder_;
@@ -293,9 +298,8 @@ void WindowsTest::dialog_endings()
 void WindowsTest::website_failure_keeps_dialog_open()
 {
     UpdateFixture fx;
-    qputenv("TESMORAK_UPDATE_URL", "https://updates.example.com/api/check-update");
-    // A handler that cannot be called: the desktop reports that it could not open the page.
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder_, "no_such_slot");
+    // No service and no web site configured: there is no address to hand to the browser.
+    recorder_.opened.clear();
     update::UpdateDialog d(reply(""));
     QString box_title, box_text;
     bool open_meanwhile = false;
@@ -312,14 +316,117 @@ void WindowsTest::website_failure_keeps_dialog_open()
         QTest::mouseClick(d.website_btn, Qt::LeftButton);
     });
     QCOMPARE(d.exec(), int(QDialog::Accepted));
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder_, "open");
     QVERIFY(open_meanwhile);
     QCOMPARE(box_title, QStringLiteral("错误"));
-    QVERIFY2(box_text.startsWith(QStringLiteral("无法打开官网: ")), qPrintable(box_text));
+    QCOMPARE(box_text, QStringLiteral("无法打开官网: 没有可用的官网地址"));
+    QCOMPARE(recorder_.opened, QList<QUrl>());
     QCOMPARE(d.result_action, QStringLiteral("confirm"));
     const QStringList errors = fx.records_at("ERROR");
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors[0], QStringLiteral("打开官网失败: ") + box_text.mid(QStringLiteral("无法打开官网: ").size()));
+}
+
+void WindowsTest::opener_answer_is_not_examined()
+{
+    UpdateFixture fx;
+    qputenv("TESMORAK_UPDATE_URL", "https://updates.example.com/api/check-update");
+    // A handler that cannot be called: the desktop answers false, yet the address was handed on.
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder_, "no_such_slot");
+    update::UpdateDialog d(reply(""));
+    bool box_shown = false;
+    QTimer::singleShot(0, &d, [&] {
+        QTimer::singleShot(50, &d, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                box_shown = true;
+                box->accept();
+            }
+            d.close();
+        });
+        QTest::mouseClick(d.website_btn, Qt::LeftButton);
+    });
+    const int code = d.exec();
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder_, "open");
+    QCOMPARE(code, int(QDialog::Accepted));
+    QVERIFY(!box_shown);
+    QCOMPARE(d.result_action, QStringLiteral("website"));
+    QCOMPARE(fx.records(), QStringList());
+}
+
+void WindowsTest::long_texts_wrap_and_scroll_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("text");
+    const QString url = QStringLiteral("https://updates.example.com/api/check-update?app_id=10001&"
+                                       "current_version=Tesmorak_v1.1.0202508");
+    QTest::newRow("checker: error with an address")
+        << "checker" << QStringLiteral("检查更新失败: 503 Server Error: <b>Service</b> Unavailable for url: ") + url;
+    QTest::newRow("checker: Chinese text")
+        << "checker" << QStringLiteral("检查更新失败: ") + QString(120, QChar(0x670D));
+    QTest::newRow("dialog: long notes")
+        << "dialog" << QStringLiteral("1. 修复了塔板布置图在大塔径下的筛孔计数问题; ").repeated(12);
+    QTest::newRow("dialog: notes with an address")
+        << "dialog" << QStringLiteral("下载地址: ") + url +
+                         QStringLiteral("&channel=stable&platform=windows-x86_64") +
+                         QStringLiteral(" 修复问题。").repeated(20);
+}
+
+void WindowsTest::long_texts_wrap_and_scroll()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, text);
+    UpdateFixture fx;
+    std::unique_ptr<QWidget> w;
+    QLabel* label = nullptr;
+    QScrollArea* area = nullptr;
+    if (window == QLatin1String("checker")) {
+        auto* c = new update::UpdateCheckerWindow;
+        w.reset(c);
+        c->status_label->setText(text);
+        label = c->status_label;
+        area = c->status_scroll;
+    } else {
+        QJsonObject o = reply("");
+        QJsonObject latest = o.value(QStringLiteral("latest_version")).toObject();
+        latest.insert(QStringLiteral("changelog"), text);
+        o.insert(QStringLiteral("latest_version"), latest);
+        auto* d = new update::UpdateDialog(o);
+        w.reset(d);
+        label = d->changelog_label;
+        area = d->changelog_scroll;
+        text = QStringLiteral("更新说明: ") + text;
+    }
+    const QSize fixed = w->size();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    grab(w.get(), QStringLiteral("long_") + window);
+    QCOMPARE(w->size(), fixed);
+    QCOMPARE(label->text(), text);
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    QVERIFY(label->wordWrap());
+    QCOMPARE(area->widget(), label);
+    // Wrapped to the window's width, an address inside a line too, and the rest of the lines
+    // a scroll away.
+    QVERIFY(area->geometry().right() < w->width());
+    QCOMPARE(label->width(), area->viewport()->width());
+    QVERIFY(!area->horizontalScrollBar()->isVisible());
+    QCOMPARE(label->height(), label->heightForWidth(label->width()));
+    QVERIFY(label->height() > area->viewport()->height());
+    QVERIFY(area->verticalScrollBar()->isVisible());
+    QCOMPARE(area->verticalScrollBar()->maximum(), label->height() - area->viewport()->height());
+    // Nothing runs into the label's right margin, where a word too long for its line would be
+    // cut off.
+    const QImage all = label->grab().toImage();
+    auto ink = [&](int x0, int x1) {
+        int n = 0;
+        for (int y = 0; y < all.height(); ++y)
+            for (int x = x0; x < x1; ++x) {
+                const QColor c = all.pixelColor(x, y);
+                n += c.alpha() > 128 && c.red() < 0xB0 && qAbs(c.red() - c.blue()) < 16;
+            }
+        return n;
+    };
+    QVERIFY(ink(0, all.width()) > 200);
+    QCOMPARE(ink(all.width() - 3, all.width()), 0);
 }
 
 QTEST_MAIN(WindowsTest)

@@ -27,6 +27,8 @@ private slots:
     void query_sends_its_parameters_data();
     void query_sends_its_parameters();
     void query_follows_redirects();
+    void reply_shapes_named_data();
+    void reply_shapes_named();
     void query_failure_records();
     void query_of_a_closed_port();
     void stopped_query_reports_nothing();
@@ -275,6 +277,38 @@ void WorkersTest::query_follows_redirects()
     update::UpdateChecker checker("1", "2", QUrl(server.url("/api/check-update")));
     QCOMPARE(run_query(checker).kind, QStringLiteral("found"));
     QCOMPARE(server.count("GET", "/api/v2/check-update"), 1);
+}
+
+void WorkersTest::reply_shapes_named_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("error"); // empty: an object
+    QTest::newRow("object") << QByteArray(R"( {"success": true} )") << QString();
+    QTest::newRow("empty") << QByteArray() << QStringLiteral("回复为空，不是 JSON");
+    QTest::newRow("blanks") << QByteArray(" \r\n ") << QStringLiteral("回复为空，不是 JSON");
+    QTest::newRow("null") << QByteArray("null") << QStringLiteral("回复是 JSON null，不是 JSON 对象");
+    QTest::newRow("false") << QByteArray(" false\n") << QStringLiteral("回复是 JSON false，不是 JSON 对象");
+    QTest::newRow("number") << QByteArray("-1.5e3") << QStringLiteral("回复是 JSON 数字，不是 JSON 对象");
+    QTest::newRow("text") << QByteArray(R"("{}")") << QStringLiteral("回复是 JSON 字符串，不是 JSON 对象");
+    QTest::newRow("array") << QByteArray("[{}]") << QStringLiteral("回复是 JSON 数组，不是 JSON 对象");
+    // Two values side by side are no JSON text at all, although each alone would be one.
+    QTest::newRow("two values") << QByteArray("1, 2") << QStringLiteral("回复不是有效的 JSON");
+    QTest::newRow("HTML") << QByteArray("<html></html>") << QStringLiteral("回复不是有效的 JSON");
+    QTest::newRow("null and more") << QByteArray("null x") << QStringLiteral("回复不是有效的 JSON");
+}
+
+void WorkersTest::reply_shapes_named()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, error);
+    try {
+        const QJsonObject o = update::reply_object(body);
+        QVERIFY2(error.isEmpty(), "decoded as an object");
+        QCOMPARE(o.value(QStringLiteral("success")), QJsonValue(true));
+    } catch (const std::runtime_error& e) {
+        QVERIFY2(!error.isEmpty(), e.what());
+        QVERIFY2(QString::fromUtf8(e.what()).startsWith(error), e.what());
+    }
 }
 
 void WorkersTest::query_failure_records()

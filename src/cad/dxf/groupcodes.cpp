@@ -6,39 +6,76 @@
 #include <QStringDecoder>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstring>
 
 namespace cad::dxf {
 
 namespace {
 constexpr std::size_t kChunk = 1 << 20;
+// Enough for a group code and any number, with its two line ends.
+constexpr std::size_t kPairRoom = 64;
 }
 
-GroupWriter::GroupWriter(QIODevice& out) : out_(out) { buf_.reserve(kChunk + 4096); }
+GroupWriter::GroupWriter(QIODevice& out) : out_(out) { buf_.resize(kChunk + kPairRoom); }
 
 GroupWriter::~GroupWriter() = default;
 
-void GroupWriter::code(int c)
+char* GroupWriter::room(std::size_t n)
 {
+    if (buf_.size() - used_ < n) {
+        flush();
+        if (buf_.size() < n) buf_.resize(n);
+    }
+    return buf_.data() + used_;
+}
+
+// The code right-aligned in three columns, as "%3d\n" would write it.
+char* GroupWriter::put_code(char* p, int c)
+{
+    if (c >= 0 && c < 10) {
+        p[0] = ' ';
+        p[1] = ' ';
+        p[2] = char('0' + c);
+        p[3] = '\n';
+        return p + 4;
+    }
+    if (c >= 10 && c < 100) {
+        p[0] = ' ';
+        p[1] = char('0' + c / 10);
+        p[2] = char('0' + c % 10);
+        p[3] = '\n';
+        return p + 4;
+    }
     char tmp[16];
-    int n = std::snprintf(tmp, sizeof tmp, "%3d\n", c);
-    buf_.append(tmp, std::size_t(n));
+    const auto res = std::to_chars(tmp, tmp + sizeof tmp, c);
+    const std::size_t n = std::size_t(res.ptr - tmp);
+    for (std::size_t i = n; i < 3; ++i) *p++ = ' ';
+    std::memcpy(p, tmp, n);
+    p += n;
+    *p++ = '\n';
+    return p;
 }
 
 void GroupWriter::text(int c, std::string_view value)
 {
-    code(c);
-    buf_.append(value);
-    buf_.push_back('\n');
-    if (buf_.size() >= kChunk) flush();
+    char* p = put_code(room(value.size() + kPairRoom), c);
+    std::memcpy(p, value.data(), value.size());
+    p += value.size();
+    *p++ = '\n';
+    used_ = std::size_t(p - buf_.data());
 }
 
-void GroupWriter::text(int c, const QString& value)
+std::string GroupWriter::encoded(const QString& value)
 {
     QByteArray u = value.toUtf8();
     for (char& ch : u)
         if (ch == '\n' || ch == '\r') ch = ' ';
-    text(c, std::string_view(u.constData(), std::size_t(u.size())));
+    return std::string(u.constData(), std::size_t(u.size()));
+}
+
+void GroupWriter::text(int c, const QString& value)
+{
+    text(c, encoded(value));
 }
 
 void GroupWriter::content(int c, const QString& value)
@@ -56,34 +93,54 @@ void GroupWriter::content(int c, const QString& value)
 
 void GroupWriter::real(int c, double v)
 {
-    if (v == 0) v = 0;   // no "-0.0"
-    char tmp[32];
-    auto res = std::to_chars(tmp, tmp + sizeof tmp - 3, v);
+    char* p = put_code(room(kPairRoom), c);
+    if (v == 0) {   // also no "-0.0"
+        std::memcpy(p, "0.0\n", 4);
+        used_ = std::size_t(p + 4 - buf_.data());
+        return;
+    }
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    LastReal* last = c >= 0 && c < kCachedCodes ? &last_[c] : nullptr;
+    if (last && last->size && last->bits == bits) {
+        std::memcpy(p, last->text, last->size);
+        used_ = std::size_t(p + last->size - buf_.data());
+        return;
+    }
+    const auto res = std::to_chars(p, p + 28, v);
     char* end = res.ptr;
     bool plain = true;
-    for (char* p = tmp; p < end; ++p)
-        if (*p == '.' || *p == 'e' || *p == 'n' || *p == 'i') plain = false;
+    for (char* q = p; q < end; ++q)
+        if (*q == '.' || *q == 'e' || *q == 'n' || *q == 'i') plain = false;
     if (plain) {
         *end++ = '.';
         *end++ = '0';
     }
-    text(c, std::string_view(tmp, std::size_t(end - tmp)));
+    *end++ = '\n';
+    if (last) {
+        last->bits = bits;
+        last->size = std::uint8_t(end - p);
+        std::memcpy(last->text, p, last->size);
+    }
+    used_ = std::size_t(end - buf_.data());
 }
 
 void GroupWriter::integer(int c, long long v)
 {
-    char tmp[32];
-    auto res = std::to_chars(tmp, tmp + sizeof tmp, v);
-    text(c, std::string_view(tmp, std::size_t(res.ptr - tmp)));
+    char* p = put_code(room(kPairRoom), c);
+    const auto res = std::to_chars(p, p + 24, v);
+    *res.ptr = '\n';
+    used_ = std::size_t(res.ptr + 1 - buf_.data());
 }
 
 void GroupWriter::handle(int c, std::uint64_t h)
 {
-    char tmp[32];
-    auto res = std::to_chars(tmp, tmp + sizeof tmp, h, 16);
-    for (char* p = tmp; p < res.ptr; ++p)
-        if (*p >= 'a' && *p <= 'f') *p = char(*p - 'a' + 'A');
-    text(c, std::string_view(tmp, std::size_t(res.ptr - tmp)));
+    char* p = put_code(room(kPairRoom), c);
+    const auto res = std::to_chars(p, p + 24, h, 16);
+    for (char* q = p; q < res.ptr; ++q)
+        if (*q >= 'a' && *q <= 'f') *q = char(*q - 'a' + 'A');
+    *res.ptr = '\n';
+    used_ = std::size_t(res.ptr + 1 - buf_.data());
 }
 
 void GroupWriter::point(int c, const model::Vec3& p)
@@ -101,10 +158,10 @@ void GroupWriter::point2(int c, double x, double y)
 
 void GroupWriter::flush()
 {
-    if (buf_.empty()) return;
-    qint64 n = out_.write(buf_.data(), qint64(buf_.size()));
-    if (n != qint64(buf_.size())) throw Error("writing the drawing failed: " + out_.errorString().toStdString());
-    buf_.clear();
+    if (used_ == 0) return;
+    qint64 n = out_.write(buf_.data(), qint64(used_));
+    if (n != qint64(used_)) throw Error("writing the drawing failed: " + out_.errorString().toStdString());
+    used_ = 0;
 }
 
 GroupReader::GroupReader(QByteArray data, QString source) : data_(std::move(data)), source_(std::move(source))

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,7 +14,8 @@ class QIODevice;
 
 namespace cad::dxf {
 
-// Buffers pairs and streams them to a device in large chunks.
+// Buffers pairs and streams them to a device in large chunks. Codes and numbers are formatted
+// by hand and std::to_chars straight into the buffer: this is the inner loop of every save.
 class GroupWriter {
 public:
     explicit GroupWriter(QIODevice& out);
@@ -32,10 +34,26 @@ public:
     void point2(int code, double x, double y);
 
     void flush();       // throws cad::Error when the device refuses the data
+
+    // What text(code, QString) writes for `value`, for names written over and over.
+    static std::string encoded(const QString& value);
+
 private:
-    void code(int c);
+    // Makes room for `n` more bytes (flushing, or growing for one oversized value).
+    char* room(std::size_t n);
+    static char* put_code(char* p, int c);
     QIODevice& out_;
     std::string buf_;
+    std::size_t used_ = 0;
+    // The last number written under each small code: holes share radii and rows share their
+    // y, so most numbers of a big drawing were formatted a moment ago.
+    struct LastReal {
+        std::uint64_t bits = 0;
+        std::uint8_t size = 0;   // 0: nothing yet
+        char text[31];
+    };
+    static constexpr int kCachedCodes = 64;
+    LastReal last_[kCachedCodes];
 };
 
 // Reads pairs from the whole file in memory, keeping the line of each pair for error messages.

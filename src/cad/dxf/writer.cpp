@@ -56,6 +56,13 @@ struct Handles {
         layout_paper, mat_byblock, mat_bylayer, mat_global, mlinestyle;
 };
 
+// Names and references as written, worked out once per save instead of once per entity.
+struct Names {
+    std::vector<std::string> layers, text_styles, dim_styles, blocks;
+    std::vector<std::string> layer_linetypes;   // the linetype each layer names, or Continuous
+    std::vector<int> dim_text_styles;           // text style of each dimension style
+};
+
 struct DimRef {
     int block;
     std::uint32_t record;
@@ -90,6 +97,7 @@ private:
     const Drawing& dwg_;
     GroupWriter w_;
     Handles h_{};
+    Names names_;
     std::vector<DimRef> dims_;
     std::vector<std::vector<std::int32_t>> dim_index_;   // per block, per record: index in dims_ or -1
     Extents ext_;
@@ -175,6 +183,24 @@ void Writer::plan()
         }
     }
     ext_ = extents(dwg_, Drawing::kModel);
+
+    auto encode = [](auto const& list, std::vector<std::string>& out) {
+        out.reserve(list.size());
+        for (const auto& item : list) out.push_back(GroupWriter::encoded(item.name));
+    };
+    encode(dwg_.layers, names_.layers);
+    encode(dwg_.text_styles, names_.text_styles);
+    encode(dwg_.dim_styles, names_.dim_styles);
+    encode(dwg_.blocks, names_.blocks);
+    for (const Layer& l : dwg_.layers) {
+        const int lt = dwg_.find_linetype(l.linetype);
+        names_.layer_linetypes.push_back(
+            GroupWriter::encoded(lt >= 0 ? dwg_.linetypes[std::size_t(lt)].name : QStringLiteral("Continuous")));
+    }
+    for (const DimStyle& st : dwg_.dim_styles) {
+        const int ts = dwg_.find_text_style(st.text_style);
+        names_.dim_text_styles.push_back(ts < 0 ? 0 : ts);
+    }
 }
 
 void Writer::header()
@@ -320,8 +346,7 @@ void Writer::tables()
         w_.text(2, l.name);
         w_.integer(70, l.frozen ? 1 : 0);
         w_.integer(62, l.off ? -std::abs(l.color) : std::abs(l.color));
-        int lt = dwg_.find_linetype(l.linetype);
-        w_.text(6, lt >= 0 ? dwg_.linetypes[std::size_t(lt)].name : QStringLiteral("Continuous"));
+        w_.text(6, names_.layer_linetypes[i]);
         if (!l.plot) w_.integer(290, 0);
         w_.integer(370, l.lineweight);
         w_.handle(390, h_.placeholder);
@@ -399,8 +424,7 @@ void Writer::tables()
         w_.integer(271, s.decimals);
         w_.integer(277, 2);
         w_.integer(278, 46);  // '.' as decimal separator
-        int ts = dwg_.find_text_style(s.text_style);
-        w_.handle(340, h_.styles[std::size_t(ts < 0 ? 0 : ts)]);
+        w_.handle(340, h_.styles[std::size_t(names_.dim_text_styles[i])]);
     }
     w_.text(0, "ENDTAB");
 
@@ -486,7 +510,7 @@ void Writer::entity_head(const char* type, std::uint64_t h, std::uint64_t owner,
     w_.handle(5, h);
     w_.handle(330, owner);
     w_.text(100, "AcDbEntity");
-    w_.text(8, dwg_.layers[std::size_t(layer)].name);
+    w_.text(8, names_.layers[std::size_t(layer)]);
     if (color != 256) w_.integer(62, color);
 }
 
@@ -550,7 +574,7 @@ void Writer::entity(const Record& r, const EntityList& l, std::uint64_t owner, c
         w_.content(1, d.text);
         if (d.rotation != 0) w_.real(50, degrees(d.rotation));
         if (d.width_factor != 1) w_.real(41, d.width_factor);
-        w_.text(7, dwg_.text_styles[std::size_t(d.style)].name);
+        w_.text(7, names_.text_styles[std::size_t(d.style)]);
         if (d.halign) w_.integer(72, d.halign);
         if (d.halign || d.valign) w_.point(11, d.align);
         w_.text(100, "AcDbText");
@@ -575,7 +599,7 @@ void Writer::entity(const Record& r, const EntityList& l, std::uint64_t owner, c
             s.remove(0, cut);
         }
         w_.content(1, s);
-        w_.text(7, dwg_.text_styles[std::size_t(d.style)].name);
+        w_.text(7, names_.text_styles[std::size_t(d.style)]);
         if (d.rotation != 0) w_.real(50, degrees(d.rotation));
         break;
     }
@@ -594,7 +618,7 @@ void Writer::entity(const Record& r, const EntityList& l, std::uint64_t owner, c
         w_.integer(71, 5);
         w_.real(42, dimension_length(d, aligned));
         w_.text(1, "");
-        w_.text(3, dwg_.dim_styles[std::size_t(d.style)].name);
+        w_.text(3, names_.dim_styles[std::size_t(d.style)]);
         w_.text(100, "AcDbAlignedDimension");
         w_.point(13, d.ext1);
         w_.point(14, d.ext2);
@@ -607,7 +631,7 @@ void Writer::entity(const Record& r, const EntityList& l, std::uint64_t owner, c
         const InsertData& d = l.inserts[r.slot];
         entity_head("INSERT", r.handle, owner, r.layer, r.color);
         w_.text(100, "AcDbBlockReference");
-        w_.text(2, dwg_.blocks[std::size_t(d.block)].name);
+        w_.text(2, names_.blocks[std::size_t(d.block)]);
         w_.point(10, d.p);
         if (d.sx != 1) w_.real(41, d.sx);
         if (d.sy != 1) w_.real(42, d.sy);
@@ -649,8 +673,7 @@ void Writer::dimension_block(const DimRef& ref)
     w_.real(40, pic.text_height);
     w_.integer(71, 5);
     w_.content(1, mtext_escape(pic.text));
-    int ts = dwg_.find_text_style(st.text_style);
-    w_.text(7, dwg_.text_styles[std::size_t(ts < 0 ? 0 : ts)].name);
+    w_.text(7, names_.text_styles[std::size_t(names_.dim_text_styles[std::size_t(d.style)])]);
     if (pic.text_rotation != 0) w_.real(50, degrees(pic.text_rotation));
 }
 

@@ -375,6 +375,7 @@ namespace {
 struct Context {
     int layer;   // for entities on layer "0"
     int color;   // for colour by block
+    const std::vector<int>* linetypes;   // linetype index of each layer, looked up once per walk
 };
 
 Pen pen_of(const Drawing& dwg, const Record& r, const Context& ctx)
@@ -387,8 +388,7 @@ Pen pen_of(const Drawing& dwg, const Record& r, const Context& ctx)
     if (r.color == 256) p.color = std::abs(lay.color);
     else if (r.color == 0) p.color = ctx.color;
     else p.color = r.color;
-    int lt = dwg.find_linetype(lay.linetype);
-    p.linetype = lt < 0 ? 2 : lt;
+    p.linetype = (*ctx.linetypes)[std::size_t(layer)];
     return p;
 }
 
@@ -524,7 +524,7 @@ void walk_block(const Drawing& dwg, int block, const Transform& t, const Context
             const InsertData& d = l.inserts[r.slot];
             if (d.block < 0 || d.block >= int(dwg.blocks.size())) break;
             Transform inner = Transform::of_insert(d, dwg.blocks[d.block].base).then(t);
-            walk_block(dwg, d.block, inner, Context{pen.layer, pen.color}, sink, depth + 1);
+            walk_block(dwg, d.block, inner, Context{pen.layer, pen.color, ctx.linetypes}, sink, depth + 1);
             break;
         }
         }
@@ -553,7 +553,13 @@ public:
 
 void walk(const Drawing& dwg, int block, const Transform& xf, Sink& sink)
 {
-    walk_block(dwg, block, xf, Context{-1, 7}, sink, 0);
+    std::vector<int> linetypes;
+    linetypes.reserve(dwg.layers.size());
+    for (const Layer& l : dwg.layers) {
+        const int lt = dwg.find_linetype(l.linetype);
+        linetypes.push_back(lt < 0 ? 2 : lt);
+    }
+    walk_block(dwg, block, xf, Context{-1, 7, &linetypes}, sink, 0);
 }
 
 Extents extents(const Drawing& dwg, int block)
