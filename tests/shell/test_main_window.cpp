@@ -7,7 +7,7 @@
 #include <QtTest>
 #include <unistd.h>
 
-#include "help/help_window.h"
+#include "help/help_module.h"
 #include "shell/main_window.h"
 
 class MainWindowTest : public QObject {
@@ -171,7 +171,7 @@ void MainWindowTest::visible_help_window_is_reused()
     make_help({QStringLiteral("1简介/1简介.html")});
     shell::MainWindow w;
     w.show_help_window();
-    QPointer<help::HelpWindow> first = w.help_window.data();
+    QPointer<help::HelpWindowInterface> first = w.help_window.data();
     first->move(300, 300);
     w.show_help_window();
     QCOMPARE(w.help_window.data(), first.data());
