@@ -4,14 +4,33 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QOpenGLContext>
 #include <stdexcept>
 
 #include "core/logging.h"
 #include "shell/startup.h"
 
+// Exported by Qt GUI, declared in its private headers: the context that every GL user shares.
+void qt_gl_set_global_share_context(QOpenGLContext* context);
+
 namespace shell {
 
 namespace {
+
+// The web engine draws through a GL context shared with the widgets. The program does not ask Qt
+// for one at start, which would load the GL driver before anyone needs it; it is made here, just
+// before the web engine comes in, wherever the platform offers GL.
+void provide_share_context()
+{
+    if (QOpenGLContext::globalShareContext())
+        return;
+    auto* context = new QOpenGLContext(QCoreApplication::instance());
+    if (!context->create()) {
+        delete context; // no GL here: the web engine then draws without it
+        return;
+    }
+    qt_gl_set_global_share_context(context);
+}
 
 QStringList& candidates_override()
 {
@@ -43,6 +62,7 @@ help::CreateWindowFunction load_entry()
         }
     if (file.isEmpty())
         fail(QStringLiteral("未找到帮助模块，已查找: ") + files.join(QStringLiteral("、")));
+    provide_share_context();
     // Not unloaded: help windows and the web engine's threads live in it until the program ends.
     auto* library = new QLibrary(file);
     library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
