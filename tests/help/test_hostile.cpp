@@ -83,6 +83,8 @@ void HostileTest::hostile_folders_data()
     QTest::newRow("file name on the result page")
         << QStringList{"1 A/a.html", "1 A/T" + img + ".html"} << QStringList{"x", "findme"} << "search:findme"
         << "T" + img;
+    QTest::newRow("file name on the error page") // "!" stands for bytes that are no UTF-8
+        << QStringList{"1 A/a.html", "1 A/X" + img + ".html"} << QStringList{"x", "!"} << "open:X" + img << "X" + img;
     QTest::newRow("tag left open at the end of a page")
         << QStringList{"1 A/a.html"} << QStringList{QString("findme <img src=x onerror=\"%1\"").arg(kRun)}
         << "search:findme" << "";
@@ -133,7 +135,7 @@ void HostileTest::hostile_folders()
         }
         QString text = texts[i];
         text.replace("@", server).replace("~", QDir::currentPath());
-        write_file(path, text.toUtf8()); // as written: a page may well end inside a tag
+        write_file(path, text == "!" ? QByteArray("\xff\xfe<p>") : text.toUtf8()); // as written: a page may well end inside a tag
     }
     write_file("outside.png", QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg=="));
 
