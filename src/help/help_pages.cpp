@@ -222,7 +222,7 @@ const QString SEARCH_RESULTS_HEADER = lines({
 
 const QString SEARCH_RESULT_ITEM = lines({
     "<div class=\"search-result\">",
-    "    <h3><a href=\"javascript:void(0)\" onclick=\"loadSearchResult({index})\" "
+    "    <h3><a href=\"#\" onclick=\"loadSearchResult({index}); return false;\" "
     "style=\"color: #0066cc; text-decoration: underline;\">{title}</a></h3>",
     "    <p>{highlighted_context}</p>",
     "</div>",

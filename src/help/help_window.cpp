@@ -1,9 +1,11 @@
+// The help window itself: its log and font, construction and panels, the contents tree, the two
+// roads into the web view, the history, scrolling and the stand-alone start.
+
 #include "help/help_window.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
@@ -12,8 +14,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpression>
-#include <QSet>
 #include <QSplitter>
 #include <QStringDecoder>
 #include <QToolBar>
@@ -21,6 +21,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebChannel>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <cstdio>
 #include <stdexcept>
@@ -28,88 +30,20 @@
 
 #include "core/fonts.h"
 #include "core/logging.h"
-#include "core/numbers.h"
+#include "help/help_internal.h"
 
 namespace help {
 
+using detail::assign;
+using detail::kLoggerName;
+
 namespace {
 
-const QString kLoggerName = QStringLiteral("help_system");
-
-// Walks a folder top-down in listing order, not following links to folders.
-void walk(const QString& path, bool is_root, DocStructure& out)
-{
-    QDir dir(path);
-    if (!dir.exists() || !dir.isReadable())
-        return;
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
-    const QString sep = QDir::separator();
-    if (!is_root) {
-        const QString category = QFileInfo(path).fileName();
-        if (category != QLatin1String("Equations")) {
-            auto it = std::find_if(out.begin(), out.end(), [&](const auto& c) { return c.first == category; });
-            if (it == out.end()) {
-                out.emplace_back(category, std::vector<HelpDocument>{});
-                it = out.end() - 1;
-            }
-            QStringList pages;
-            for (const QFileInfo& e : entries)
-                if (!e.isDir() && e.fileName().endsWith(QLatin1String(".html")))
-                    pages << e.fileName();
-            auto stem = [](const QString& name) {
-                qsizetype start = 0;
-                while (start < name.size() && name[start] == QLatin1Char('.'))
-                    ++start;
-                const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-                return dot > start ? name.left(dot) : name;
-            };
-            if (pages.size() == 1 && stem(pages[0]) == category) {
-                it->second.push_back({category, path + sep + pages[0]});
-            } else {
-                for (const QString& p : pages)
-                    it->second.push_back({HelpWindow::_format_document_title(stem(p)), path + sep + p});
-            }
-        }
-    }
-    for (const QFileInfo& e : entries)
-        if (e.isDir() && !e.isSymLink())
-            walk(path + sep + e.fileName(), false, out);
-}
-
-void assign(OrderedMap& map, const QString& key, const QString& value)
-{
-    for (auto& [k, v] : map)
-        if (k == key) {
-            v = value;
-            return;
-        }
-    map.emplace_back(key, value);
-}
-
-std::u32string code_points(const QString& s)
-{
-    const QList<uint> cps = s.toUcs4();
-    return std::u32string(cps.begin(), cps.end());
-}
-
-QString from_code_points(const std::u32string& s, size_t pos = 0, size_t n = std::u32string::npos)
-{
-    const std::u32string part = s.substr(pos, n);
-    return QString::fromUcs4(part.data(), qsizetype(part.size()));
-}
-
-// Lower case one code point at a time, so that positions stay those of the original text.
-std::u32string lower_cps(const QString& s)
-{
-    std::u32string out = code_points(s);
-    for (char32_t& c : out)
-        c = QChar::toLower(c);
-    return out;
-}
 
 // setHtml turns the page into a data URL, which the web engine refuses above 2 MB without a word.
-void set_view_html(QWebEngineView* view, const QString& html, const QUrl& base)
+// Help documents come from the help folder, outside the program: they are shown with scripts off.
+// Only the pages the window writes itself (the result page talks to the window) run scripts.
+void set_view_html(QWebEngineView* view, const QString& html, const QUrl& base, bool scripts)
 {
     if (!view)
         throw std::runtime_error("页面视图不存在");
@@ -122,15 +56,17 @@ void set_view_html(QWebEngineView* view, const QString& html, const QUrl& base)
     }
     if (encoded > 2 * 1024 * 1024)
         throw std::runtime_error("页面内容过大 (" + std::to_string(utf8.size()) + " 字节)，网页视图无法显示");
+    view->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, scripts);
     view->setHtml(html, base);
 }
 
+// Generated pages run scripts, so every text that goes into them is escaped.
 QString error_page(const QString& file_path, const QString& error)
 {
     return fill_template(get_html_base_template(),
                          {{QStringLiteral("extra_head"), QString()},
-                          {QStringLiteral("content"), fill_template(ERROR_TEMPLATE, {{QStringLiteral("file_path"), file_path},
-                                                                                     {QStringLiteral("error"), error}})}});
+                          {QStringLiteral("content"), fill_template(ERROR_TEMPLATE, {{QStringLiteral("file_path"), escape_html(file_path)},
+                                                                                     {QStringLiteral("error"), escape_html(error)}})}});
 }
 
 void print_stdout(const QString& line)
@@ -200,7 +136,7 @@ bool set_font(QApplication& app)
 
 // ---- construction ---------------------------------------------------------------------------
 
-HelpWindow::HelpWindow() : QMainWindow(nullptr)
+HelpWindow::HelpWindow()
 {
     logger(); // the help log's first set-up; its failure keeps the window from being built
     try {
@@ -348,44 +284,6 @@ void HelpWindow::create_right_panel(QSplitter* splitter)
     splitter->addWidget(right_frame);
 }
 
-// ---- catalogue ------------------------------------------------------------------------------
-
-DocStructure HelpWindow::scan_help_directory(const QString& help_dir)
-{
-    if (!QFileInfo::exists(help_dir)) {
-        logger().error(QStringLiteral("错误: 帮助文档目录 ") + help_dir + QStringLiteral(" 不存在"));
-        return {};
-    }
-    DocStructure out;
-    QElapsedTimer timer;
-    timer.start();
-    walk(help_dir, true, out);
-    const double secs = double(timer.nsecsElapsed()) / 1e9;
-    logger().info(QStringLiteral("扫描完成，耗时: ") + QString::number(core::round_to(secs, 2), 'f', 2) +
-                  QStringLiteral("秒"));
-    return out;
-}
-
-QString HelpWindow::_format_document_title(const QString& filename)
-{
-    if (filename.isEmpty() || !filename.contains(QLatin1Char('.')))
-        return filename;
-    const QList<uint> cps = filename.toUcs4();
-    auto is_digit = [](uint c) {
-        const auto cat = QChar::category(char32_t(c));
-        return cat == QChar::Number_DecimalDigit || (QChar::digitValue(char32_t(c)) >= 0 && cat == QChar::Number_Other);
-    };
-    if (!is_digit(cps[0]))
-        return filename;
-    qsizetype run = 0;
-    while (run < cps.size() && (is_digit(cps[run]) || cps[run] == '.'))
-        ++run;
-    if (run == cps.size())
-        return filename;
-    const QString head = QString::fromUcs4(reinterpret_cast<const char32_t*>(cps.constData()), run);
-    return head + QLatin1Char(' ') + filename.mid(head.size());
-}
-
 // ---- contents tree --------------------------------------------------------------------------
 
 void HelpWindow::init_help_content()
@@ -435,7 +333,7 @@ void HelpWindow::on_tree_item_clicked(QTreeWidgetItem* item, int)
 
 void HelpWindow::show_category_info(const QString& category_name)
 {
-    const QString content = fill_template(CATEGORY_INFO_TEMPLATE, {{QStringLiteral("category_name"), category_name}});
+    const QString content = fill_template(CATEGORY_INFO_TEMPLATE, {{QStringLiteral("category_name"), escape_html(category_name)}});
     display_html_content(fill_template(get_html_base_template(),
                                        {{QStringLiteral("extra_head"), QString()}, {QStringLiteral("content"), content}}));
 }
@@ -452,7 +350,7 @@ void HelpWindow::load_html_file(const QString& file_path, bool add_entry)
     try {
         const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(file_path));
         const QUrl base = QUrl::fromLocalFile(QFileInfo(absolute).path() + QLatin1Char('/'));
-        set_view_html(content_browser, *content, base);
+        set_view_html(content_browser, *content, base, false);
         current_path_ = file_path;
         if (add_entry)
             add_to_history(file_path);
@@ -527,19 +425,19 @@ void HelpWindow::load_html_file_and_select_tree(const QString& file_path, const 
 void HelpWindow::display_html_content(const QString& html_content)
 {
     try {
-        set_view_html(content_browser, html_content, QUrl());
+        set_view_html(content_browser, html_content, QUrl(), true);
     } catch (const std::exception& e) {
-        const QString body = fill_template(DISPLAY_ERROR_TEMPLATE, {{QStringLiteral("error"), QString::fromUtf8(e.what())},
-                                                                   {QStringLiteral("content"), html_content}});
+        const QString body = fill_template(DISPLAY_ERROR_TEMPLATE, {{QStringLiteral("error"), escape_html(QString::fromUtf8(e.what()))},
+                                                                   {QStringLiteral("content"), escape_html(html_content)}});
         const QString page = fill_template(get_html_base_template(), {{QStringLiteral("extra_head"), get_display_error_css()},
                                                                       {QStringLiteral("content"), body}});
-        set_view_html(content_browser, page, QUrl());
+        set_view_html(content_browser, page, QUrl(), true);
     }
 }
 
 void HelpWindow::show_error_content(const QString& message)
 {
-    const QString content = fill_template(SYSTEM_ERROR_TEMPLATE, {{QStringLiteral("message"), message}});
+    const QString content = fill_template(SYSTEM_ERROR_TEMPLATE, {{QStringLiteral("message"), escape_html(message)}});
     display_html_content(fill_template(get_html_base_template(),
                                        {{QStringLiteral("extra_head"), QString()}, {QStringLiteral("content"), content}}));
 }
@@ -589,186 +487,7 @@ void HelpWindow::go_forward()
     }
 }
 
-// ---- search ---------------------------------------------------------------------------------
-
-std::optional<QString> HelpWindow::_get_cached_content(const QString& file_path) const
-{
-    for (const auto& [path, text] : _content_cache)
-        if (path == file_path)
-            return text;
-    return std::nullopt;
-}
-
-void HelpWindow::_cache_content(const QString& file_path, const QString& content)
-{
-    if (int(_content_cache.size()) >= _cache_size_limit && !_content_cache.empty()) {
-        const QString oldest_key = _content_cache.front().first;
-        _content_cache.erase(_content_cache.begin());
-        logger().debug(QStringLiteral("缓存已满，清除条目: ") + oldest_key);
-    }
-    assign(_content_cache, file_path, content);
-    logger().debug(QStringLiteral("缓存文件内容: ") + file_path);
-}
-
-SearchResults HelpWindow::_search_tree_nodes(const QString& search_text) const
-{
-    const std::u32string search_text_lower = lower_cps(search_text);
-    SearchResults results;
-    for (int i = 0; i < tree_widget->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* category = tree_widget->topLevelItem(i);
-        for (int j = 0; j < category->childCount(); ++j) {
-            const QString text = category->child(j)->text(0);
-            if (lower_cps(text).find(search_text_lower) == std::u32string::npos)
-                continue;
-            QString path;
-            for (const auto& [title, p] : doc_paths)
-                if (title == text)
-                    path = p;
-            results.push_back({text, path,
-                               QStringLiteral("在文档标题中找到关键词 '") + escape_html(search_text) + QLatin1Char('\''),
-                               QStringLiteral("title_match")});
-        }
-    }
-    return results;
-}
-
-SearchResults HelpWindow::_merge_search_results(const SearchResults& tree_results, const SearchResults& content_results)
-{
-    SearchResults all_results;
-    QSet<QString> seen_paths;
-    for (const SearchResults* list : {&tree_results, &content_results})
-        for (const SearchResult& r : *list)
-            if (!seen_paths.contains(r.path)) {
-                all_results.push_back(r);
-                seen_paths.insert(r.path);
-            }
-    return all_results;
-}
-
-void HelpWindow::_store_search_result_paths(const SearchResults& search_results)
-{
-    OrderedMap paths;
-    for (size_t i = 0; i < search_results.size(); ++i)
-        paths.emplace_back(QStringLiteral("search_result_") + QString::number(i), search_results[i].path);
-    search_result_paths = std::move(paths);
-}
-
-QString HelpWindow::_build_search_results_content(const QString& search_text, const SearchResults& search_results)
-{
-    QString body = fill_template(SEARCH_RESULTS_HEADER, {{QStringLiteral("search_text"), escape_html(search_text)},
-                                                         {QStringLiteral("result_count"), QString::number(search_results.size())}});
-    for (size_t i = 0; i < search_results.size(); ++i)
-        body += fill_template(SEARCH_RESULT_ITEM,
-                              {{QStringLiteral("index"), QString::number(i)},
-                               {QStringLiteral("title"), search_results[i].title},
-                               {QStringLiteral("highlighted_context"),
-                                _highlight_search_text(search_text, search_results[i].context)}});
-    return body;
-}
-
-QString HelpWindow::_highlight_search_text(const QString& search_text, const QString& context)
-{
-    const std::u32string needle = code_points(search_text);
-    const std::u32string text = code_points(context);
-    if (needle.empty() || needle.size() > text.size())
-        return context;
-    auto same = [](char32_t a, char32_t b) {
-        return a == b || QChar::toLower(a) == QChar::toLower(b) || QChar::toUpper(a) == QChar::toUpper(b);
-    };
-    QString out;
-    size_t copied = 0;
-    size_t i = 0;
-    while (i + needle.size() <= text.size()) {
-        size_t k = 0;
-        while (k < needle.size() && same(text[i + k], needle[k]))
-            ++k;
-        if (k < needle.size()) {
-            ++i;
-            continue;
-        }
-        out += from_code_points(text, copied, i - copied);
-        out += QStringLiteral("<span style=\"background-color: #ffff00; font-weight: bold;\">") +
-               from_code_points(text, i, needle.size()) + QStringLiteral("</span>");
-        i += needle.size();
-        copied = i;
-    }
-    out += from_code_points(text, copied);
-    return out;
-}
-
-void HelpWindow::on_search_button_clicked()
-{
-    try {
-        const QString search_text = search_box->text().trimmed();
-        if (search_text.isEmpty()) {
-            display_html_content(QStringLiteral("请输入搜索关键词。"));
-            return;
-        }
-        search_content(search_text);
-    } catch (const std::exception& e) {
-        logger().error(QStringLiteral("搜索时出错: ") + QString::fromUtf8(e.what()));
-    }
-}
-
-void HelpWindow::search_content(const QString& search_text)
-{
-    if (search_text.trimmed().isEmpty())
-        return;
-    const SearchResults title_hits = _search_tree_nodes(search_text);
-    const SearchResults content_hits = search_html_content(search_text);
-    const SearchResults merged = _merge_search_results(title_hits, content_hits);
-    if (!merged.empty())
-        show_search_results(search_text, merged);
-    else
-        show_search_result(search_text);
-}
-
-void HelpWindow::show_search_result(const QString& search_text)
-{
-    const QString content = fill_template(SEARCH_NO_RESULT_TEMPLATE, {{QStringLiteral("search_text"), escape_html(search_text)}});
-    display_html_content(fill_template(get_html_base_template(),
-                                       {{QStringLiteral("extra_head"), QString()}, {QStringLiteral("content"), content}}));
-}
-
-SearchResults HelpWindow::search_html_content(const QString& search_text)
-{
-    static const QRegularExpression tag(QStringLiteral("<[^>]+>"));
-    SearchResults results;
-    const std::u32string search_lower = lower_cps(search_text);
-    const QString search_lower_text = from_code_points(search_lower);
-    QElapsedTimer timer;
-    timer.start();
-    int cache_hits = 0;
-    int cache_misses = 0;
-    const OrderedMap entries = doc_paths;
-    for (const auto& [title, file_path] : entries) {
-        try {
-            std::optional<QString> content = _get_cached_content(file_path);
-            if (content) {
-                ++cache_hits;
-            } else {
-                content = _read_file_content(file_path);
-                if (!content)
-                    continue;
-                _cache_content(file_path, *content);
-                ++cache_misses;
-            }
-            QString stripped = *content;
-            stripped.remove(tag);
-            if (lower_cps(stripped).find(search_lower) == std::u32string::npos)
-                continue;
-            results.push_back({title, file_path, extract_context(stripped, search_lower_text), QString()});
-        } catch (const std::exception& e) {
-            logger().error(QStringLiteral("搜索文件 ") + file_path + QStringLiteral(" 时出错: ") + QString::fromUtf8(e.what()));
-        }
-    }
-    const double secs = double(timer.nsecsElapsed()) / 1e9;
-    logger().info(QStringLiteral("搜索完成，关键词: '") + search_text + QStringLiteral("'，找到 ") +
-                  QString::number(results.size()) + QStringLiteral(" 个结果，缓存命中: ") + QString::number(cache_hits) +
-                  QStringLiteral("，缓存未命中: ") + QString::number(cache_misses) + QStringLiteral("，耗时: ") +
-                  QString::number(core::round_to(secs, 2), 'f', 2) + QStringLiteral("秒"));
-    return results;
-}
+// ---- file reading ---------------------------------------------------------------------------
 
 std::optional<QString> HelpWindow::_read_file_content(const QString& file_path)
 {
@@ -809,38 +528,6 @@ std::optional<QString> HelpWindow::_read_file_content(const QString& file_path)
     return text;
 }
 
-QString HelpWindow::extract_context(const QString& text, const QString& search_term, int context_length)
-{
-    const std::u32string original = code_points(text);
-    const std::u32string lower_text = lower_cps(text);
-    const std::u32string lower_term = lower_cps(search_term);
-    const size_t length = original.size();
-    const size_t position = lower_text.find(lower_term);
-    if (position == std::u32string::npos) {
-        if (length > size_t(std::max(context_length, 0)))
-            return from_code_points(original, 0, size_t(context_length)) + QStringLiteral("...");
-        return text;
-    }
-    const long long half = context_length / 2;
-    const long long start = std::max<long long>(0, (long long)position - half);
-    const long long end = std::min<long long>((long long)length, (long long)(position + code_points(search_term).size()) + half);
-    QString excerpt = start < end ? from_code_points(original, size_t(start), size_t(end - start)) : QString();
-    if (start > 0)
-        excerpt.prepend(QStringLiteral("..."));
-    if (end < (long long)length)
-        excerpt.append(QStringLiteral("..."));
-    return excerpt;
-}
-
-void HelpWindow::show_search_results(const QString& search_text, const SearchResults& search_results)
-{
-    _store_search_result_paths(search_results);
-    const QString body = _build_search_results_content(search_text, search_results);
-    const QString extra_head = get_search_results_css() + SEARCH_RESULTS_JS;
-    display_html_content(fill_template(get_html_base_template(),
-                                       {{QStringLiteral("extra_head"), extra_head}, {QStringLiteral("content"), body}}));
-}
-
 // ---- scrolling ------------------------------------------------------------------------------
 
 void HelpWindow::scroll_to_bottom()
@@ -853,7 +540,8 @@ void HelpWindow::scroll_to_bottom()
                                                               "                top: document.body.scrollHeight,\n"
                                                               "                behavior: 'smooth'\n"
                                                               "            });\n"
-                                                              "            "));
+                                                              "            "),
+                                               QWebEngineScript::ApplicationWorld);
     } catch (const std::exception& e) {
         logger().error(QStringLiteral("滚动到底部时出错: ") + QString::fromUtf8(e.what()));
     }
@@ -882,7 +570,8 @@ void HelpWindow::scroll_to_anchor(const QString& anchor_id)
                                               "                });\n"
                                               "            }\n"
                                               "            }");
-        content_browser->page()->runJavaScript(script);
+        // Its own world: it runs on documents, whose scripts are off, and shares nothing with them.
+        content_browser->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld);
     } catch (const std::exception& e) {
         logger().error(QStringLiteral("滚动到锚点 ") + anchor_id + QStringLiteral(" 时出错: ") + QString::fromUtf8(e.what()));
     }
@@ -914,5 +603,6 @@ int main(int argc, char** argv)
         return 1;
     }
 }
+
 
 } // namespace help

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "help/help_module.h"
+
 class QAction;
 class QApplication;
 class QBoxLayout;
@@ -27,7 +29,6 @@ class Logger;
 
 namespace help {
 
-inline const QString HELP_DIR = QStringLiteral("Tesmorak HELP//HELPContent");
 inline const QString WINDOW_TITLE = QStringLiteral("Tesmorak HELP");
 inline constexpr int WINDOW_GEOMETRY[4] = {100, 100, 1000, 600};
 inline const QList<int> SPLITTER_SIZES = {300, 900};
@@ -49,6 +50,9 @@ bool set_font(QApplication& app);
 // Page templates: placeholders are names in braces, "{{" and "}}" stand for single braces.
 using TemplateValues = std::vector<std::pair<QString, QString>>;
 QString fill_template(const QString& tmpl, const TemplateValues& values);
+// Name order with numbers by their value: "4.1" before "4.2", "9" before "10".
+bool natural_less(const QString& a, const QString& b);
+
 // The five HTML special characters replaced by character references.
 QString escape_html(const QString& text);
 
@@ -83,9 +87,6 @@ struct SearchResult {
 };
 using SearchResults = std::vector<SearchResult>;
 
-// Ordered text-to-text mapping: a key assigned again keeps its place.
-using OrderedMap = std::vector<std::pair<QString, QString>>;
-
 class HelpWindow;
 
 // The object that the result page's script reaches as "bridge".
@@ -118,7 +119,7 @@ private:
     bool _handle_search_result_link(const QUrl& url);
 };
 
-class HelpWindow : public QMainWindow {
+class HelpWindow : public HelpWindowInterface {
     Q_OBJECT
 public:
     HelpWindow();
@@ -162,7 +163,7 @@ public:
     bool select_tree_item_by_file_path(const QString& file_path);
     // The entry point for the shell, links and search results.
     void load_html_file_and_select_tree(const QString& file_path, const QString& title = QString(),
-                                        bool add_to_history = true);
+                                        bool add_to_history = true) override;
     void show_category_info(const QString& category_name);
     void show_error_content(const QString& message);
     void display_html_content(const QString& html_content);
@@ -174,16 +175,19 @@ public:
     void show_search_result(const QString& search_text);
     SearchResults search_html_content(const QString& search_text);
     static std::optional<QString> _read_file_content(const QString& file_path);
+    // The text a reader sees of a page: its title and body, without markup, comments, scripts or
+    // styles, character references decoded, white space collapsed.
+    static QString page_text(const QString& html);
     static QString extract_context(const QString& text, const QString& search_term,
                                    int context_length = CONTEXT_LENGTH);
     void show_search_results(const QString& search_text, const SearchResults& search_results);
 
-    void scroll_to_bottom();
-    void scroll_to_anchor(const QString& anchor_id);
+    void scroll_to_bottom() override;
+    void scroll_to_anchor(const QString& anchor_id) override;
 
-    // The document last shown, as its path was given (for tests and the shell's tests).
-    QString current_path() const { return current_path_; }
-    QTreeWidget* tree() const { return tree_widget; }
+    const OrderedMap& documents() const override { return doc_paths; }
+    QString current_path() const override { return current_path_; }
+    QTreeWidget* tree() const override { return tree_widget; }
     QWebEngineView* view() const { return content_browser; }
 
 public slots:

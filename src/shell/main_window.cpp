@@ -12,7 +12,8 @@
 
 #include "core/logging.h"
 #include "graphical/fig_window.h"
-#include "help/help_window.h"
+#include "help/help_module.h"
+#include "shell/help_loader.h"
 #include "shell/startup.h"
 #include "stages/caltn_window.h"
 #include "tray/tb_window.h"
@@ -104,7 +105,7 @@ void MainWindow::show_help_window(const QString& target_section, const QString& 
             // The hidden window is replaced; it goes once the event loop gets to it.
             if (help_window)
                 help_window->deleteLater();
-            help_window = new help::HelpWindow();
+            help_window = create_help_window();
             help_window->setWindowModality(Qt::NonModal);
             const QRect g = geometry();
             help_window->move(g.x() + 10, g.y());
@@ -132,7 +133,7 @@ void MainWindow::_navigate_to_help_page(int tab_index)
         const auto it = tab_to_help_mapping.find(tab_index);
         if (it == tab_to_help_mapping.end() || !help_window)
             return;
-        for (const auto& [title, path] : help_window->doc_paths) {
+        for (const auto& [title, path] : help_window->documents()) {
             if (title == it->second) {
                 help_window->load_html_file_and_select_tree(path, title);
                 return;
@@ -150,15 +151,15 @@ void MainWindow::_find_and_load_help_page(const QString& target_title)
         if (!help_window)
             return;
         const QString target = target_title.toLower();
-        for (const auto& [title, path] : help_window->doc_paths) {
+        for (const auto& [title, path] : help_window->documents()) {
             const QString t = title.toLower();
             if (t.contains(target) || target.contains(t)) {
                 help_window->load_html_file_and_select_tree(path, title);
                 return;
             }
         }
-        if (!help_window->doc_paths.empty()) {
-            const auto& first = help_window->doc_paths.front();
+        if (!help_window->documents().empty()) {
+            const auto& first = help_window->documents().front();
             help_window->load_html_file_and_select_tree(first.second, first.first);
         }
     } catch (const std::exception& e) {
@@ -171,7 +172,7 @@ void MainWindow::_navigate_to_specific_section(const QString& section_name, cons
     try {
         if (!help_window)
             return;
-        for (const auto& [title, path] : help_window->doc_paths) {
+        for (const auto& [title, path] : help_window->documents()) {
             if (title.contains(section_name)) {
                 help_window->load_html_file_and_select_tree(path, title);
                 QTimer::singleShot(500, this, [this, anchor_id] {

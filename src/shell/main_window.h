@@ -15,7 +15,7 @@ class QPushButton;
 class QVBoxLayout;
 
 namespace help {
-class HelpWindow;
+class HelpWindowInterface;
 }
 namespace tray {
 class tbMainWindow;
@@ -57,7 +57,7 @@ public:
     std::unique_ptr<graphical::FigMainWindow> fig_window;
     std::array<QSize, 4> page_sizes;
     std::array<QSize, 4> page_min_sizes;
-    QPointer<help::HelpWindow> help_window;
+    QPointer<help::HelpWindowInterface> help_window;
 
     // How many main windows this process has built (start-up builds one at most).
     static inline int instances_built = 0;

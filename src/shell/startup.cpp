@@ -146,8 +146,8 @@ int run()
     core::setup_logging();
     allow_webengine_as_root();
 
-    // The help window's web view shares GL contexts with the widgets; this must precede the app.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No shared GL context: it would load the GL driver at start for the help window's web view
+    // alone, which now comes with the help module and draws without one.
     static int argc = 1;
     static char arg0[] = "Tesmorak";
     static char* argv[] = {arg0, nullptr};

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVariant>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 #include <QtTest>
 #include <memory>
@@ -73,13 +74,16 @@ inline QStringList log_messages(const QString& level = QString())
     return out;
 }
 
-// Runs a script in the page and waits for its result.
-inline QVariant js(QWebEngineView* view, const QString& script)
+// Runs a script in the page and waits for its result. Help documents run no scripts of their
+// own, so the test's scripts run in a world of their own beside the page's (the same document);
+// `main_world` reaches the page's own globals, where the page runs scripts.
+inline QVariant js(QWebEngineView* view, const QString& script, bool main_world = false)
 {
     QVariant result;
     bool done = false;
     QEventLoop loop;
-    view->page()->runJavaScript(script, [&](const QVariant& v) {
+    const quint32 world = main_world ? QWebEngineScript::MainWorld : QWebEngineScript::ApplicationWorld;
+    view->page()->runJavaScript(script, world, [&](const QVariant& v) {
         result = v;
         done = true;
         loop.quit();

@@ -16,6 +16,9 @@ private slots:
     void titles_data();
     void titles();
     void scan_layout();
+    void name_order_data();
+    void name_order();
+    void scan_sorts_by_section_number();
     void scan_single_page_rule_data();
     void scan_single_page_rule();
     void scan_missing_folder_logs_error();
@@ -100,6 +103,50 @@ void CatalogueTest::scan_layout()
     QCOMPARE(sorted, QStringList({"A:a1", "B:b1", "Dots:.html", "Empty:", "Sub:s", "dir.html:", "equations:q"}));
     QVERIFY(got.indexOf("A:a1") < got.indexOf("B:b1"));
     QVERIFY(got.indexOf("A:a1") < got.indexOf("dir.html:"));
+}
+
+void CatalogueTest::name_order_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("chapters by value") << "9 图解" << "10 附录";
+    QTest::newRow("sections") << "4.1 塔板" << "4.2 溢流区";
+    QTest::newRow("section 10 after 9") << "3.9 吊柱" << "3.10 总高";
+    QTest::newRow("chapter before its sections") << "4" << "4.1";
+    QTest::newRow("leading zeros") << "02 b" << "10 a";
+    QTest::newRow("text after equal numbers") << "3.2 人孔" << "3.2 人孔补充";
+    QTest::newRow("digits before letters") << "1 x" << "a";
+    QTest::newRow("full-width digits by value") << QString::fromUtf8("９") << QString::fromUtf8("１０");
+    QTest::newRow("long numbers") << "99999999999999999998" << "99999999999999999999";
+    QTest::newRow("file names") << "4.2溢流区.html" << "4.10筛孔.html";
+}
+
+void CatalogueTest::name_order()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QVERIFY(help::natural_less(first, second));
+    QVERIFY(!help::natural_less(second, first));
+    QVERIFY(!help::natural_less(first, first));
+}
+
+void CatalogueTest::scan_sorts_by_section_number()
+{
+    // Made in shuffled order, so that no listing order can pass for the right one.
+    const QStringList pages = {"6图解求理论板/6.2 b.html", "10 附录/10 附录.html", "4板式塔塔板布置图/4.2溢流区.html",
+                               "1软件简介/1软件简介.html", "4板式塔塔板布置图/4.10筛孔.html", "Equations/e1.html",
+                               "3板式塔工艺条件图/3.2人孔.html", "4板式塔塔板布置图/4.1塔板.html", "9 其他/9 其他.html",
+                               "6图解求理论板/6.1 a.html", "2快速入门/2快速入门.html", "3板式塔工艺条件图/3.1 表单.html"};
+    for (const QString& p : pages)
+        write_file("h/" + p, "x");
+    QCOMPARE(flatten(HelpWindow::scan_help_directory("h")),
+             QStringList({"1软件简介:1软件简介", "2快速入门:2快速入门", "3板式塔工艺条件图:3.1  表单,3.2 人孔",
+                          "4板式塔塔板布置图:4.1 塔板,4.2 溢流区,4.10 筛孔", "6图解求理论板:6.1  a,6.2  b",
+                          "9 其他:9 其他", "10 附录:10 附录"}));
+    // The start document is the first chapter's.
+    make_help({{"4板式塔塔板布置图/4.2溢流区.html", page("x")}, {"1软件简介/1软件简介.html", page("x")}});
+    HelpWindow w;
+    QCOMPARE(w.current_path(), path_of(w, "1软件简介"));
 }
 
 void CatalogueTest::scan_single_page_rule_data()

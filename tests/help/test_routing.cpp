@@ -41,6 +41,8 @@ private slots:
 
     void decisions_data();
     void decisions();
+    void unclicked_and_frame_requests_data();
+    void unclicked_and_frame_requests();
     void without_help_window();
     void followed_links();
 
@@ -82,6 +84,64 @@ void RoutingTest::decisions_data()
     QTest::newRow("about") << "about:blank" << true << "-" << false << "";
     QTest::newRow("mail") << "mailto:someone@example.com" << false << "-" << false << "";
     QTest::newRow("other program") << "ms-settings:display" << false << "-" << false << "";
+    QTest::newRow("script link") << "javascript:document.title='x'" << false << "-" << false << "";
+}
+
+void RoutingTest::unclicked_and_frame_requests_data()
+{
+    QTest::addColumn<QString>("url"); // as in decisions
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("main_frame");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("recorded");
+    const int click = QWebEnginePage::NavigationTypeLinkClicked;
+    const int redirect = QWebEnginePage::NavigationTypeRedirect; // a refresh or a redirect
+    const int other = QWebEnginePage::NavigationTypeOther;
+    const int typed = QWebEnginePage::NavigationTypeTyped;
+    // Nothing leaves the window unless the user clicked it in the page itself.
+    QTest::newRow("web refresh") << "http://example.com/r" << redirect << true << false << "-";
+    QTest::newRow("web typed") << "https://example.com/r" << typed << true << false << "-";
+    QTest::newRow("web frame") << "http://example.com/f" << other << false << false << "-";
+    QTest::newRow("web link in a frame") << "https://example.com/f" << click << false << false << "-";
+    // Only the main frame reaches the history, and only by a click.
+    QTest::newRow("document refresh") << "file://@/A/b.html" << redirect << true << false << "-";
+    QTest::newRow("document frame") << "file://@/A/a.html" << other << false << false << "-";
+    QTest::newRow("document link in a frame") << "file://@/A/b.html" << click << false << false << "-";
+    QTest::newRow("result key in a frame") << "file://search_result_3" << other << false << false << "-";
+    QTest::newRow("outside file in a frame") << "file://~/outside.html" << other << false << false << "-";
+    // What a frame may show: pictures of the help folder and inline data.
+    QTest::newRow("picture frame") << "file://@/A/pic.png" << other << false << true << "-";
+    QTest::newRow("data frame") << "data:text/html,<p>x</p>" << other << false << true << "-";
+    QTest::newRow("empty frame") << "about:blank" << other << false << true << "-";
+    // The result page's own fallback navigates by script.
+    QTest::newRow("result fallback by script") << "file://search_result_3" << other << true << false << "*";
+    QTest::newRow("picture by refresh") << "file://@/A/pic.png" << redirect << true << true << "-";
+}
+
+void RoutingTest::unclicked_and_frame_requests()
+{
+    QFETCH(QString, url);
+    QFETCH(int, type);
+    QFETCH(bool, main_frame);
+    QFETCH(bool, accepted);
+    QFETCH(QString, recorded);
+    HelpWindow w;
+    const QString stored = w.doc_paths.back().second;
+    w.search_result_paths = {{"search_result_3", stored}};
+    const QStringList history = w.navigation_history;
+    const QString shown = w.current_path();
+    auto* page = qobject_cast<help::CustomWebEnginePage*>(w.content_browser->page());
+    url.replace("@", QFileInfo(help::HELP_DIR).absoluteFilePath()).replace("~", QDir::currentPath());
+    QCOMPARE(page->acceptNavigationRequest(QUrl(url, QUrl::TolerantMode), QWebEnginePage::NavigationType(type), main_frame),
+             accepted);
+    QVERIFY(browser_.urls.isEmpty());
+    if (recorded == "-") {
+        QCOMPARE(w.navigation_history, history);
+        QCOMPARE(w.current_path(), shown);
+    } else {
+        QCOMPARE(w.navigation_history, history + QStringList{stored});
+    }
+    QVERIFY(log_messages("ERROR").isEmpty());
 }
 
 void RoutingTest::decisions()
@@ -99,7 +159,7 @@ void RoutingTest::decisions()
     auto* page = qobject_cast<help::CustomWebEnginePage*>(w.content_browser->page());
     url.replace("@", QFileInfo(help::HELP_DIR).absoluteFilePath()).replace("~", QDir::currentPath());
     const QUrl u = url.startsWith("search_result_") ? QUrl(url) : QUrl(url, QUrl::TolerantMode);
-    QCOMPARE(page->acceptNavigationRequest(u, QWebEnginePage::NavigationTypeLinkClicked, false), accepted);
+    QCOMPARE(page->acceptNavigationRequest(u, QWebEnginePage::NavigationTypeLinkClicked, true), accepted);
     if (recorded == "-") {
         QCOMPARE(w.navigation_history, history);
     } else {
@@ -130,6 +190,8 @@ void RoutingTest::without_help_window()
     QVERIFY(page.acceptNavigationRequest(QUrl::fromLocalFile(help_abs("A/b.html")), QWebEnginePage::NavigationTypeLinkClicked, true));
     QVERIFY(page.acceptNavigationRequest(QUrl("file://search_result_1"), QWebEnginePage::NavigationTypeTyped, true) == false);
     QVERIFY(!page.acceptNavigationRequest(QUrl("https://example.com"), QWebEnginePage::NavigationTypeTyped, true));
+    QVERIFY(browser_.urls.isEmpty()); // not clicked
+    QVERIFY(!page.acceptNavigationRequest(QUrl("https://example.com"), QWebEnginePage::NavigationTypeLinkClicked, true));
     QCOMPARE(browser_.urls.size(), 1);
 }
 

@@ -60,7 +60,7 @@ void SearchTest::title_search()
     QCOMPARE(hits[0].type, QString("title_match"));
     const SearchResults amp = w._search_tree_nodes("&D");
     QCOMPARE(amp.size(), size_t(1));
-    QCOMPARE(amp[0].context, QString::fromUtf8("在文档标题中找到关键词 '&amp;D'"));
+    QCOMPARE(amp[0].context, QString::fromUtf8("在文档标题中找到关键词 '&D'")); // plain text, escaped on the page
 }
 
 void SearchTest::full_text_search_data()
@@ -72,10 +72,16 @@ void SearchTest::full_text_search_data()
     QTest::newRow("split by inline tags") << page("<p>re<b>flux</b></p>") << "reflux" << true;
     QTest::newRow("inside a tag") << page("<p class=\"refluxy\">x</p>") << "reflux" << false;
     QTest::newRow("title element") << QByteArray("<html><head><title>Reflux</title></head><body>x</body></html>") << "reflux" << true;
-    QTest::newRow("entity not decoded") << page("a&nbsp;b") << "nbsp" << true;
-    QTest::newRow("entity as character") << page("a&nbsp;b") << QString("a") + QChar(0xA0) + "b" << false;
+    QTest::newRow("reference not searched as written") << page("a&nbsp;b") << "nbsp" << false;
+    QTest::newRow("reference as its character") << page("a&nbsp;b") << QString("a") + QChar(0xA0) + "b" << true;
+    QTest::newRow("escaped markup is text") << page("x &lt;img&gt; y") << "<img>" << true;
+    QTest::newRow("script text") << page("<script>var secret = 1;</script>x") << "secret" << false;
+    QTest::newRow("style text") << QByteArray("<html><head><style>p { color: red }</style></head><body>x</body></html>") << "color" << false;
+    QTest::newRow("comment") << page("<!-- hidden words -->x") << "hidden" << false;
+    QTest::newRow("tag left open at the end") << QByteArray("<p>words <img src=x onerror=alert(1)") << "onerror" << false;
     QTest::newRow("chinese") << page("<p>回流比</p>") << QString::fromUtf8("回流") << true;
-    QTest::newRow("lone less-than eats a tag") << page("a < b <i>c</i> d") << "a  d" << false;
+    QTest::newRow("lone less-than eats no tag") << page("a < b <i>c</i> d") << "a  d" << false;
+    QTest::newRow("lone less-than is text") << page("a < b <i>c</i> d") << "a < b c d" << true;
     QTest::newRow("less-than without greater") << QByteArray("x < y") << "x < y" << true;
 }
 
@@ -209,8 +215,10 @@ void SearchTest::highlight_data()
     QTest::newRow("no overlap") << "aa" << "aaa" << "[aa]a";
     QTest::newRow("literal dot") << "1.5" << "125 or 1.5" << "125 or [1.5]";
     QTest::newRow("literal brackets") << "a*(b)" << "a*(b) ab" << "[a*(b)] ab";
-    QTest::newRow("inside a reference") << "nbsp" << "a&nbsp;b" << "a&[nbsp];b";
-    QTest::newRow("nothing") << "zz" << "a<b" << "a<b";
+    QTest::newRow("reference written out in the text") << "nbsp" << "a&nbsp;b" << "a&amp;[nbsp];b";
+    QTest::newRow("markup in the text") << "b" << "<b onclick=x>" << "&lt;[b] onclick=x&gt;";
+    QTest::newRow("marked markup") << "<i>" << "a<i>b" << "a[&lt;i&gt;]b";
+    QTest::newRow("nothing") << "zz" << "a<b" << "a&lt;b";
 }
 
 void SearchTest::highlight()
@@ -225,17 +233,19 @@ void SearchTest::highlight()
 
 void SearchTest::results_page_body()
 {
-    const SearchResults rs = {{"T0", "p0", "在文档标题中找到关键词 'a&lt;b'", "title_match"},
+    const SearchResults rs = {{"T0", "p0", "在文档标题中找到关键词 'a<b'", "title_match"},
                               {"T1 {x}", "p1", "ctx A<B", ""},
-                              {"T2", "p2", "no", ""}};
+                              {"T2<img src=x onerror=alert(1)>", "p2", "no", ""}};
     const QString body = HelpWindow::_build_search_results_content("a<b", rs);
     QVERIFY(body.startsWith(QString::fromUtf8("\n<h1>搜索结果</h1>\n<p>您的搜索 <strong>\"a&lt;b\"</strong> 返回了 3 个结果。</p>\n<hr>\n")));
     QCOMPARE(body.count("<div class=\"search-result\">"), 3);
-    QVERIFY(body.contains("onclick=\"loadSearchResult(2)\" style=\"color: #0066cc; text-decoration: underline;\">T2</a></h3>"));
+    QVERIFY(body.contains("<a href=\"#\" onclick=\"loadSearchResult(2); return false;\" style=\"color: #0066cc; text-decoration: underline;\">"
+                          "T2&lt;img src=x onerror=alert(1)&gt;</a></h3>"));
     QVERIFY(body.contains(">T1 {x}</a>"));
-    // The escaped text in a title hit is not marked; a plain occurrence in a content hit is.
-    QVERIFY(body.contains(QString::fromUtf8("'a&lt;b'</p>")));
-    QVERIFY(body.contains("ctx <span style=\"background-color: #ffff00; font-weight: bold;\">A<B</span></p>"));
+    // Titles and contexts are text: marked and escaped alike in title and content hits.
+    QVERIFY(body.contains(QString::fromUtf8("&#x27;<span style=\"background-color: #ffff00; font-weight: bold;\">a&lt;b</span>&#x27;</p>")));
+    QVERIFY(body.contains("ctx <span style=\"background-color: #ffff00; font-weight: bold;\">A&lt;B</span></p>"));
+    QVERIFY(!body.contains("<img"));
 }
 
 void SearchTest::result_keys_replaced_only_by_result_pages()
@@ -336,9 +346,9 @@ void SearchTest::result_page_script_reaches_bridge()
     QVERIFY(wait_load(w.content_browser, [] {}));
     QVERIFY(wait_load(w.content_browser, [&] { w.search_content("common"); }));
     // The channel connects after the load; wait for the page's global `bridge`.
-    for (int i = 0; i < 500 && !js(w.content_browser, "!!window.bridge").toBool(); ++i)
+    for (int i = 0; i < 500 && !js(w.content_browser, "!!window.bridge", true).toBool(); ++i)
         QTest::qWait(10);
-    QVERIFY(js(w.content_browser, "!!window.bridge").toBool());
+    QVERIFY(js(w.content_browser, "!!window.bridge", true).toBool());
     QVERIFY(click_until_load(w.content_browser, "document.querySelector('.search-result a').click(); true"));
     QCOMPARE(w.current_path(), path_of(w, "target"));
     QCOMPARE(w.navigation_history.last(), path_of(w, "target"));

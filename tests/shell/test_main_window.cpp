@@ -3,11 +3,17 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
+#include <QLibraryInfo>
 #include <QtTest>
 #include <unistd.h>
 
-#include "help/help_window.h"
+#include <QMessageBox>
+
+#include "core/logging.h"
+#include "help/help_module.h"
+#include "shell/help_loader.h"
 #include "shell/main_window.h"
 
 class MainWindowTest : public QObject {
@@ -17,12 +23,15 @@ private slots:
     void construction();
     void tab_switch_sizes_data();
     void tab_switch_sizes();
+    void web_engine_only_with_help(); // before any other test opens help
     void help_button_pages_data();
     void help_button_pages();
     void help_on_drawing_tabs_loads_no_page();
     void section_request();
     void section_not_found_still_shows();
     void visible_help_window_is_reused();
+    void module_that_cannot_load_data();
+    void module_that_cannot_load();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -113,6 +122,10 @@ void MainWindowTest::help_button_pages_data()
         << QStringLiteral("图解/图解.html");
     QTest::newRow("no match loads the first")
         << 2 << QStringList{QStringLiteral("1简介/1简介.html")} << QStringLiteral("1简介/1简介.html");
+    // Made chapter 4 first: the window still starts on chapter 1.
+    QTest::newRow("drawing tab shows the first chapter")
+        << 0 << QStringList{QStringLiteral("4塔板/4.2溢流区.html"), QStringLiteral("4塔板/4.1塔板.html"), QStringLiteral("1简介/1简介.html")}
+        << QStringLiteral("1简介/1简介.html");
 }
 
 void MainWindowTest::help_button_pages()
@@ -171,7 +184,7 @@ void MainWindowTest::visible_help_window_is_reused()
     make_help({QStringLiteral("1简介/1简介.html")});
     shell::MainWindow w;
     w.show_help_window();
-    QPointer<help::HelpWindow> first = w.help_window.data();
+    QPointer<help::HelpWindowInterface> first = w.help_window.data();
     first->move(300, 300);
     w.show_help_window();
     QCOMPARE(w.help_window.data(), first.data());
@@ -181,6 +194,78 @@ void MainWindowTest::visible_help_window_is_reused()
     w.show_help_window();
     QVERIFY(w.help_window.data() != first.data());
     QTRY_VERIFY(first.isNull());
+    w.help_window->close();
+}
+
+// Whether the web engine's library is mapped into this process.
+static bool web_engine_mapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
+}
+
+void MainWindowTest::web_engine_only_with_help()
+{
+    make_help({QStringLiteral("1简介/1简介.html")});
+    shell::MainWindow w;
+    w.show();
+    QVERIFY(!web_engine_mapped());
+    QTest::mouseClick(w.help_button, Qt::LeftButton);
+    QVERIFY(w.help_window && w.help_window->isVisible());
+    QVERIFY(web_engine_mapped());
+    QVERIFY(w.help_window->current_path().endsWith(QStringLiteral("1简介.html")));
+    // The module writes through the program's loggers, not copies of its own.
+    QVERIFY(core::get_logger(QStringLiteral("help_system")).output_count() > 0);
+    w.help_window->close();
+}
+
+void MainWindowTest::module_that_cannot_load_data()
+{
+    QTest::addColumn<QByteArray>("file"); // what lies at the module's place; empty for nothing
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("missing") << QByteArray() << QStringLiteral("未找到帮助模块");
+    QTest::newRow("not a library") << QByteArray("not a library") << QStringLiteral("无法加载帮助模块");
+    QTest::newRow("library without the entry") << QByteArray("libQt6Core") << QStringLiteral("缺少入口");
+}
+
+void MainWindowTest::module_that_cannot_load()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, cause);
+    make_help({QStringLiteral("1简介/1简介.html")});
+    QString module = QDir::current().filePath(QStringLiteral("lib/tesmorak/module.so"));
+    if (file == "libQt6Core") {
+        module = QLibraryInfo::path(QLibraryInfo::LibrariesPath) + QStringLiteral("/libQt6Core.so.6");
+    } else if (!file.isEmpty()) {
+        QDir().mkpath(QFileInfo(module).path());
+        QFile f(module);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(file);
+    }
+    core::Logger& log = core::get_logger(QStringLiteral("module"));
+    log.add_file_output(QStringLiteral("module.log"));
+    shell::set_help_module_candidates({module});
+    shell::MainWindow w;
+    w.show();
+    QString text;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            text = box->windowTitle() + "|" + box->text();
+            box->accept();
+        }
+    });
+    QTest::mouseClick(w.help_button, Qt::LeftButton);
+    shell::set_help_module_candidates({});
+    log.remove_outputs();
+    QVERIFY2(text.startsWith(QStringLiteral("错误|无法打开帮助系统：")) && text.contains(cause), qPrintable(text));
+    QVERIFY(text.contains(module));
+    QVERIFY(!w.help_window);
+    QFile f(QStringLiteral("module.log"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(f.readAll()).contains(cause));
+    // The program goes on: the next request, with the module in its place, opens help.
+    QTest::mouseClick(w.help_button, Qt::LeftButton);
+    QVERIFY(w.help_window && w.help_window->isVisible());
     w.help_window->close();
 }
 

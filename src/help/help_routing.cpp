@@ -1,9 +1,12 @@
-// The page of the help view (link routing) and the bridge that the result page's script calls.
+// Link routing of the help view (which navigations it carries out, which the window or the
+// desktop takes over) and the bridge that the result page's script calls.
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <stdexcept>
 
 #include "core/logging.h"
@@ -51,6 +54,36 @@ bool inside_help_folder(const QString& local_path)
     return path == root || path.startsWith(root + QLatin1Char('/'));
 }
 
+// What a page may load besides its own text: files of the help folder, the web channel's script
+// and inline data. The network and the rest of the disk stay out of reach.
+class LocalOnlyInterceptor : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        try {
+            const QUrl url = info.requestUrl();
+            const QString scheme = url.scheme();
+            bool allowed = scheme == QLatin1String("data") || scheme == QLatin1String("qrc") ||
+                           scheme == QLatin1String("blob") || scheme == QLatin1String("about");
+            if (scheme == QLatin1String("file"))
+                allowed = inside_help_folder(url.toLocalFile());
+            if (!allowed) {
+                info.block(true);
+                logger().warning(QStringLiteral("拒绝帮助页面加载: ") + url.toString());
+            }
+        } catch (const std::exception& e) {
+            info.block(true);
+            logger().error(QStringLiteral("检查帮助页面请求时出错: ") + QString::fromUtf8(e.what()));
+        }
+    }
+};
+
+bool is_click(QWebEnginePage::NavigationType type)
+{
+    return type == QWebEnginePage::NavigationTypeLinkClicked;
+}
+
 } // namespace
 
 JavaScriptBridge::JavaScriptBridge(HelpWindow* window) : QObject(nullptr), help_window(window) {}
@@ -70,22 +103,48 @@ void JavaScriptBridge::loadSearchResult(int index)
     }
 }
 
-CustomWebEnginePage::CustomWebEnginePage(QObject* parent) : QWebEnginePage(parent) {}
+CustomWebEnginePage::CustomWebEnginePage(QObject* parent) : QWebEnginePage(parent)
+{
+    setUrlRequestInterceptor(new LocalOnlyInterceptor(this));
+}
 
 void CustomWebEnginePage::setHelpWindow(HelpWindow* window)
 {
     help_window = window;
 }
 
-bool CustomWebEnginePage::acceptNavigationRequest(const QUrl& url, NavigationType, bool)
+bool CustomWebEnginePage::acceptNavigationRequest(const QUrl& url, NavigationType navigation_type, bool is_main_frame)
 {
     try {
         logger().debug(QStringLiteral("导航请求: ") + url.toString());
         const QString scheme = url.scheme();
-        if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        // A frame inside a page shows pictures and inline data of its own, nothing more: it never
+        // reaches the history or an outside program, and a frame of its own page cannot loop.
+        if (!is_main_frame) {
+            if (scheme == QLatin1String("data") || scheme == QLatin1String("about"))
+                return true;
+            const QString local = scheme == QLatin1String("file") ? url.toLocalFile() : QString();
+            if (!local.isEmpty() && !local.endsWith(QLatin1String(".html")) && inside_help_folder(local))
+                return true;
+            logger().warning(QStringLiteral("拒绝页面内框架打开: ") + url.toString());
+            return false;
+        }
+        if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+            // Only a link the user clicked leaves the help window; a refresh or a redirect does not.
+            if (!is_click(navigation_type)) {
+                logger().warning(QStringLiteral("拒绝未经点击打开链接: ") + url.toString());
+                return false;
+            }
             return _handle_external_link(url);
-        if (scheme == QLatin1String("file"))
+        }
+        if (scheme == QLatin1String("file")) {
+            if (!is_click(navigation_type) && !_is_search_result_link(url) &&
+                url.toLocalFile().endsWith(QLatin1String(".html"))) {
+                logger().warning(QStringLiteral("拒绝未经点击打开页面: ") + url.toString());
+                return false;
+            }
             return _handle_file_link(url);
+        }
         if (scheme == QLatin1String("data"))
             return _handle_data_link(url);
         return _handle_other_links(url);
@@ -132,8 +191,9 @@ bool CustomWebEnginePage::_handle_other_links(const QUrl& url)
         }
     }
     // Schemes that the web engine would hand to an outside program are refused.
+    // Script links are refused too: help pages run no script of their own.
     static const QStringList internal = {QString(), QStringLiteral("about"), QStringLiteral("blob"),
-                                         QStringLiteral("qrc"), QStringLiteral("javascript")};
+                                         QStringLiteral("qrc")};
     if (!internal.contains(url.scheme())) {
         logger().warning(QStringLiteral("拒绝打开链接: ") + url.toString());
         return false;

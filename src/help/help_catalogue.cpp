@@ -1,0 +1,140 @@
+// The help catalogue: the help folder scanned into categories and documents, and the titles made
+// from page file names.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <algorithm>
+
+#include "core/logging.h"
+#include "core/numbers.h"
+#include "help/help_internal.h"
+
+namespace help {
+
+namespace {
+
+// Walks a folder top-down in name order, not following links to folders.
+void walk(const QString& path, bool is_root, DocStructure& out)
+{
+    QDir dir(path);
+    if (!dir.exists() || !dir.isReadable())
+        return;
+    QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
+    // Listings come in whatever order the file system keeps; the manual's sections must not.
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const QFileInfo& a, const QFileInfo& b) { return natural_less(a.fileName(), b.fileName()); });
+    const QString sep = QDir::separator();
+    if (!is_root) {
+        const QString category = QFileInfo(path).fileName();
+        if (category != QLatin1String("Equations")) {
+            auto it = std::find_if(out.begin(), out.end(), [&](const auto& c) { return c.first == category; });
+            if (it == out.end()) {
+                out.emplace_back(category, std::vector<HelpDocument>{});
+                it = out.end() - 1;
+            }
+            QStringList pages;
+            for (const QFileInfo& e : entries)
+                if (!e.isDir() && e.fileName().endsWith(QLatin1String(".html")))
+                    pages << e.fileName();
+            auto stem = [](const QString& name) {
+                qsizetype start = 0;
+                while (start < name.size() && name[start] == QLatin1Char('.'))
+                    ++start;
+                const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+                return dot > start ? name.left(dot) : name;
+            };
+            if (pages.size() == 1 && stem(pages[0]) == category) {
+                it->second.push_back({category, path + sep + pages[0]});
+            } else {
+                for (const QString& p : pages)
+                    it->second.push_back({HelpWindow::_format_document_title(stem(p)), path + sep + p});
+            }
+        }
+    }
+    for (const QFileInfo& e : entries)
+        if (e.isDir() && !e.isSymLink())
+            walk(path + sep + e.fileName(), false, out);
+}
+
+// The digit run starting at `i` (decimal digits of any script), advanced past; leading zeros
+// dropped so that the value compares by length first.
+QString digit_run(const QString& s, qsizetype& i)
+{
+    QString run;
+    while (i < s.size() && s[i].isDigit()) {
+        run += QChar(u'0' + s[i].digitValue());
+        ++i;
+    }
+    qsizetype zeros = 0;
+    while (zeros + 1 < run.size() && run[zeros] == u'0')
+        ++zeros;
+    return run.mid(zeros);
+}
+
+} // namespace
+
+bool natural_less(const QString& a, const QString& b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            const QString x = digit_run(a, i);
+            const QString y = digit_run(b, j);
+            if (x.size() != y.size())
+                return x.size() < y.size();
+            if (x != y)
+                return x < y;
+            continue;
+        }
+        if (a[i] != b[j])
+            return a[i] < b[j];
+        ++i;
+        ++j;
+    }
+    if ((i < a.size()) != (j < b.size()))
+        return j < b.size();
+    return a < b; // equal by value ("01" and "1"): any fixed order will do
+}
+
+// ---- catalogue ------------------------------------------------------------------------------
+
+DocStructure HelpWindow::scan_help_directory(const QString& help_dir)
+{
+    if (!QFileInfo::exists(help_dir)) {
+        logger().error(QStringLiteral("错误: 帮助文档目录 ") + help_dir + QStringLiteral(" 不存在"));
+        return {};
+    }
+    DocStructure out;
+    QElapsedTimer timer;
+    timer.start();
+    walk(help_dir, true, out);
+    const double secs = double(timer.nsecsElapsed()) / 1e9;
+    logger().info(QStringLiteral("扫描完成，耗时: ") + QString::number(core::round_to(secs, 2), 'f', 2) +
+                  QStringLiteral("秒"));
+    return out;
+}
+
+QString HelpWindow::_format_document_title(const QString& filename)
+{
+    if (filename.isEmpty() || !filename.contains(QLatin1Char('.')))
+        return filename;
+    const QList<uint> cps = filename.toUcs4();
+    auto is_digit = [](uint c) {
+        const auto cat = QChar::category(char32_t(c));
+        return cat == QChar::Number_DecimalDigit || (QChar::digitValue(char32_t(c)) >= 0 && cat == QChar::Number_Other);
+    };
+    if (!is_digit(cps[0]))
+        return filename;
+    qsizetype run = 0;
+    while (run < cps.size() && (is_digit(cps[run]) || cps[run] == '.'))
+        ++run;
+    if (run == cps.size())
+        return filename;
+    const QString head = QString::fromUcs4(reinterpret_cast<const char32_t*>(cps.constData()), run);
+    return head + QLatin1Char(' ') + filename.mid(head.size());
+}
+
+} // namespace help
