@@ -36,13 +36,18 @@ namespace {
 
 const QString kBuiltTemplate = QStringLiteral(TESMORAK_RUN_DIR "/korpe/fig.dxf");
 
-// Model space as ezdxf sees it, with its audit: [type, layer, colour, [x, y, ...]] per entity.
+// Model space as ezdxf sees it, with its audit: [type, layer, colour, [x, y, ...]] per entity
+// that the drawing adds (layer "0"); the template's own entities are only counted.
 const char* kEzdxfPy = R"(
 import sys, json, ezdxf
 doc = ezdxf.readfile(sys.argv[1])
 a = doc.audit()
 ents = []
+furniture = 0
 for e in doc.modelspace():
+    if e.dxf.layer != "0":
+        furniture += 1
+        continue
     t = e.dxftype()
     if t == "LINE":
         pts = [e.dxf.start.x, e.dxf.start.y, e.dxf.start.z, e.dxf.end.x, e.dxf.end.y, e.dxf.end.z]
@@ -52,7 +57,7 @@ for e in doc.modelspace():
         pts = []
     ents.append([t, e.dxf.layer, e.dxf.color, pts])
 print(json.dumps({"errors": [x.message for x in a.errors], "fixes": [x.message for x in a.fixes],
-                  "version": doc.dxfversion, "entities": ents}))
+                  "version": doc.dxfversion, "entities": ents, "furniture": furniture}))
 )";
 
 QJsonObject run_ezdxf(const QString& path)
@@ -110,8 +115,17 @@ public:
     void on_fig_start() { note("on_fig_start"); }
     void on_pdf_start() { note("on_pdf_start"); }
     void on_pdf_timeout() { note("on_pdf_timeout"); }
-    void on_figcad_success() { note("on_figcad_success"); }
-    void on_figcad_failed() { note("on_figcad_failed"); }
+    void on_figcad_success(const QString& pdf_problem)
+    {
+        note("on_figcad_success");
+        last_text = pdf_problem;
+    }
+    void on_figcad_failed(const QString& cause)
+    {
+        note("on_figcad_failed");
+        last_text = cause;
+    }
+    QString last_text;
 };
 
 bool is_blank(const QImage& image)
@@ -138,13 +152,16 @@ private slots:
 
     void worked_example_is_drawn_and_saved();
     void pdf_is_plotted_beside_the_drawing();
-    void plot_that_fails_is_logged_and_the_drawing_succeeds();
+    void folder_named_like_a_drawing_keeps_the_pdf_beside_it();
+    void plot_that_fails_is_reported_and_the_drawing_succeeds();
     void capital_suffix_never_plots_onto_the_drawing();
     void single_step_staircase();
     void failures_before_the_drawing_data();
     void failures_before_the_drawing();
     void failures_while_drawing_data();
     void failures_while_drawing();
+    void unwritable_destination_data();
+    void unwritable_destination();
     void other_instances_are_left_alone();
     void started_thread_reports_to_the_tab_and_goes();
 
@@ -304,21 +321,38 @@ void TestFigDrawing::pdf_is_plotted_beside_the_drawing()
     page.save(QCoreApplication::applicationDirPath() + "/graphical_solution_pdf.png");
 }
 
-void TestFigDrawing::plot_that_fails_is_logged_and_the_drawing_succeeds()
+void TestFigDrawing::folder_named_like_a_drawing_keeps_the_pdf_beside_it()
 {
-    // ".dxf" in a folder name becomes ".pdf" too: the plot aims at a folder that is not there.
-    QVERIFY(QDir(work_.path()).mkpath("run.dxf"));
-    const QString out = work_.filePath("run.dxf/result.dxf");
+    // Only the file name's suffix changes: a folder "run.dxf.d" stays what it is.
+    QVERIFY(QDir(work_.path()).mkpath("run.dxf.d"));
+    const QString out = work_.filePath("run.dxf.d/result.dxf");
+    QCOMPARE(graphical::fig_pdf_path(out), work_.filePath("run.dxf.d/result.pdf"));
+    FigCADThread thread(worked_example().drawing_values(), out, true);
+    Recorder r;
+    r.attach(thread);
+    QVERIFY(thread.fig_draw(thread.fig_solution, out, true));
+    QCOMPARE(r.emitted, (QStringList{"pdf_start", "fig_successed"}));
+    QVERIFY(QFile::exists(work_.filePath("run.dxf.d/result.pdf")));
+    QVERIFY(thread.pdf_problem.isEmpty());
+    QVERIFY2(log_text().isEmpty(), qPrintable(log_text()));
+}
+
+void TestFigDrawing::plot_that_fails_is_reported_and_the_drawing_succeeds()
+{
+    // A folder stands where the PDF should go: the plot cannot write it.
+    QVERIFY(QDir(work_.path()).mkpath("blocked.pdf"));
+    const QString out = work_.filePath("blocked.dxf");
     FigCADThread thread(worked_example().drawing_values(), out, true);
     Recorder r;
     r.attach(thread);
     QVERIFY(thread.fig_draw(thread.fig_solution, out, true));
     QCOMPARE(r.emitted, (QStringList{"pdf_start", "fig_successed"}));
     QVERIFY(QFile::exists(out));
+    QVERIFY2(thread.pdf_problem.startsWith(QStringLiteral("无法写入PDF文件 ")), qPrintable(thread.pdf_problem));
+    QVERIFY(thread.pdf_problem.contains(QDir::toNativeSeparators(work_.filePath("blocked.pdf"))));
     const QString log = log_text();
     QCOMPARE(log.count('\n'), 1);
-    QVERIFY2(log.contains(" - moudule_fig - ERROR - PDF导出失败: 打印命令返回False\n"), qPrintable(log));
-    QCOMPARE(graphical::fig_pdf_path(out), work_.filePath("run.pdf/result.pdf"));
+    QVERIFY2(log.contains(" - moudule_fig - ERROR - PDF导出失败: 打印命令返回False"), qPrintable(log));
 }
 
 void TestFigDrawing::capital_suffix_never_plots_onto_the_drawing()
@@ -349,17 +383,22 @@ void TestFigDrawing::failures_before_the_drawing_data()
 {
     QTest::addColumn<QByteArray>("template_content"); // empty: no file
     QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("cause");
+    const QString tpl = QDir::toNativeSeparators(QDir::cleanPath(work_.filePath("korpe/fig.dxf")));
     QTest::newRow("missing template")
-        << QByteArray() << QStringLiteral("错误: 模板文件不存在: ") + QDir::cleanPath(work_.filePath("korpe/fig.dxf"));
+        << QByteArray() << QStringLiteral("错误: 模板文件不存在: ") + QDir::cleanPath(work_.filePath("korpe/fig.dxf"))
+        << QStringLiteral("绘图模板不存在：") + tpl;
     QTest::newRow("template that does not open")
         << QByteArray("0\nSECTION\n2\nENTITIES\n0\nLINE\n10\nnot a number\n")
-        << QStringLiteral("错误: 打开CAD文档失败: ");
+        << QStringLiteral("错误: 打开CAD文档失败: ")
+        << QStringLiteral("绘图模板无法打开（文件损坏或不是DXF文件）：") + tpl;
 }
 
 void TestFigDrawing::failures_before_the_drawing()
 {
     QFETCH(QByteArray, template_content);
     QFETCH(QString, record);
+    QFETCH(QString, cause);
     const QString tpl = work_.filePath("korpe/fig.dxf");
     QVERIFY(QFile::remove(tpl));
     if (!template_content.isEmpty()) {
@@ -376,6 +415,7 @@ void TestFigDrawing::failures_before_the_drawing()
     QVERIFY(QFile::copy(kBuiltTemplate, tpl));
     QVERIFY(!ok);
     QCOMPARE(r.emitted, QStringList{"fig_failed"});
+    QCOMPARE(thread.failure_cause, cause);
     QVERIFY(!QFile::exists(out));
     const QString log = log_text();
     QCOMPARE(log.count('\n'), 1);
@@ -412,9 +452,45 @@ void TestFigDrawing::failures_while_drawing()
     QVERIFY(!thread.fig_draw(values, out, true));
     QCOMPARE(r.emitted, QStringList{"fig_failed"});
     QVERIFY(!QFile::exists(out));
-    QVERIFY(log_text().isEmpty());
+    QCOMPARE(thread.failure_cause, QStringLiteral("图解数据无法绘制（相平衡线或阶梯的坐标有误）"));
+    // The user reads the cause; the log keeps the engine's own words too.
+    const QString log = log_text();
+    QCOMPARE(log.count('\n'), 1);
+    QVERIFY2(log.contains(" - moudule_fig - ERROR - 图解绘制失败: 图解数据无法绘制（相平衡线或阶梯的坐标有误）: "),
+             qPrintable(log));
     // The failure path has quit this thread's instance.
     QVERIFY_THROWS_EXCEPTION(cad::Error, cad::Application::GetActiveObject());
+}
+
+void TestFigDrawing::unwritable_destination_data()
+{
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("reason");
+    QFile file(work_.filePath("plain-file"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QTest::newRow("folder is a file") << work_.filePath("plain-file/out.dxf")
+                                      << QStringLiteral("文件夹不存在：") + QDir::toNativeSeparators(work_.filePath("plain-file"));
+    QTest::newRow("folder missing") << work_.filePath("gone/out.dxf")
+                                    << QStringLiteral("文件夹不存在：") + QDir::toNativeSeparators(work_.filePath("gone"));
+    // Not even root may create files here.
+    QTest::newRow("folder refuses files") << QStringLiteral("/proc/out.dxf") << QString();
+}
+
+void TestFigDrawing::unwritable_destination()
+{
+    QFETCH(QString, out);
+    QFETCH(QString, reason);
+    FigCADThread thread(worked_example().drawing_values(), out, true);
+    Recorder r;
+    r.attach(thread);
+    QVERIFY(!thread.fig_draw(thread.fig_solution, out, true));
+    QCOMPARE(r.emitted, QStringList{"fig_failed"});
+    QVERIFY2(thread.failure_cause.startsWith(QStringLiteral("无法写入图形文件 ") + QDir::toNativeSeparators(out)),
+             qPrintable(thread.failure_cause));
+    QVERIFY2(thread.failure_cause.contains(reason), qPrintable(thread.failure_cause));
+    QVERIFY(!QFile::exists(out));
+    QVERIFY(log_text().contains(QStringLiteral("ERROR - 图解绘制失败: 无法写入图形文件 ")));
 }
 
 void TestFigDrawing::other_instances_are_left_alone()
@@ -446,6 +522,7 @@ void TestFigDrawing::started_thread_reports_to_the_tab_and_goes()
     QCoreApplication::processEvents();
     QCOMPARE(tab.calls, (QStringList{"on_fig_start", "on_pdf_start", "on_figcad_success"}));
     QVERIFY(tab.all_on_gui_thread);
+    QVERIFY(tab.last_text.isEmpty()); // the PDF was written
     QVERIFY(QFile::exists(work_.filePath("started.pdf")));
     // The finished thread deletes itself.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
