@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -152,6 +153,7 @@ private slots:
 
     void worked_example_is_drawn_and_saved();
     void pdf_is_plotted_beside_the_drawing();
+    void pdf_is_a_readable_diagram();
     void folder_named_like_a_drawing_keeps_the_pdf_beside_it();
     void plot_that_fails_is_reported_and_the_drawing_succeeds();
     void capital_suffix_never_plots_onto_the_drawing();
@@ -231,6 +233,7 @@ void TestFigDrawing::lines_and_polylines()
     QFETCH(int, expected);
     cad::Application acad = cad::Application::Create();
     cad::Document doc = acad.Documents().Open(kBuiltTemplate);
+    const int template_entities = doc.ModelSpace().Count();
     const cad::Entity line = graphical::fig_draw_line(doc, {0.1, 0.2}, {0.3, 0.4}, color);
     QCOMPARE(line.EntityName(), QStringLiteral("AcDbLine"));
     QCOMPARE(line.StartPoint(), (cad::Point{0.1, 0.2, 0}));
@@ -239,7 +242,7 @@ void TestFigDrawing::lines_and_polylines()
     const cad::Entity poly = graphical::fig_draw_polyline(doc, {{0, 0}, {0.5, 0.7}, {1, 1}}, color);
     QCOMPARE(poly.Coordinates(), (cad::PointList{0, 0, 0, 0.5, 0.7, 0, 1, 1, 0}));
     QCOMPARE(poly.Color(), expected);
-    QCOMPARE(doc.ModelSpace().Count(), 2);
+    QCOMPARE(doc.ModelSpace().Count(), template_entities + 2);
     acad.Quit();
 }
 
@@ -318,6 +321,80 @@ void TestFigDrawing::pdf_is_plotted_beside_the_drawing()
     const QImage page(work_.filePath("plotted.png"));
     QVERIFY(!page.isNull());
     QVERIFY(!is_blank(page));
+    page.save(QCoreApplication::applicationDirPath() + "/graphical_solution_pdf.png");
+}
+
+void TestFigDrawing::pdf_is_a_readable_diagram()
+{
+    const QString out = work_.filePath("diagram.dxf");
+    FigCADThread thread(worked_example().drawing_values(), out, true);
+    QVERIFY(thread.fig_draw(thread.fig_solution, out, true));
+    const QString pdf = work_.filePath("diagram.pdf");
+    // Left beside the test for a look.
+    QFile::remove(QCoreApplication::applicationDirPath() + "/graphical_solution.pdf");
+    QFile::copy(pdf, QCoreApplication::applicationDirPath() + "/graphical_solution.pdf");
+    auto run = [](const QString& program, const QStringList& args) {
+        QProcess p;
+        p.start(program, args);
+        p.waitForFinished(60000);
+        return p.exitCode() == 0 ? QString::fromUtf8(p.readAllStandardOutput()) : QStringLiteral("FAILED");
+    };
+
+    // The texts come out as texts, in fonts the file carries.
+    const QString text = run("pdftotext", {pdf, "-"});
+    for (const char* t : {"x（液相中轻组分摩尔分率）", "y（气相中轻组分摩尔分率）", "图解法求理论板数", "图解理论板数",
+                          "日期", "0.0", "0.5", "1.0"})
+        QVERIFY2(text.contains(QString::fromUtf8(t)), t);
+    const QStringList fonts = run("pdffonts", {pdf}).split('\n', Qt::SkipEmptyParts).mid(2);
+    QVERIFY(!fonts.isEmpty());
+    for (const QString& f : fonts)
+        QVERIFY2(f.simplified().split(' ').mid(f.simplified().split(' ').size() - 5, 1) == QStringList{"yes"},
+                 qPrintable(f));
+
+    // Where the square lies on the page, from its numbers: those under the x axis share the
+    // lowest row, those beside the y axis the leftmost column.
+    const QString words = run("pdftotext", {"-bbox", pdf, "-"});
+    static const QRegularExpression word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">(\d\.\d)</word>)re");
+    struct Box { double x, y; QString s; };
+    QList<Box> numbers;
+    for (auto it = word.globalMatch(words); it.hasNext();) {
+        const auto m = it.next();
+        numbers.append({(m.captured(1).toDouble() + m.captured(3).toDouble()) / 2,
+                        (m.captured(2).toDouble() + m.captured(4).toDouble()) / 2, m.captured(5)});
+    }
+    QCOMPARE(numbers.size(), 22);
+    double lowest = 0, leftmost = 1e9;
+    for (const Box& b : numbers) {
+        lowest = std::max(lowest, b.y);
+        leftmost = std::min(leftmost, b.x);
+    }
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    for (const Box& b : numbers) {
+        if (std::abs(b.y - lowest) < 1 && b.s == "0.0") x0 = b.x;
+        if (std::abs(b.y - lowest) < 1 && b.s == "1.0") x1 = b.x;
+        if (std::abs(b.x - leftmost) < 1 && b.s == "0.0") y0 = b.y;
+        if (std::abs(b.x - leftmost) < 1 && b.s == "1.0") y1 = b.y;
+    }
+    QVERIFY(x1 - x0 > 100 && y0 - y1 > 100); // points: the square spans several centimetres
+
+    // The diagonal is drawn: dark on y = x, white just below it, where nothing else runs.
+    QVERIFY(run("pdftoppm", {"-png", "-r", "144", "-singlefile", pdf, work_.filePath("diagram")}) != "FAILED");
+    const QImage page(work_.filePath("diagram.png"));
+    QVERIFY(!page.isNull());
+    const double px = 144.0 / 72;
+    auto darkest_near = [&](double x, double y) {
+        const QPoint c(qRound((x0 + x * (x1 - x0)) * px), qRound((y0 + y * (y1 - y0)) * px));
+        int g = 255;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                g = std::min(g, qGray(page.pixel(c + QPoint(dx, dy))));
+        return g;
+    };
+    for (double t : {0.25, 0.35, 0.45, 0.55, 0.65, 0.75, 0.85}) {
+        QVERIFY2(darkest_near(t, t) < 128, qPrintable(QString::number(t)));
+        QVERIFY2(darkest_near(t, t - 0.04) > 200, qPrintable(QString::number(t)));
+    }
     page.save(QCoreApplication::applicationDirPath() + "/graphical_solution_pdf.png");
 }
 
@@ -497,12 +574,13 @@ void TestFigDrawing::other_instances_are_left_alone()
 {
     cad::Application mine = cad::Application::Create();
     const cad::Document held = mine.Documents().Open(kBuiltTemplate);
+    const int template_entities = held.ModelSpace().Count();
     FigCADThread thread(worked_example().drawing_values(), work_.filePath("beside.dxf"), false);
     thread.start();
     QVERIFY(thread.wait(60000));
     QVERIFY(QFile::exists(work_.filePath("beside.dxf")));
     QCOMPARE(mine.Documents().Count(), 1);
-    QCOMPARE(held.ModelSpace().Count(), 0);
+    QCOMPARE(held.ModelSpace().Count(), template_entities);
     mine.Quit();
 }
 

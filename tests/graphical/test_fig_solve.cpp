@@ -119,6 +119,7 @@ private slots:
     void real_drawing_end_to_end();
     void real_road_data();
     void real_road();
+    void intersection_below_xw_is_warned();
     void report_keeps_the_counts_in_view();
     void exit_button();
 };
@@ -417,6 +418,29 @@ void FigSolveTest::real_road()
     QVERIFY2(r.board().endsWith(steps < 0 ? QStringLiteral("......ℹ️无计算结果可以保存......")
                                           : QStringLiteral("......ℹ️塔板分布成功保存......")),
              qPrintable(r.board()));
+}
+
+void FigSolveTest::intersection_below_xw_is_warned()
+{
+    // The lines meet at x 0.5, below xw 0.6: the step below 0.5 is both feed plate and reboiler.
+    Road r;
+    figui::fill_fields(r.tab, {"0.95", "0.6", "0.7", "0.285", "1.3", "-0.015"});
+    r.dialog_answers << QStringLiteral("/tmp/a.dxf");
+    r.click();
+    QVERIFY(r.tab.calsloution);
+    QCOMPARE(r.tab.calsloution->strip_stages, 0);
+    r.tab.on_figcad_success();
+    const QString text = r.board();
+    QVERIFY2(text.contains(QStringLiteral("提馏段(包括进料板、不包括再沸器)：0块;进料板在第") +
+                           QString::number(r.tab.calsloution->theoretical_steps.size()) +
+                           QStringLiteral("块\n\n......⚠️操作线交点xe=0.5低于塔底组成xw=0.6：提馏段没有理论板，进料板即再沸器......")),
+             qPrintable(text));
+    // A sound column gets no such line.
+    Road sound;
+    sound.dialog_answers << QStringLiteral("/tmp/a.dxf");
+    sound.click();
+    sound.tab.on_figcad_success();
+    QVERIFY(!sound.board().contains(QStringLiteral("⚠️")));
 }
 
 void FigSolveTest::report_keeps_the_counts_in_view()
