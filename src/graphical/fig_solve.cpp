@@ -102,11 +102,13 @@ void FigMainWindow::on_pdf_timeout()
 
 void FigMainWindow::on_figcad_failed(const QString& cause)
 {
+    const int failure_block = ui->fig_plainTextEdit_display->document()->blockCount();
     append(QStringLiteral("......") + core::kFailure + QStringLiteral("图解失败：") +
            (cause.isEmpty() ? QStringLiteral("图形未能保存") : cause) + QStringLiteral("......"));
     // The stepping finished; only its drawing is lost.
     if (calsloution && calsloution->distribution.isEmpty() && !calsloution->theoretical_steps.empty())
-        report_solution(core::status_text(core::kInfo, QStringLiteral("图形未保存，计算结果如下"), true), {});
+        report_solution(core::status_text(core::kInfo, QStringLiteral("图形未保存，计算结果如下"), true), {},
+                        failure_block);
     set_btn_is_disable(0);
 }
 
@@ -123,7 +125,7 @@ void FigMainWindow::on_figcad_success(const QString& pdf_problem)
     set_btn_is_disable(0);
 }
 
-void FigMainWindow::report_solution(const QString& head, const QStringList& warnings)
+void FigMainWindow::report_solution(const QString& head, const QStringList& warnings, int top_block)
 {
     FigCalSolution& s = *calsloution;
     const int d = s.distill_stages;
@@ -158,10 +160,12 @@ void FigMainWindow::report_solution(const QString& head, const QStringList& warn
             s.distribution += QStringLiteral("理论塔板%1").arg(c) + point;
     }
     append(s.distribution);
-    // A long distribution would push the counts out of the small board: show them at its top.
+    // A long distribution would push the counts out of the small board: show them, under the
+    // line that says how the road ended, at its top.
     board->moveCursor(QTextCursor::End);
     board->ensureCursorVisible();
-    board->setTextCursor(QTextCursor(board->document()->findBlockByNumber(summary_block)));
+    board->setTextCursor(
+        QTextCursor(board->document()->findBlockByNumber(top_block >= 0 ? top_block : summary_block - 1)));
     board->ensureCursorVisible();
 }
 

@@ -107,8 +107,8 @@ public:
 private:
     void append(const QString& text);
     // The plate counts under `head`, the warnings, the plate distribution; the counts stay in
-    // view.
-    void report_solution(const QString& head, const QStringList& warnings);
+    // view, with the board's block `top_block` (default: `head`'s line) at the top.
+    void report_solution(const QString& head, const QStringList& warnings, int top_block = -1);
 };
 
 } // namespace graphical

@@ -454,8 +454,14 @@ void FigSolveTest::report_keeps_the_counts_in_view()
     r.tab.on_figcad_success();
     QPlainTextEdit* board = r.tab.ui->fig_plainTextEdit_display;
     QVERIFY(board->verticalScrollBar()->maximum() > 0); // the report is longer than the board
-    const QString top = board->cursorForPosition(QPoint(4, 4)).block().text();
-    QVERIFY2(top.startsWith(QStringLiteral("理论板数(不包括再沸器)：79块")), qPrintable(top));
+    const QTextBlock top = board->cursorForPosition(QPoint(4, 4)).block();
+    QCOMPARE(top.text(), QStringLiteral("......✅图解完成！......"));
+    QVERIFY2(top.next().text().startsWith(QStringLiteral("理论板数(不包括再沸器)：79块")), qPrintable(top.next().text()));
+    // After a failed drawing its cause heads the view.
+    r.tab.calsloution = solution(data, 40);
+    r.tab.on_figcad_failed(QStringLiteral("绘图模板不存在"));
+    const QTextBlock failed = board->cursorForPosition(QPoint(4, 4)).block();
+    QCOMPARE(failed.text(), QStringLiteral("......❌图解失败：绘图模板不存在......"));
 }
 
 void FigSolveTest::exit_button()

@@ -86,6 +86,12 @@ void FigWindowsTest::builtin_window()
     QCOMPARE(tab.vle_system_select_window, w);
     QCOMPARE(w->get_selected_system(), QStringLiteral("苯氯苯"));
     for (const auto& [name, set] : w->vle_data) {
+        // Each source says what the data are, at what pressure and from what kind of work,
+        // and leaves no placeholder behind.
+        QVERIFY2(set.second.contains(QStringLiteral("kPa")), qPrintable(set.second));
+        QVERIFY2(set.second.contains(QStringLiteral("手册")) || set.second.contains(QStringLiteral("期刊论文")),
+                 qPrintable(set.second));
+        QVERIFY2(!set.second.contains(QStringLiteral("待核")), qPrintable(set.second));
         QCOMPARE(set.first.front(), std::make_pair(0.0, 0.0));
         QCOMPARE(set.first.back(), std::make_pair(1.0, 1.0));
         for (size_t i = 1; i < set.first.size(); ++i) {
