@@ -353,6 +353,11 @@ void FigSolveTest::real_road_data()
         << false << true << "no-such-folder/图解" << true << true
         << QStringList{"......❌图解失败：无法写入图形文件 ", "（文件夹不存在：", "......ℹ️图形未保存，计算结果如下......"}
         << 75 << QStringList{"first.dxf"};
+    QTest::newRow("PDF that cannot be written")
+        << false << false << "blocked" << true << true
+        << QStringList{"......✅图解完成！......\n理论板数(不包括再沸器)：74块",
+                       "\n......⚠️PDF未输出：无法写入PDF文件 "}
+        << 75 << QStringList{"blocked.dxf"};
     QTest::newRow(".dxf in a folder name")
         << false << false << "fold.dxf.d/图解" << true << true << QStringList{"......✅图解完成！......"} << 75
         << QStringList{"fold.dxf.d/图解.dxf", "fold.dxf.d/图解.pdf"};
@@ -370,6 +375,7 @@ void FigSolveTest::real_road()
     QFETCH(QStringList, files);
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("fold.dxf.d")));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("blocked.pdf"))); // stands where that PDF would go
     // The drawing thread opens its template below the working directory.
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(with_template ? QStringLiteral(TESMORAK_RUN_DIR) : dir.path()));
@@ -398,7 +404,8 @@ void FigSolveTest::real_road()
     const QString text = r.board();
     for (const QString& b : board)
         QVERIFY2(text.contains(b), qPrintable(b + QStringLiteral("\nnot in\n") + text));
-    QVERIFY(!text.contains(QStringLiteral("PDF未输出")));
+    if (!board.join(QString()).contains(QStringLiteral("PDF未输出")))
+        QVERIFY(!text.contains(QStringLiteral("PDF未输出")));
     if (steps < 0) {
         QVERIFY(!r.tab.calsloution);
     } else {
