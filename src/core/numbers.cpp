@@ -173,7 +173,11 @@ long long to_integer(const QString& s)
     return *v;
 }
 
-QString number_text(double v)
+namespace {
+
+// Shortest round-trip digits, laid out as Python's repr lays them out or, with `fixed`, always
+// without an exponent.
+QString shortest_text(double v, bool fixed)
 {
     if (std::isnan(v))
         return QStringLiteral("nan");
@@ -196,7 +200,7 @@ QString number_text(double v)
     const int decpt = exp10 + 1; // value = 0.DIGITS * 10^decpt
 
     std::string out;
-    if (decpt > -4 && decpt <= 16) {
+    if (fixed || (decpt > -4 && decpt <= 16)) {
         if (decpt <= 0) {
             out = "0." + std::string(size_t(-decpt), '0') + digits;
         } else if (size_t(decpt) >= digits.size()) {
@@ -214,6 +218,18 @@ QString number_text(double v)
         out += ebuf;
     }
     return QString::fromStdString(sign + out);
+}
+
+} // namespace
+
+QString number_text(double v)
+{
+    return shortest_text(v, false);
+}
+
+QString decimal_text(double v)
+{
+    return shortest_text(v, true);
 }
 
 double round_to(double v, int ndigits)

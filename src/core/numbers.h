@@ -37,6 +37,10 @@ long long to_integer(const QString& s);
 // The shortest text that reads back as `v`: "15075.0", "0.0001", "1e-05", "1e+16", "inf", "nan".
 QString number_text(double v);
 
+// The same digits in ordinary decimal notation, never with an exponent: "0.000005", "1.0",
+// "10000000000000000.0".
+QString decimal_text(double v);
+
 // `v` rounded to `ndigits` decimal places, ties to even on the exact binary value (2.675 -> 2.67).
 double round_to(double v, int ndigits);
 

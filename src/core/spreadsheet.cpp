@@ -98,22 +98,26 @@ bool cell_position(const QString& ref, int& row, int& col)
 
 void put(Sheet& sheet, int row, int col, QVariant value)
 {
-    if (int(sheet.cells.size()) <= row)
-        sheet.cells.resize(row + 1);
-    auto& r = sheet.cells[row];
-    if (int(r.size()) <= col)
-        r.resize(col + 1);
-    r[col].value = std::move(value);
+    sheet.cells[row][col].value = std::move(value);
     sheet.columns = std::max(sheet.columns, col + 1);
 }
 
-Sheet read_xlsx(const QByteArray& bytes)
+// "C12" from (11, 2), as the user finds the cell in the spreadsheet program.
+QString cell_name(int row, int col)
+{
+    QString letters;
+    for (int c = col + 1; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar(u'A' + (c - 1) % 26));
+    return letters + QString::number(row + 1);
+}
+
+Sheet read_xlsx(const QByteArray& bytes, const SheetWindow& window)
 {
     QByteArray data = bytes;
     QBuffer buffer(&data);
     QuaZip zip(&buffer);
     if (!zip.open(QuaZip::mdUnzip))
-        fail(QStringLiteral("不是有效的xlsx文件"));
+        fail(QStringLiteral("文件不是有效的xlsx表格"));
     const QString entry = first_sheet_entry(zip);
     const QStringList strings = shared_strings(zip);
     QXmlStreamReader xml(zip_entry(zip, entry));
@@ -136,11 +140,19 @@ Sheet read_xlsx(const QByteArray& bytes)
         if (!ref.isEmpty() && !cell_position(ref, row, col))
             fail(QStringLiteral("单元格位置无效: %1").arg(ref));
         next_col = col + 1;
+        if (row >= window.rows || col >= window.columns) {
+            xml.skipCurrentElement(); // not read, so it cannot fail the reading
+            continue;
+        }
         const QString type = attrs.value(QStringLiteral("t")).toString();
         QString v;
         bool has_v = false;
+        bool formula = false;
         while (xml.readNextStartElement()) {
-            if (xml.name() == u"v") {
+            if (xml.name() == u"f") {
+                formula = true;
+                xml.skipCurrentElement();
+            } else if (xml.name() == u"v") {
                 v = xml.readElementText();
                 has_v = true;
             } else if (xml.name() == u"is") {
@@ -157,6 +169,9 @@ Sheet read_xlsx(const QByteArray& bytes)
                 xml.skipCurrentElement();
             }
         }
+        if (formula && v.isEmpty())
+            fail(QStringLiteral("单元格%1是没有保存计算结果的公式（请在Excel中打开并保存后再导入）")
+                     .arg(cell_name(row, col)));
         if (!has_v)
             continue; // a styled cell without content is empty
         if (type == u"s") {
@@ -171,25 +186,23 @@ Sheet read_xlsx(const QByteArray& bytes)
         } else {
             const auto number = parse_number(v);
             if (!number)
-                fail(QStringLiteral("数值单元格无效: %1").arg(v));
+                fail(QStringLiteral("单元格%1的数值无效: %2").arg(cell_name(row, col), v));
             put(sheet, row, col, *number);
         }
     }
     if (xml.hasError())
         fail(QStringLiteral("工作表XML有误: %1").arg(xml.errorString()));
-    for (auto& r : sheet.cells)
-        r.resize(sheet.columns);
     return sheet;
 }
 
-Sheet read_xls(const QString& path)
+Sheet read_xls(const QString& path, const SheetWindow& window)
 {
     const void* handle = nullptr;
     const int rc = freexl_open(QFile::encodeName(path).constData(), &handle);
     if (rc != FREEXL_OK) {
         if (handle)
             freexl_close(handle);
-        fail(QStringLiteral("FreeXL无法打开文件（错误码 %1）").arg(rc));
+        fail(QStringLiteral("文件不是可读的Excel表格（.xlsx或.xls；FreeXL错误码 %1）").arg(rc));
     }
     struct Closer {
         const void* h;
@@ -202,22 +215,23 @@ Sheet read_xls(const QString& path)
     if (freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK)
         fail(QStringLiteral("无法读取工作表大小"));
     Sheet sheet;
-    sheet.columns = cols;
-    sheet.cells.assign(rows, std::vector<Cell>(cols));
-    for (unsigned int r = 0; r < rows; ++r) {
-        for (unsigned short c = 0; c < cols; ++c) {
+    const unsigned int row_end = std::min<unsigned int>(rows, unsigned(std::max(window.rows, 0)));
+    const unsigned int col_end = std::min<unsigned int>(cols, unsigned(std::max(window.columns, 0)));
+    for (unsigned int r = 0; r < row_end; ++r) {
+        for (unsigned int c = 0; c < col_end; ++c) {
             FreeXL_CellValue value;
-            if (freexl_get_cell_value(handle, r, c, &value) != FREEXL_OK)
-                fail(QStringLiteral("无法读取单元格 (%1, %2)").arg(r + 1).arg(c + 1));
-            QVariant& v = sheet.cells[r][c].value;
+            if (freexl_get_cell_value(handle, r, (unsigned short)c, &value) != FREEXL_OK)
+                fail(QStringLiteral("无法读取单元格%1").arg(cell_name(int(r), int(c))));
             switch (value.type) {
-            case FREEXL_CELL_INT: v = double(value.value.int_value); break;
-            case FREEXL_CELL_DOUBLE: v = value.value.double_value; break;
+            case FREEXL_CELL_INT: put(sheet, int(r), int(c), double(value.value.int_value)); break;
+            case FREEXL_CELL_DOUBLE: put(sheet, int(r), int(c), value.value.double_value); break;
             case FREEXL_CELL_TEXT:
             case FREEXL_CELL_SST_TEXT:
             case FREEXL_CELL_DATE:
             case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME: v = QString::fromUtf8(value.value.text_value); break;
+            case FREEXL_CELL_TIME:
+                put(sheet, int(r), int(c), QString::fromUtf8(value.value.text_value));
+                break;
             default: break;
             }
         }
@@ -230,19 +244,21 @@ Sheet read_xls(const QString& path)
 QString Cell::text() const
 {
     if (is_number())
-        return number_text(value.toDouble());
+        return decimal_text(value.toDouble());
     return value.toString();
 }
 
 const Cell& Sheet::at(int row, int column) const
 {
     static const Cell empty;
-    if (row < 0 || row >= rows() || column < 0 || column >= int(cells[row].size()))
+    const auto r = cells.find(row);
+    if (r == cells.end())
         return empty;
-    return cells[row][column];
+    const auto c = r->second.find(column);
+    return c == r->second.end() ? empty : c->second;
 }
 
-Sheet read_first_sheet(const QString& path)
+Sheet read_first_sheet(const QString& path, SheetWindow window)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -250,8 +266,8 @@ Sheet read_first_sheet(const QString& path)
     const QByteArray bytes = file.readAll();
     file.close();
     if (bytes.startsWith("PK\x03\x04"))
-        return read_xlsx(bytes);
-    return read_xls(path);
+        return read_xlsx(bytes, window);
+    return read_xls(path, window);
 }
 
 } // namespace core

@@ -3,8 +3,9 @@
 // cells by position from the sheet's first row and column; no row is taken as a header.
 #include <QString>
 #include <QVariant>
+#include <climits>
+#include <map>
 #include <stdexcept>
-#include <vector>
 
 namespace core {
 
@@ -18,20 +19,31 @@ struct Cell {
     QVariant value;
     bool is_empty() const { return !value.isValid(); }
     bool is_number() const { return value.typeId() == QMetaType::Double; }
-    // A text unchanged; a number in its shortest decimal form ("0.25", "3.0").
+    // A text unchanged; a number in ordinary decimal notation ("0.25", "3.0", "0.000005").
     QString text() const;
 };
 
+// The part of a sheet that a reading keeps: rows below `rows`, columns below `columns`. Cells
+// outside it are never interpreted, so they cannot fail the reading.
+struct SheetWindow {
+    int rows = INT_MAX;
+    int columns = INT_MAX;
+};
+
+// Only the cells that hold something are stored, so memory follows the data, not the sheet's
+// declared size (a lone value in XFD1048576 is one cell).
 struct Sheet {
-    std::vector<std::vector<Cell>> cells; // rows, each of `columns` cells
-    int rows() const { return int(cells.size()); }
+    std::map<int, std::map<int, Cell>> cells; // row -> column -> cell
+    // One past the last row and column that hold something.
+    int rows() const { return cells.empty() ? 0 : cells.rbegin()->first + 1; }
     int columns = 0;
-    // An empty cell for any position outside the rectangle.
+    // An empty cell for any position that holds nothing.
     const Cell& at(int row, int column) const;
 };
 
-// Reads the first sheet; throws SpreadsheetError with a reason when the file cannot be read.
-// The format is chosen by the content (a zip archive is .xlsx), not by the name.
-Sheet read_first_sheet(const QString& path);
+// Reads the cells of the first sheet inside `window`; throws SpreadsheetError with a reason in
+// Chinese when the file cannot be read. The format is chosen by the content (a zip archive is
+// .xlsx), not by the name.
+Sheet read_first_sheet(const QString& path, SheetWindow window = {});
 
 } // namespace core

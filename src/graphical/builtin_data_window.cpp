@@ -24,7 +24,10 @@ const QString kStyle = QStringLiteral(
     "                border: 1px solid #c0c0c0;\n                background-color: white;\n"
     "                border-radius: 2px;\n            }\n        ");
 
-const QString kHandbook = QStringLiteral("《化学工程手册》 汽液平衡数据");
+// What each set is, at what pressure, and what kind of publication it comes from; the journal
+// articles' authors and volumes were not kept with the data, so none are named.
+const QString kAtmospheric = QStringLiteral("常压101.3 kPa；");
+const QString kHandbook = QStringLiteral("出处：《化学工程手册》 汽液平衡数据");
 
 std::map<QString, std::pair<EquilibriumData, QString>> builtin_sets()
 {
@@ -35,25 +38,27 @@ std::map<QString, std::pair<EquilibriumData, QString>> builtin_sets()
            {0.3273, 0.5826}, {0.3965, 0.6122},  {0.5079, 0.6564}, {0.5198, 0.6599},
            {0.5732, 0.6841}, {0.6763, 0.7385},  {0.7472, 0.7815}, {0.8943, 0.8943},
            {1.0, 1.0}},
-          kHandbook}},
+          QStringLiteral("乙醇-水，") + kAtmospheric + kHandbook}},
         {QStringLiteral("甲醇水"),
          {{{0.0, 0.0},   {0.02, 0.134}, {0.04, 0.23},  {0.06, 0.304}, {0.08, 0.365},
            {0.1, 0.418}, {0.15, 0.517}, {0.2, 0.579},  {0.3, 0.665},  {0.4, 0.729},
            {0.5, 0.779}, {0.6, 0.825},  {0.7, 0.87},   {0.8, 0.915},  {0.9, 0.958},
            {0.95, 0.979}, {1.0, 1.0}},
-          kHandbook + QStringLiteral("。")}},
+          QStringLiteral("甲醇-水，") + kAtmospheric + kHandbook + QStringLiteral("。")}},
         {QStringLiteral("苯甲苯"),
          {{{0.0, 0.0},       {0.0333, 0.0714}, {0.078, 0.1625},  {0.1136, 0.2323},
            {0.2056, 0.3757}, {0.2588, 0.4511}, {0.3179, 0.524},  {0.3731, 0.5858},
            {0.3952, 0.6049}, {0.4616, 0.6761}, {0.5326, 0.7375}, {0.6125, 0.7935},
            {0.6742, 0.8353}, {0.7193, 0.8622}, {0.7832, 0.9002}, {0.8732, 0.943},
            {0.9315, 0.97},   {0.9767, 0.99},   {1.0, 1.0}},
-          QStringLiteral("期刊文献（作者、刊名、年、卷、页待核）：苯-甲苯-对二甲苯体系的汽液平衡")}},
+          QStringLiteral("苯-甲苯，") + kAtmospheric +
+              QStringLiteral("出处：苯-甲苯-对二甲苯汽液平衡的期刊论文（作者、卷期未收录）")}},
         {QStringLiteral("苯氯苯"),
          {{{0.0, 0.0},     {0.09, 0.259},  {0.193, 0.483}, {0.279, 0.612}, {0.391, 0.717},
            {0.462, 0.782}, {0.549, 0.83},  {0.6, 0.856},   {0.71, 0.9},    {0.801, 0.935},
            {0.884, 0.967}, {0.922, 0.974}, {0.972, 0.985}, {1.0, 1.0}},
-          QStringLiteral("期刊文献（作者、刊名、年、卷、页待核）：苯-环己烷-氯苯体系的汽液平衡")}},
+          QStringLiteral("苯-氯苯，") + kAtmospheric +
+              QStringLiteral("出处：苯-环己烷-氯苯汽液平衡的期刊论文（作者、卷期未收录）")}},
     };
 }
 

@@ -63,15 +63,23 @@ std::vector<FigPoint> staircase(const FigDrawingValues& s)
 
 QString fig_pdf_path(const QString& fig_path)
 {
-    QString pdf = fig_path;
-    if (pdf.contains(QStringLiteral(".dxf"))) {
-        pdf.replace(QStringLiteral(".dxf"), QStringLiteral(".pdf"));
-        return pdf;
-    }
     const QFileInfo info(fig_path);
-    if (info.suffix().isEmpty())
-        return fig_path + QStringLiteral(".pdf");
-    return fig_path.left(fig_path.size() - info.suffix().size()) + QStringLiteral("pdf");
+    const QString suffix = info.suffix();
+    // "a/b." has an empty suffix but its dot stays; a name without a dot gets one.
+    if (suffix.isEmpty())
+        return fig_path.endsWith(QLatin1Char('.')) ? fig_path + QStringLiteral("pdf")
+                                                    : fig_path + QStringLiteral(".pdf");
+    return fig_path.left(fig_path.size() - suffix.size()) + QStringLiteral("pdf");
+}
+
+QString folder_problem(const QString& path)
+{
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!folder.isDir())
+        return QStringLiteral("文件夹不存在：") + QDir::toNativeSeparators(folder.filePath());
+    if (!folder.isWritable())
+        return QStringLiteral("文件夹不可写：") + QDir::toNativeSeparators(folder.filePath());
+    return QString();
 }
 
 FigCADThread::FigCADThread(FigDrawingValues fig_solution, QString pdf_path, bool if_print)
@@ -86,9 +94,32 @@ void FigCADThread::run()
     fig_draw(fig_solution, pdf_path, if_print);
 }
 
+namespace {
+
+// Why a file at `path` was not written: the folder's problem when there is one.
+QString write_cause(const QString& what_file, const QString& path)
+{
+    const QString problem = folder_problem(path);
+    return QStringLiteral("无法写入%1 %2（%3）")
+        .arg(what_file, QDir::toNativeSeparators(path),
+             problem.isEmpty() ? QStringLiteral("写入被拒绝或磁盘已满") : problem);
+}
+
+} // namespace
+
 bool FigCADThread::fig_draw(const FigDrawingValues& fig_solution, const QString& fig_path,
                             bool if_print)
 {
+    failure_cause.clear();
+    pdf_problem.clear();
+    // What the board says if the road breaks from here on; the log adds the engine's words.
+    QString cause = QStringLiteral("内置CAD引擎无法启动");
+    auto fail_before_drawing = [&](const QString& record, const QString& why) {
+        logger().error(record);
+        failure_cause = why;
+        emit fig_failed();
+        return false;
+    };
     bool ok = false;
     try {
         // This run's own engine instance: closing "every document" reaches no other drawing's.
@@ -99,11 +130,10 @@ bool FigCADThread::fig_draw(const FigDrawingValues& fig_solution, const QString&
         acad.Wait(5);
 
         const QString c_fig_abs_path = absolute(QDir::current().filePath(kTemplate));
-        if (!QFileInfo::exists(c_fig_abs_path)) {
-            logger().error(QStringLiteral("错误: 模板文件不存在: ") + c_fig_abs_path);
-            emit fig_failed();
-            return false;
-        }
+        const QString shown = QDir::toNativeSeparators(c_fig_abs_path);
+        if (!QFileInfo::exists(c_fig_abs_path))
+            return fail_before_drawing(QStringLiteral("错误: 模板文件不存在: ") + c_fig_abs_path,
+                                       QStringLiteral("绘图模板不存在：") + shown);
         cad::Document doc;
         try {
             doc = acad.Documents().Open(c_fig_abs_path);
@@ -111,16 +141,16 @@ bool FigCADThread::fig_draw(const FigDrawingValues& fig_solution, const QString&
             try {
                 doc.ModelSpace();
             } catch (const std::exception& e) {
-                logger().error(QStringLiteral("错误: CAD文档打开但ModelSpace不可访问: ") + what(e));
-                emit fig_failed();
-                return false;
+                return fail_before_drawing(
+                    QStringLiteral("错误: CAD文档打开但ModelSpace不可访问: ") + what(e),
+                    QStringLiteral("绘图模板无法使用：") + shown);
             }
         } catch (const std::exception& e) {
-            logger().error(QStringLiteral("错误: 打开CAD文档失败: ") + what(e));
-            emit fig_failed();
-            return false;
+            return fail_before_drawing(QStringLiteral("错误: 打开CAD文档失败: ") + what(e),
+                                       QStringLiteral("绘图模板无法打开（文件损坏或不是DXF文件）：") + shown);
         }
 
+        cause = QStringLiteral("图解数据无法绘制（相平衡线或阶梯的坐标有误）");
         fig_draw_polyline(doc, fig_solution.equil_data);
         const FigPoint strip_pt1{fig_solution.xw, fig_solution.xw};
         const FigPoint dist_pt1{fig_solution.xd, fig_solution.xd};
@@ -135,6 +165,7 @@ bool FigCADThread::fig_draw(const FigDrawingValues& fig_solution, const QString&
         acad.Wait(0.5);
         doc.SendCommand(QStringLiteral("Z\nE\n"));
         acad.Wait(0.5);
+        cause = write_cause(QStringLiteral("图形文件"), absolute(fig_path));
         doc.SaveAs(absolute(fig_path));
 
         if (if_print) {
@@ -163,7 +194,8 @@ bool FigCADThread::fig_draw(const FigDrawingValues& fig_solution, const QString&
                 // one is taken before the plot, in whole seconds (file times can lag the clock).
                 const qint64 start_time = QDateTime::currentSecsSinceEpoch();
                 if (!doc.Plot().PlotToFile(pdf_abs_path)) {
-                    logger().error(QStringLiteral("PDF导出失败: 打印命令返回False"));
+                    logger().error(QStringLiteral("PDF导出失败: 打印命令返回False: ") + pdf_abs_path);
+                    pdf_problem = write_cause(QStringLiteral("PDF文件"), pdf_abs_path);
                 } else {
                     const int max_wait_time = 60;
                     const int wait_interval = 5;
@@ -196,17 +228,25 @@ bool FigCADThread::fig_draw(const FigDrawingValues& fig_solution, const QString&
                 }
             } catch (const std::exception& e) {
                 logger().error(QStringLiteral("PDF导出错误: ") + what(e));
+                pdf_problem = QStringLiteral("PDF输出出错（原因见日志）");
             }
         }
 
+        cause = QStringLiteral("关闭图形时出错");
         acad.Wait(2);
         doc.Close();
         acad.Wait(2);
         close_all(acad, true);
         acad.Quit();
         ok = true;
+    } catch (const std::exception& e) {
+        logger().error(QStringLiteral("图解绘制失败: ") + cause + QStringLiteral(": ") + what(e));
     } catch (...) {
-        // No record: close what this thread's instance holds, unsaved, and quit it.
+        logger().error(QStringLiteral("图解绘制失败: ") + cause);
+    }
+    if (!ok) {
+        failure_cause = cause;
+        // Close what this thread's instance holds, unsaved, and quit it.
         try {
             cad::Application acad = cad::Application::GetActiveObject();
             close_all(acad, false);

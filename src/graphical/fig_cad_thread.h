@@ -20,9 +20,14 @@ struct FigDrawingValues {
     EquilibriumData theoretical_steps;
 };
 
-// The PDF beside the drawing: every ".dxf" of the path becomes ".pdf"; a path without one gets
-// its suffix replaced (or ".pdf" appended), so the plot never aims at the drawing itself.
+// The PDF beside the drawing: the file name's own suffix (".dxf" in any case, or whatever it is)
+// becomes ".pdf", or ".pdf" is appended; folder names stay as they are, and the plot never aims
+// at the drawing itself.
 QString fig_pdf_path(const QString& fig_path);
+
+// Why a file cannot be written at `path`, in the user's words: the folder is missing or cannot
+// be written; empty when neither is the case.
+QString folder_problem(const QString& path);
 
 class FigCADThread : public QThread {
     Q_OBJECT
@@ -39,6 +44,12 @@ public:
     const FigDrawingValues fig_solution;
     const QString pdf_path;
     const bool if_print;
+
+    // Written by the road before it emits its last signal and read by the handlers after it, so
+    // the queued signal orders the two: why the drawing failed (with `fig_failed`), and why the
+    // PDF was not written (with `fig_successed`; empty when it was, or when none was asked).
+    QString failure_cause;
+    QString pdf_problem;
 
 signals:
     void fig_start();

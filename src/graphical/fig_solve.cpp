@@ -2,6 +2,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <exception>
 
 #include "core/board.h"
@@ -52,8 +54,9 @@ void FigMainWindow::on_cal_start()
         fig_par.distill_b = core::to_number(ui->fig_lineEdit_distill_b->text());
         fig_par.strip_k = core::to_number(ui->fig_lineEdit_stripping_k->text());
         fig_par.strip_b = core::to_number(ui->fig_lineEdit_stripping_b->text());
-        // Stepped aside first, so a failed stepping leaves no half result for the drawing or the
-        // document.
+        // The result is the last stepping that finished: a failed one leaves none behind, so
+        // neither the drawing nor the document can take an earlier one for it.
+        calsloution.reset();
         auto solution = std::make_shared<FigCalSolution>(fig_par);
         solution->fig_cal();
         calsloution = solution;
@@ -84,12 +87,12 @@ void FigMainWindow::choose_fig_save_path()
 
 void FigMainWindow::on_fig_start()
 {
-    append(core::stamped(status(core::kInfo, "开始图解（约30s），请勿进行其他操作")));
+    append(core::stamped(status(core::kInfo, "开始图解，请勿进行其他操作")));
 }
 
 void FigMainWindow::on_pdf_start()
 {
-    append(status(core::kInfo, "开始输出PDF（约30s），请勿进行其他操作"));
+    append(status(core::kInfo, "开始输出PDF，请勿进行其他操作"));
 }
 
 void FigMainWindow::on_pdf_timeout()
@@ -97,34 +100,55 @@ void FigMainWindow::on_pdf_timeout()
     append(status(core::kInfo, "PDF输出超时，可能未成功生成，请稍后再试"));
 }
 
-void FigMainWindow::on_figcad_failed()
+void FigMainWindow::on_figcad_failed(const QString& cause)
 {
-    append(QStringLiteral("......") + core::kFailure +
-           QStringLiteral("图解失败：可能有其他操作，请稍后重试......"));
+    const int failure_block = ui->fig_plainTextEdit_display->document()->blockCount();
+    append(QStringLiteral("......") + core::kFailure + QStringLiteral("图解失败：") +
+           (cause.isEmpty() ? QStringLiteral("图形未能保存") : cause) + QStringLiteral("......"));
+    // The stepping finished; only its drawing is lost.
+    if (calsloution && calsloution->distribution.isEmpty() && !calsloution->theoretical_steps.empty())
+        report_solution(core::status_text(core::kInfo, QStringLiteral("图形未保存，计算结果如下"), true), {},
+                        failure_block);
     set_btn_is_disable(0);
 }
 
-void FigMainWindow::on_figcad_success()
+void FigMainWindow::on_figcad_success(const QString& pdf_problem)
 {
     if (!calsloution) { // only a drawing of a stepped solution reports success
         set_btn_is_disable(0);
         return;
     }
+    QStringList warnings;
+    if (!pdf_problem.isEmpty())
+        warnings << core::status_text(core::kWarning, QStringLiteral("PDF未输出：") + pdf_problem);
+    report_solution(core::status_text(core::kSuccess, QStringLiteral("图解完成！"), true), warnings);
+    set_btn_is_disable(0);
+}
+
+void FigMainWindow::report_solution(const QString& head, const QStringList& warnings, int top_block)
+{
     FigCalSolution& s = *calsloution;
     const int d = s.distill_stages;
     const int st = s.strip_stages;
-    append(core::stamped(core::status_text(core::kSuccess, QStringLiteral("图解完成！"), true) +
+    append(core::stamped(head +
                          QStringLiteral("理论板数(不包括再沸器)：%1块,其中精馏段：%2块,"
                                         "提馏段(包括进料板、不包括再沸器)：%3块;进料板在第%4块")
                              .arg(d + st)
                              .arg(d)
                              .arg(st)
                              .arg(d + 1)));
+    QPlainTextEdit* board = ui->fig_plainTextEdit_display;
+    const int summary_block = board->document()->blockCount() - 1;
+    for (const QString& w : warnings)
+        append(w);
+    if (s.xe < s.xw && !s.theoretical_steps.empty())
+        append(core::status_text(
+            core::kWarning, QStringLiteral("操作线交点xe=%1低于塔底组成xw=%2：提馏段没有理论板，进料板即再沸器")
+                                .arg(composition_text(s.xe), composition_text(s.xw))));
     append(QStringLiteral("\n塔板分布如下：\n"));
     const int n = int(s.theoretical_steps.size());
     for (int c = 1; c <= n; ++c) {
-        // Past the labels the stepping carries, the plate number is written plainly.
-        const QString sub = c < s.subscript.size() ? s.subscript[c] : QString::number(c);
+        const QString sub = c < s.subscript.size() ? s.subscript[c] : plate_subscript(c);
         const auto& [x, y] = s.theoretical_steps[c - 1];
         const QString point = QStringLiteral(",(x%1,y%1)=(%2,%3)\n")
                                   .arg(sub, composition_text(x), composition_text(y));
@@ -136,7 +160,13 @@ void FigMainWindow::on_figcad_success()
             s.distribution += QStringLiteral("理论塔板%1").arg(c) + point;
     }
     append(s.distribution);
-    set_btn_is_disable(0);
+    // A long distribution would push the counts out of the small board: show them, under the
+    // line that says how the road ended, at its top.
+    board->moveCursor(QTextCursor::End);
+    board->ensureCursorVisible();
+    board->setTextCursor(
+        QTextCursor(board->document()->findBlockByNumber(top_block >= 0 ? top_block : summary_block - 1)));
+    board->ensureCursorVisible();
 }
 
 void FigMainWindow::choose_docx_save_path()

@@ -9,16 +9,25 @@ namespace {
 QStringList subscript_labels()
 {
     QStringList labels;
-    for (int i = 0; i <= 61; ++i) {
-        QString s;
-        for (QChar c : QString::number(i))
-            s += QChar(0x2080 + (c.unicode() - '0'));
-        labels << s;
-    }
+    for (int i = 0; i <= 61; ++i)
+        labels << plate_subscript(i);
     return labels;
 }
 
+QString composition(double x)
+{
+    return core::number_text(core::round_to(x, 4));
+}
+
 } // namespace
+
+QString plate_subscript(int n)
+{
+    QString s;
+    for (QChar c : QString::number(n))
+        s += c == u'-' ? QChar(0x208B) : QChar(0x2080 + (c.unicode() - '0'));
+    return s;
+}
 
 FigCalSolution::FigCalSolution(const FigPar& fig_par)
     : xd(fig_par.xd), xw(fig_par.xw), equil_data(fig_par.equil_data),
@@ -51,11 +60,13 @@ int FigCalSolution::fig_cal()
 {
     double x_current = xd;
     int steps = 0;
-    auto step = [&](double y_current) {
+    // `line` names the operating line of the section for the pinch report.
+    auto step = [&](double y_current, const QString& line, const QString& bound) {
         if (steps == kMaxSteps)
             throw CalculationError(
-                QStringLiteral("超过%1块理论板仍未到达塔底组成，操作线可能与相平衡线相切或相交")
+                QStringLiteral("逐板图解超过%1块理论板仍未到达%2，阶梯停滞在x=%3附近：%4可能与相平衡线相切或相交（夹点）")
                     .arg(kMaxSteps)
+                    .arg(bound, composition(x_current), line)
                     .toStdString());
         const std::optional<double> x_next =
             fig_cal_x_from_phase_equilibrium_curve(equil_data, y_current);
@@ -63,12 +74,23 @@ int FigCalSolution::fig_cal()
             throw CalculationError(QStringLiteral("相平衡数据中没有包含y=%1的区间")
                                        .arg(core::number_text(y_current))
                                        .toStdString());
+        // A staircase that no longer falls, or falls by less than the report can show, runs
+        // into a pinch: it would never reach the end of its section.
+        if (!(x_current - *x_next >= kCreep))
+            throw CalculationError(
+                QStringLiteral("阶梯在x=%1处停滞，无法到达%2：%3与相平衡线在此相切或相交（夹点）")
+                    .arg(composition(x_current), bound, line)
+                    .toStdString());
         ++steps;
         x_current = *x_next;
         theoretical_steps.emplace_back(x_current, y_current);
     };
+    const QString rectifying = QStringLiteral("精馏线");
+    const QString stripping = QStringLiteral("提馏线");
+    const QString to_xe = QStringLiteral("操作线交点xe=%1").arg(composition(xe));
+    const QString to_xw = QStringLiteral("塔底组成xw=%1").arg(composition(xw));
     while (x_current >= xe)
-        step(fig_cal_y_from_distill_eq(x_current));
+        step(fig_cal_y_from_distill_eq(x_current), rectifying, to_xe);
     // Without a rectifying step the feed plate would be plate 0.
     if (steps == 0)
         throw CalculationError(QStringLiteral("操作线交点xe=%1不低于塔顶组成xd=%2")
@@ -76,7 +98,7 @@ int FigCalSolution::fig_cal()
                                    .toStdString());
     distill_stages = steps - 1;
     while (x_current >= xw)
-        step(fig_cal_y_from_strip_eq(x_current));
+        step(fig_cal_y_from_strip_eq(x_current), stripping, to_xw);
     strip_stages = steps - distill_stages - 1;
     return distill_stages + strip_stages;
 }

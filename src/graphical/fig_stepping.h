@@ -25,16 +25,20 @@ struct FigPar {
 
 class FigCalSolution {
 public:
-    // The stepping stops with CalculationError after this many steps: the plate labels reach 61,
-    // and a staircase that has not reached xw by then is pinched against the curve.
-    static constexpr int kMaxSteps = 61;
+    // The last guard of the stepping: no real column has this many plates. A pinch is found
+    // long before, from the stepping itself (x stops falling or creeps).
+    static constexpr int kMaxSteps = 1000;
+    // A step that lowers x by less than this no longer shows in the report's four places: the
+    // staircase creeps towards a point where its operating line meets the curve.
+    static constexpr double kCreep = 1e-6;
 
     // Throws CalculationError when the slopes are equal (no intersection).
     explicit FigCalSolution(const FigPar& fig_par);
 
     // Steps off the plates; returns distill_stages + strip_stages. Throws CalculationError when a
-    // lookup finds no value or divides by zero, or after kMaxSteps steps; the counts of the
-    // section in progress then stay 0.
+    // lookup finds no value or divides by zero, when the staircase stalls or creeps (a pinch;
+    // the message names the composition) or after kMaxSteps steps; the counts of the section in
+    // progress then stay 0.
     int fig_cal();
 
     // Writes `distribution` to a .docx at `file_path` and opens it; returns the result line.
@@ -59,21 +63,26 @@ public:
 
     // Builds a FigCADThread with this solution's values, keeps it in `figCADthread`, connects its
     // signals to the public handlers on_fig_start, on_pdf_start, on_pdf_timeout,
-    // on_figcad_success and on_figcad_failed of `fig_mw` (run on fig_mw's thread) and starts it.
+    // on_figcad_success(pdf_problem) and on_figcad_failed(failure_cause) of `fig_mw` (run on
+    // fig_mw's thread) and starts it.
     template <class Tab>
     void start_figcadthread(Tab* fig_mw, const QString& pdf_path = QString(),
                             bool if_print = false) const
     {
         auto* t = new FigCADThread(drawing_values(), pdf_path, if_print);
         figCADthread = t;
+        // The thread deletes itself only after its last signal has been delivered.
+        const QPointer<FigCADThread> from(t);
         QObject::connect(t, &FigCADThread::fig_start, fig_mw, [fig_mw] { fig_mw->on_fig_start(); });
         QObject::connect(t, &FigCADThread::pdf_start, fig_mw, [fig_mw] { fig_mw->on_pdf_start(); });
         QObject::connect(t, &FigCADThread::pdf_timeout, fig_mw,
                          [fig_mw] { fig_mw->on_pdf_timeout(); });
-        QObject::connect(t, &FigCADThread::fig_successed, fig_mw,
-                         [fig_mw] { fig_mw->on_figcad_success(); });
-        QObject::connect(t, &FigCADThread::fig_failed, fig_mw,
-                         [fig_mw] { fig_mw->on_figcad_failed(); });
+        QObject::connect(t, &FigCADThread::fig_successed, fig_mw, [fig_mw, from] {
+            fig_mw->on_figcad_success(from ? from->pdf_problem : QString());
+        });
+        QObject::connect(t, &FigCADThread::fig_failed, fig_mw, [fig_mw, from] {
+            fig_mw->on_figcad_failed(from ? from->failure_cause : QString());
+        });
         QObject::connect(t, &QThread::finished, t, &QObject::deleteLater);
         t->start();
     }
@@ -92,8 +101,11 @@ public:
     EquilibriumData theoretical_steps;
     // Filled by the tab's success report, one line per step.
     QString distribution;
-    // "₀" .. "₆₁": the plate numbers in subscript digits.
+    // "₀" .. "₆₁": the plate numbers in subscript digits; plate_subscript covers any number.
     const QStringList subscript;
 };
+
+// `n` in the subscript digits U+2080 .. U+2089: 72 -> "₇₂".
+QString plate_subscript(int n);
 
 } // namespace graphical

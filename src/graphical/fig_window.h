@@ -72,8 +72,12 @@ public:
     void on_fig_start();
     void on_pdf_start();
     void on_pdf_timeout();
-    void on_figcad_success();
-    void on_figcad_failed();
+    // `pdf_problem`: why the PDF that was asked for was not written (empty: it was, or none
+    // was asked for).
+    void on_figcad_success(const QString& pdf_problem = QString());
+    // `cause`: why the drawing failed, as the user reads it. The calculation is reported all
+    // the same and stays for the document.
+    void on_figcad_failed(const QString& cause = QString());
 
     // Plate-distribution document.
     void choose_docx_save_path();
@@ -102,6 +106,9 @@ public:
 
 private:
     void append(const QString& text);
+    // The plate counts under `head`, the warnings, the plate distribution; the counts stay in
+    // view, with the board's block `top_block` (default: `head`'s line) at the top.
+    void report_solution(const QString& head, const QStringList& warnings, int top_block = -1);
 };
 
 } // namespace graphical

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QTableWidget>
 #include <exception>
 
@@ -30,10 +31,11 @@ core::Logger& logger()
     throw ImportError(message.toStdString());
 }
 
+// A number in ordinary decimal notation ("0.000005", never "5e-06"); a text unchanged.
 QString value_text(const QVariant& v)
 {
     if (v.typeId() == QMetaType::Double)
-        return core::number_text(v.toDouble());
+        return core::decimal_text(v.toDouble());
     return v.toString();
 }
 
@@ -45,6 +47,9 @@ VLEImportWindow::VLEImportWindow(QWidget* parent)
     open_path_chooser = [](QWidget* parent, const QString& caption, const QString& dir,
                            const QString& filter) {
         return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    };
+    warning_box = [](QWidget* parent, const QString& title, const QString& text) {
+        QMessageBox::warning(parent, title, text);
     };
     ui->setupUi(this);
     UI::vle_import_ui::finish_import_form(*ui);
@@ -65,32 +70,50 @@ void VLEImportWindow::bind_signals()
 
 DataMatrix VLEImportWindow::read_excel_to_matrix(const QString& file_path) const
 {
+    const QString arrangement = ui->combobox_data_arrangement->currentText();
+    // Only the two columns (or rows) that the import uses are read: other cells cost no memory
+    // and cannot fail the import.
+    core::SheetWindow window;
+    if (arrangement == kVertical)
+        window.columns = 2;
+    else
+        window.rows = 2;
     core::Sheet sheet;
     try {
-        sheet = core::read_first_sheet(file_path);
+        sheet = core::read_first_sheet(file_path, window);
     } catch (const std::exception& e) {
         fail_logged(QStringLiteral("读取Excel文件失败: ") + QString::fromUtf8(e.what()));
     }
-    const QString arrangement = ui->combobox_data_arrangement->currentText();
     DataMatrix data_matrix;
-    auto read_rows = [&](int row_end, int col_end) {
-        for (int r = 0; r < row_end; ++r) {
+    if (arrangement == kVertical) {
+        // One point per sheet row; a row whose first cell is empty is skipped, and reading
+        // goes on below it.
+        for (const auto& [r, cells] : sheet.cells) {
             std::vector<QVariant> row;
-            for (int c = 0; c < col_end; ++c) {
-                const core::Cell& cell = sheet.at(r, c);
-                if (cell.is_empty())
-                    break;
-                row.push_back(cell.value);
-            }
-            if (row.empty())
-                break;
-            data_matrix.push_back(std::move(row));
+            for (int c = 0; c < 2 && !sheet.at(r, c).is_empty(); ++c)
+                row.push_back(sheet.at(r, c).value);
+            if (!row.empty())
+                data_matrix.push_back(std::move(row));
         }
-    };
-    if (arrangement == kVertical)
-        read_rows(sheet.rows(), std::min(2, sheet.columns));
-    else if (arrangement == kHorizontal)
-        read_rows(std::min(2, sheet.rows()), sheet.columns);
+    } else if (arrangement == kHorizontal) {
+        // One point per sheet column; a column whose first cell is empty is skipped the same
+        // way. The second row ends at its first gap among the columns kept.
+        std::vector<int> columns;
+        if (const auto first = sheet.cells.find(0); first != sheet.cells.end())
+            for (const auto& [c, cell] : first->second)
+                if (!cell.is_empty())
+                    columns.push_back(c);
+        for (int r = 0; r < 2; ++r) {
+            std::vector<QVariant> row;
+            for (int c : columns) {
+                if (sheet.at(r, c).is_empty())
+                    break;
+                row.push_back(sheet.at(r, c).value);
+            }
+            if (!row.empty())
+                data_matrix.push_back(std::move(row));
+        }
+    }
     return data_matrix;
 }
 
@@ -133,7 +156,10 @@ void VLEImportWindow::on_select_excel_file()
                     row.erase(row.begin());
         }
     } catch (const std::exception& e) {
-        logger().error(QStringLiteral("处理Excel文件时出错: ") + QString::fromUtf8(e.what()));
+        const QString why = QString::fromUtf8(e.what());
+        logger().error(QStringLiteral("处理Excel文件时出错: ") + why);
+        // The window stays open, so the user can pick another file or arrangement at once.
+        warning_box(this, QStringLiteral("错误"), QStringLiteral("导入失败：") + why);
         return;
     }
     set_data_to_tablewidget_matrix(matrix, arrangement);
@@ -156,7 +182,9 @@ void VLEImportWindow::set_data_to_tablewidget_matrix(const DataMatrix& data_matr
         for (int c = 0; c < table->columnCount(); ++c)
             table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     } catch (const std::exception& e) {
-        logger().error(QStringLiteral("设置数据到tableWidget时出错: ") + QString::fromUtf8(e.what()));
+        const QString why = QString::fromUtf8(e.what());
+        logger().error(QStringLiteral("设置数据到tableWidget时出错: ") + why);
+        warning_box(this, QStringLiteral("错误"), QStringLiteral("数据填入表格时出错：") + why);
     }
     close();
 }

@@ -11,7 +11,8 @@
 
 namespace graphical {
 
-// Cell values of the sheet as read, row by row, each row up to its first empty cell.
+// Cell values of the sheet as read, row by row, each row up to its first empty cell; rows (or,
+// laid out horizontally, columns) whose first cell is empty are skipped.
 using DataMatrix = std::vector<std::vector<QVariant>>;
 
 // A reading or validation failure of the spreadsheet import, its message unchanged.
@@ -42,6 +43,9 @@ public:
     using OpenPathChooser = std::function<QString(QWidget*, const QString&, const QString&,
                                                   const QString&)>;
     OpenPathChooser open_path_chooser;
+    // The warning box (parent, title, text) that names why an import failed; QMessageBox
+    // unless a test puts its own in.
+    std::function<void(QWidget*, const QString&, const QString&)> warning_box;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

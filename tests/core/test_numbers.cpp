@@ -14,6 +14,8 @@ private slots:
     void to_number_throws();
     void number_text_data();
     void number_text();
+    void decimal_text_data();
+    void decimal_text();
     void round_to_data();
     void round_to();
     void to_int();
@@ -135,6 +137,28 @@ void NumbersTest::number_text()
     QCOMPARE(core::number_text(value), expected);
     if (std::isfinite(value))
         QCOMPARE(core::to_number(core::number_text(value)), value);
+}
+
+void NumbersTest::decimal_text_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("small") << 5e-06 << "0.000005";
+    QTest::newRow("small with digits") << -1.25e-7 << "-0.000000125";
+    QTest::newRow("ordinary") << 0.25 << "0.25";
+    QTest::newRow("whole") << 3.0 << "3.0";
+    QTest::newRow("large") << 1e16 << "10000000000000000.0";
+    QTest::newRow("large with digits") << 1.5e17 << "150000000000000000.0";
+    QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << "nan";
+}
+
+void NumbersTest::decimal_text()
+{
+    QFETCH(double, value);
+    QFETCH(QString, expected);
+    QCOMPARE(core::decimal_text(value), expected);
+    if (std::isfinite(value))
+        QCOMPARE(core::to_number(core::decimal_text(value)), value);
 }
 
 void NumbersTest::round_to_data()

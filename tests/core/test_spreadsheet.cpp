@@ -3,6 +3,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <climits>
+
 #include "core/spreadsheet.h"
 
 namespace {
@@ -24,6 +26,13 @@ for r, row in enumerate(rows):
         if v is not None: sh.write(r, c, v)
 book.add_sheet("other").write(0, 0, "no")
 book.save(sys.argv[1] + "/s.xls")
+# A few cells, one of them at the far corner of the grid, and a formula without a stored result.
+wb = openpyxl.Workbook(); ws = wb.active
+ws["A1"] = 0.5; ws["B1"] = 5e-06; ws["C1"] = "=A1+B1"; ws["XFD1048576"] = 7
+wb.save(sys.argv[1] + "/far.xlsx")
+book = xlwt.Workbook(); sh = book.add_sheet("first")
+sh.write(0, 0, 0.5); sh.write(0, 1, 5e-06); sh.write(65535, 255, 7)
+book.save(sys.argv[1] + "/far.xls")
 )";
 
 } // namespace
@@ -35,6 +44,8 @@ private slots:
     void first_sheet_by_position_data();
     void first_sheet_by_position();
     void unreadable_files();
+    void only_what_exists_in_the_window_data();
+    void only_what_exists_in_the_window();
 
 private:
     QTemporaryDir dir;
@@ -88,6 +99,47 @@ void SpreadsheetTest::unreadable_files()
     broken_zip.write("PK\x03\x04 broken");
     broken_zip.close();
     QVERIFY_THROWS_EXCEPTION(core::SpreadsheetError, core::read_first_sheet(broken_zip.fileName()));
+}
+
+void SpreadsheetTest::only_what_exists_in_the_window_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("last_row");
+    QTest::addColumn<int>("last_column");
+    QTest::newRow("xlsx") << "far.xlsx" << 1048575 << 16383;
+    QTest::newRow("xls") << "far.xls" << 65535 << 255;
+}
+
+void SpreadsheetTest::only_what_exists_in_the_window()
+{
+    QFETCH(QString, name);
+    QFETCH(int, last_row);
+    QFETCH(int, last_column);
+    const QString path = dir.filePath(name);
+    // The first two columns: the far cell and the formula are never looked at.
+    const core::Sheet two = core::read_first_sheet(path, {INT_MAX, 2});
+    QCOMPARE(two.cells.size(), std::size_t(1));
+    QCOMPARE(two.at(0, 0).text(), QStringLiteral("0.5"));
+    QCOMPARE(two.at(0, 1).text(), QStringLiteral("0.000005"));
+    // The first row: the far cell is out of it as well.
+    const core::Sheet row = core::read_first_sheet(path, {1, 2});
+    QCOMPARE(row.rows(), 1);
+    if (name.endsWith(QStringLiteral(".xlsx"))) {
+        // Read whole, the formula without a result names its cell.
+        try {
+            core::read_first_sheet(path);
+            QFAIL("no error");
+        } catch (const core::SpreadsheetError& e) {
+            QVERIFY2(QString::fromUtf8(e.what()).startsWith(QStringLiteral("单元格C1是没有保存计算结果的公式")), e.what());
+        }
+        return;
+    }
+    // The whole grid is declared; only the cells that exist are kept.
+    const core::Sheet all = core::read_first_sheet(path);
+    QCOMPARE(all.rows(), last_row + 1);
+    QCOMPARE(all.columns, last_column + 1);
+    QCOMPARE(all.cells.size(), std::size_t(2));
+    QCOMPARE(all.at(last_row, last_column).text(), QStringLiteral("7.0"));
 }
 
 QTEST_MAIN(SpreadsheetTest)

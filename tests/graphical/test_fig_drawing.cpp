@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,13 +37,18 @@ namespace {
 
 const QString kBuiltTemplate = QStringLiteral(TESMORAK_RUN_DIR "/korpe/fig.dxf");
 
-// Model space as ezdxf sees it, with its audit: [type, layer, colour, [x, y, ...]] per entity.
+// Model space as ezdxf sees it, with its audit: [type, layer, colour, [x, y, ...]] per entity
+// that the drawing adds (layer "0"); the template's own entities are only counted.
 const char* kEzdxfPy = R"(
 import sys, json, ezdxf
 doc = ezdxf.readfile(sys.argv[1])
 a = doc.audit()
 ents = []
+furniture = 0
 for e in doc.modelspace():
+    if e.dxf.layer != "0":
+        furniture += 1
+        continue
     t = e.dxftype()
     if t == "LINE":
         pts = [e.dxf.start.x, e.dxf.start.y, e.dxf.start.z, e.dxf.end.x, e.dxf.end.y, e.dxf.end.z]
@@ -52,7 +58,7 @@ for e in doc.modelspace():
         pts = []
     ents.append([t, e.dxf.layer, e.dxf.color, pts])
 print(json.dumps({"errors": [x.message for x in a.errors], "fixes": [x.message for x in a.fixes],
-                  "version": doc.dxfversion, "entities": ents}))
+                  "version": doc.dxfversion, "entities": ents, "furniture": furniture}))
 )";
 
 QJsonObject run_ezdxf(const QString& path)
@@ -110,8 +116,17 @@ public:
     void on_fig_start() { note("on_fig_start"); }
     void on_pdf_start() { note("on_pdf_start"); }
     void on_pdf_timeout() { note("on_pdf_timeout"); }
-    void on_figcad_success() { note("on_figcad_success"); }
-    void on_figcad_failed() { note("on_figcad_failed"); }
+    void on_figcad_success(const QString& pdf_problem)
+    {
+        note("on_figcad_success");
+        last_text = pdf_problem;
+    }
+    void on_figcad_failed(const QString& cause)
+    {
+        note("on_figcad_failed");
+        last_text = cause;
+    }
+    QString last_text;
 };
 
 bool is_blank(const QImage& image)
@@ -138,13 +153,17 @@ private slots:
 
     void worked_example_is_drawn_and_saved();
     void pdf_is_plotted_beside_the_drawing();
-    void plot_that_fails_is_logged_and_the_drawing_succeeds();
+    void pdf_is_a_readable_diagram();
+    void folder_named_like_a_drawing_keeps_the_pdf_beside_it();
+    void plot_that_fails_is_reported_and_the_drawing_succeeds();
     void capital_suffix_never_plots_onto_the_drawing();
     void single_step_staircase();
     void failures_before_the_drawing_data();
     void failures_before_the_drawing();
     void failures_while_drawing_data();
     void failures_while_drawing();
+    void unwritable_destination_data();
+    void unwritable_destination();
     void other_instances_are_left_alone();
     void started_thread_reports_to_the_tab_and_goes();
 
@@ -214,6 +233,7 @@ void TestFigDrawing::lines_and_polylines()
     QFETCH(int, expected);
     cad::Application acad = cad::Application::Create();
     cad::Document doc = acad.Documents().Open(kBuiltTemplate);
+    const int template_entities = doc.ModelSpace().Count();
     const cad::Entity line = graphical::fig_draw_line(doc, {0.1, 0.2}, {0.3, 0.4}, color);
     QCOMPARE(line.EntityName(), QStringLiteral("AcDbLine"));
     QCOMPARE(line.StartPoint(), (cad::Point{0.1, 0.2, 0}));
@@ -222,7 +242,7 @@ void TestFigDrawing::lines_and_polylines()
     const cad::Entity poly = graphical::fig_draw_polyline(doc, {{0, 0}, {0.5, 0.7}, {1, 1}}, color);
     QCOMPARE(poly.Coordinates(), (cad::PointList{0, 0, 0, 0.5, 0.7, 0, 1, 1, 0}));
     QCOMPARE(poly.Color(), expected);
-    QCOMPARE(doc.ModelSpace().Count(), 2);
+    QCOMPARE(doc.ModelSpace().Count(), template_entities + 2);
     acad.Quit();
 }
 
@@ -304,21 +324,112 @@ void TestFigDrawing::pdf_is_plotted_beside_the_drawing()
     page.save(QCoreApplication::applicationDirPath() + "/graphical_solution_pdf.png");
 }
 
-void TestFigDrawing::plot_that_fails_is_logged_and_the_drawing_succeeds()
+void TestFigDrawing::pdf_is_a_readable_diagram()
 {
-    // ".dxf" in a folder name becomes ".pdf" too: the plot aims at a folder that is not there.
-    QVERIFY(QDir(work_.path()).mkpath("run.dxf"));
-    const QString out = work_.filePath("run.dxf/result.dxf");
+    const QString out = work_.filePath("diagram.dxf");
+    FigCADThread thread(worked_example().drawing_values(), out, true);
+    QVERIFY(thread.fig_draw(thread.fig_solution, out, true));
+    const QString pdf = work_.filePath("diagram.pdf");
+    // Left beside the test for a look.
+    QFile::remove(QCoreApplication::applicationDirPath() + "/graphical_solution.pdf");
+    QFile::copy(pdf, QCoreApplication::applicationDirPath() + "/graphical_solution.pdf");
+    auto run = [](const QString& program, const QStringList& args) {
+        QProcess p;
+        p.start(program, args);
+        p.waitForFinished(60000);
+        return p.exitCode() == 0 ? QString::fromUtf8(p.readAllStandardOutput()) : QStringLiteral("FAILED");
+    };
+
+    // The texts come out as texts, in fonts the file carries.
+    const QString text = run("pdftotext", {pdf, "-"});
+    for (const char* t : {"x（液相中轻组分摩尔分率）", "y（气相中轻组分摩尔分率）", "图解法求理论板数", "图解理论板数",
+                          "日期", "0.0", "0.5", "1.0"})
+        QVERIFY2(text.contains(QString::fromUtf8(t)), t);
+    const QStringList fonts = run("pdffonts", {pdf}).split('\n', Qt::SkipEmptyParts).mid(2);
+    QVERIFY(!fonts.isEmpty());
+    for (const QString& f : fonts)
+        QVERIFY2(f.simplified().split(' ').mid(f.simplified().split(' ').size() - 5, 1) == QStringList{"yes"},
+                 qPrintable(f));
+
+    // Where the square lies on the page, from its numbers: those under the x axis share the
+    // lowest row, those beside the y axis the leftmost column.
+    const QString words = run("pdftotext", {"-bbox", pdf, "-"});
+    static const QRegularExpression word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">(\d\.\d)</word>)re");
+    struct Box { double x, y; QString s; };
+    QList<Box> numbers;
+    for (auto it = word.globalMatch(words); it.hasNext();) {
+        const auto m = it.next();
+        numbers.append({(m.captured(1).toDouble() + m.captured(3).toDouble()) / 2,
+                        (m.captured(2).toDouble() + m.captured(4).toDouble()) / 2, m.captured(5)});
+    }
+    QCOMPARE(numbers.size(), 22);
+    double lowest = 0, leftmost = 1e9;
+    for (const Box& b : numbers) {
+        lowest = std::max(lowest, b.y);
+        leftmost = std::min(leftmost, b.x);
+    }
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    for (const Box& b : numbers) {
+        if (std::abs(b.y - lowest) < 1 && b.s == "0.0") x0 = b.x;
+        if (std::abs(b.y - lowest) < 1 && b.s == "1.0") x1 = b.x;
+        if (std::abs(b.x - leftmost) < 1 && b.s == "0.0") y0 = b.y;
+        if (std::abs(b.x - leftmost) < 1 && b.s == "1.0") y1 = b.y;
+    }
+    QVERIFY(x1 - x0 > 100 && y0 - y1 > 100); // points: the square spans several centimetres
+
+    // The diagonal is drawn: dark on y = x, white just below it, where nothing else runs.
+    QVERIFY(run("pdftoppm", {"-png", "-r", "144", "-singlefile", pdf, work_.filePath("diagram")}) != "FAILED");
+    const QImage page(work_.filePath("diagram.png"));
+    QVERIFY(!page.isNull());
+    const double px = 144.0 / 72;
+    auto darkest_near = [&](double x, double y) {
+        const QPoint c(qRound((x0 + x * (x1 - x0)) * px), qRound((y0 + y * (y1 - y0)) * px));
+        int g = 255;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                g = std::min(g, qGray(page.pixel(c + QPoint(dx, dy))));
+        return g;
+    };
+    for (double t : {0.25, 0.35, 0.45, 0.55, 0.65, 0.75, 0.85}) {
+        QVERIFY2(darkest_near(t, t) < 128, qPrintable(QString::number(t)));
+        QVERIFY2(darkest_near(t, t - 0.04) > 200, qPrintable(QString::number(t)));
+    }
+    page.save(QCoreApplication::applicationDirPath() + "/graphical_solution_pdf.png");
+}
+
+void TestFigDrawing::folder_named_like_a_drawing_keeps_the_pdf_beside_it()
+{
+    // Only the file name's suffix changes: a folder "run.dxf.d" stays what it is.
+    QVERIFY(QDir(work_.path()).mkpath("run.dxf.d"));
+    const QString out = work_.filePath("run.dxf.d/result.dxf");
+    QCOMPARE(graphical::fig_pdf_path(out), work_.filePath("run.dxf.d/result.pdf"));
+    FigCADThread thread(worked_example().drawing_values(), out, true);
+    Recorder r;
+    r.attach(thread);
+    QVERIFY(thread.fig_draw(thread.fig_solution, out, true));
+    QCOMPARE(r.emitted, (QStringList{"pdf_start", "fig_successed"}));
+    QVERIFY(QFile::exists(work_.filePath("run.dxf.d/result.pdf")));
+    QVERIFY(thread.pdf_problem.isEmpty());
+    QVERIFY2(log_text().isEmpty(), qPrintable(log_text()));
+}
+
+void TestFigDrawing::plot_that_fails_is_reported_and_the_drawing_succeeds()
+{
+    // A folder stands where the PDF should go: the plot cannot write it.
+    QVERIFY(QDir(work_.path()).mkpath("blocked.pdf"));
+    const QString out = work_.filePath("blocked.dxf");
     FigCADThread thread(worked_example().drawing_values(), out, true);
     Recorder r;
     r.attach(thread);
     QVERIFY(thread.fig_draw(thread.fig_solution, out, true));
     QCOMPARE(r.emitted, (QStringList{"pdf_start", "fig_successed"}));
     QVERIFY(QFile::exists(out));
+    QVERIFY2(thread.pdf_problem.startsWith(QStringLiteral("无法写入PDF文件 ")), qPrintable(thread.pdf_problem));
+    QVERIFY(thread.pdf_problem.contains(QDir::toNativeSeparators(work_.filePath("blocked.pdf"))));
     const QString log = log_text();
     QCOMPARE(log.count('\n'), 1);
-    QVERIFY2(log.contains(" - moudule_fig - ERROR - PDF导出失败: 打印命令返回False\n"), qPrintable(log));
-    QCOMPARE(graphical::fig_pdf_path(out), work_.filePath("run.pdf/result.pdf"));
+    QVERIFY2(log.contains(" - moudule_fig - ERROR - PDF导出失败: 打印命令返回False"), qPrintable(log));
 }
 
 void TestFigDrawing::capital_suffix_never_plots_onto_the_drawing()
@@ -349,17 +460,22 @@ void TestFigDrawing::failures_before_the_drawing_data()
 {
     QTest::addColumn<QByteArray>("template_content"); // empty: no file
     QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("cause");
+    const QString tpl = QDir::toNativeSeparators(QDir::cleanPath(work_.filePath("korpe/fig.dxf")));
     QTest::newRow("missing template")
-        << QByteArray() << QStringLiteral("错误: 模板文件不存在: ") + QDir::cleanPath(work_.filePath("korpe/fig.dxf"));
+        << QByteArray() << QStringLiteral("错误: 模板文件不存在: ") + QDir::cleanPath(work_.filePath("korpe/fig.dxf"))
+        << QStringLiteral("绘图模板不存在：") + tpl;
     QTest::newRow("template that does not open")
         << QByteArray("0\nSECTION\n2\nENTITIES\n0\nLINE\n10\nnot a number\n")
-        << QStringLiteral("错误: 打开CAD文档失败: ");
+        << QStringLiteral("错误: 打开CAD文档失败: ")
+        << QStringLiteral("绘图模板无法打开（文件损坏或不是DXF文件）：") + tpl;
 }
 
 void TestFigDrawing::failures_before_the_drawing()
 {
     QFETCH(QByteArray, template_content);
     QFETCH(QString, record);
+    QFETCH(QString, cause);
     const QString tpl = work_.filePath("korpe/fig.dxf");
     QVERIFY(QFile::remove(tpl));
     if (!template_content.isEmpty()) {
@@ -376,6 +492,7 @@ void TestFigDrawing::failures_before_the_drawing()
     QVERIFY(QFile::copy(kBuiltTemplate, tpl));
     QVERIFY(!ok);
     QCOMPARE(r.emitted, QStringList{"fig_failed"});
+    QCOMPARE(thread.failure_cause, cause);
     QVERIFY(!QFile::exists(out));
     const QString log = log_text();
     QCOMPARE(log.count('\n'), 1);
@@ -412,21 +529,58 @@ void TestFigDrawing::failures_while_drawing()
     QVERIFY(!thread.fig_draw(values, out, true));
     QCOMPARE(r.emitted, QStringList{"fig_failed"});
     QVERIFY(!QFile::exists(out));
-    QVERIFY(log_text().isEmpty());
+    QCOMPARE(thread.failure_cause, QStringLiteral("图解数据无法绘制（相平衡线或阶梯的坐标有误）"));
+    // The user reads the cause; the log keeps the engine's own words too.
+    const QString log = log_text();
+    QCOMPARE(log.count('\n'), 1);
+    QVERIFY2(log.contains(" - moudule_fig - ERROR - 图解绘制失败: 图解数据无法绘制（相平衡线或阶梯的坐标有误）: "),
+             qPrintable(log));
     // The failure path has quit this thread's instance.
     QVERIFY_THROWS_EXCEPTION(cad::Error, cad::Application::GetActiveObject());
+}
+
+void TestFigDrawing::unwritable_destination_data()
+{
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("reason");
+    QFile file(work_.filePath("plain-file"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QTest::newRow("folder is a file") << work_.filePath("plain-file/out.dxf")
+                                      << QStringLiteral("文件夹不存在：") + QDir::toNativeSeparators(work_.filePath("plain-file"));
+    QTest::newRow("folder missing") << work_.filePath("gone/out.dxf")
+                                    << QStringLiteral("文件夹不存在：") + QDir::toNativeSeparators(work_.filePath("gone"));
+    // Not even root may create files here.
+    QTest::newRow("folder refuses files") << QStringLiteral("/proc/out.dxf") << QString();
+}
+
+void TestFigDrawing::unwritable_destination()
+{
+    QFETCH(QString, out);
+    QFETCH(QString, reason);
+    FigCADThread thread(worked_example().drawing_values(), out, true);
+    Recorder r;
+    r.attach(thread);
+    QVERIFY(!thread.fig_draw(thread.fig_solution, out, true));
+    QCOMPARE(r.emitted, QStringList{"fig_failed"});
+    QVERIFY2(thread.failure_cause.startsWith(QStringLiteral("无法写入图形文件 ") + QDir::toNativeSeparators(out)),
+             qPrintable(thread.failure_cause));
+    QVERIFY2(thread.failure_cause.contains(reason), qPrintable(thread.failure_cause));
+    QVERIFY(!QFile::exists(out));
+    QVERIFY(log_text().contains(QStringLiteral("ERROR - 图解绘制失败: 无法写入图形文件 ")));
 }
 
 void TestFigDrawing::other_instances_are_left_alone()
 {
     cad::Application mine = cad::Application::Create();
     const cad::Document held = mine.Documents().Open(kBuiltTemplate);
+    const int template_entities = held.ModelSpace().Count();
     FigCADThread thread(worked_example().drawing_values(), work_.filePath("beside.dxf"), false);
     thread.start();
     QVERIFY(thread.wait(60000));
     QVERIFY(QFile::exists(work_.filePath("beside.dxf")));
     QCOMPARE(mine.Documents().Count(), 1);
-    QCOMPARE(held.ModelSpace().Count(), 0);
+    QCOMPARE(held.ModelSpace().Count(), template_entities);
     mine.Quit();
 }
 
@@ -446,6 +600,7 @@ void TestFigDrawing::started_thread_reports_to_the_tab_and_goes()
     QCoreApplication::processEvents();
     QCOMPARE(tab.calls, (QStringList{"on_fig_start", "on_pdf_start", "on_figcad_success"}));
     QVERIFY(tab.all_on_gui_thread);
+    QVERIFY(tab.last_text.isEmpty()); // the PDF was written
     QVERIFY(QFile::exists(work_.filePath("started.pdf")));
     // The finished thread deletes itself.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

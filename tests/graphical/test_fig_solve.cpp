@@ -3,8 +3,12 @@
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QDirIterator>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextBlock>
 
+#include "core/numbers.h"
 #include "graphical/fig_stepping.h"
 #include "graphical/fig_window.h"
 #include "graphical/plate_document.h"
@@ -70,6 +74,33 @@ std::shared_ptr<FigCalSolution> solution(const graphical::EquilibriumData& steps
     return s;
 }
 
+// The column of a relative volatility of 1.3 (21 points, y to four places) with the lines
+// y = 0.875x + 0.1225 and y = 1.125x - 0.0025: 72 steps down to xw 0.02, 75 down to 0.01.
+QStringList long_x()
+{
+    QStringList x;
+    for (int i = 0; i <= 20; ++i)
+        x << core::number_text(core::round_to(i * 0.05, 2));
+    return x;
+}
+QStringList long_y()
+{
+    QStringList y;
+    for (int i = 0; i <= 20; ++i) {
+        const double x = core::round_to(i * 0.05, 2);
+        y << core::number_text(core::round_to(1.3 * x / (1 + 0.3 * x), 4));
+    }
+    return y;
+}
+const QStringList kLongFields{"0.98", "0.01", "0.875", "0.1225", "1.125", "-0.0025"};
+
+// Ethanol-water, whose rectifying line crosses the curve near x 0.86: a pinch.
+const QStringList kEthanolX{"0.0", "0.019", "0.0721", "0.0966", "0.1238", "0.1661", "0.2337", "0.2608", "0.3273",
+                            "0.3965", "0.5079", "0.5198", "0.5732", "0.6763", "0.7472", "0.8943", "1.0"};
+const QStringList kEthanolY{"0.0", "0.17", "0.3891", "0.4375", "0.4704", "0.5089", "0.5445", "0.558", "0.5826",
+                            "0.6122", "0.6564", "0.6599", "0.6841", "0.7385", "0.7815", "0.8943", "1.0"};
+const QStringList kPinchFields{"0.88", "0.05", "0.569", "0.37928", "2.0", "-0.05"};
+
 } // namespace
 
 class FigSolveTest : public QObject {
@@ -86,6 +117,10 @@ private slots:
     void save_without_result();
     void save_document();
     void real_drawing_end_to_end();
+    void real_road_data();
+    void real_road();
+    void intersection_below_xw_is_warned();
+    void report_keeps_the_counts_in_view();
     void exit_button();
 };
 
@@ -145,14 +180,18 @@ void FigSolveTest::drawing_reports()
     r.tab.on_pdf_start();
     r.tab.on_pdf_timeout();
     QVERIFY(r.locked());
-    r.tab.on_figcad_failed();
+    r.tab.on_figcad_failed(QStringLiteral("无法写入图形文件 /tmp/a.dxf（写入被拒绝或磁盘已满）"));
     QVERIFY(!r.locked());
-    QCOMPARE(r.board().mid(before.size()),
-             QStringLiteral("\n<stamp>\n......ℹ️开始图解（约30s），请勿进行其他操作......\n\n"
-                            "......ℹ️开始输出PDF（约30s），请勿进行其他操作......\n\n"
-                            "......ℹ️PDF输出超时，可能未成功生成，请稍后再试......\n"
-                            "......❌图解失败：可能有其他操作，请稍后重试......"));
-    QVERIFY(r.tab.calsloution && r.tab.calsloution->distribution.isEmpty());
+    const QString expected =
+        QStringLiteral("\n<stamp>\n......ℹ️开始图解，请勿进行其他操作......\n\n"
+                       "......ℹ️开始输出PDF，请勿进行其他操作......\n\n"
+                       "......ℹ️PDF输出超时，可能未成功生成，请稍后再试......\n"
+                       "......❌图解失败：无法写入图形文件 /tmp/a.dxf（写入被拒绝或磁盘已满）......\n"
+                       "<stamp>\n......ℹ️图形未保存，计算结果如下......\n理论板数(不包括再沸器)：") +
+        QStringLiteral("%1块").arg(r.tab.calsloution->distill_stages + r.tab.calsloution->strip_stages);
+    QVERIFY2(r.board().mid(before.size()).startsWith(expected), qPrintable(r.board()));
+    // The calculation stays for the document although its drawing failed.
+    QVERIFY(r.tab.calsloution && !r.tab.calsloution->distribution.isEmpty());
 }
 
 void FigSolveTest::stepping_failure_unlocks()
@@ -277,10 +316,159 @@ void FigSolveTest::real_drawing_end_to_end()
     QDir::setCurrent(previous);
     const QString board = r.board();
     QVERIFY2(board.contains(QStringLiteral("......✅图解完成！......")), qPrintable(board));
-    QVERIFY(board.contains(QStringLiteral("<stamp>\n......ℹ️开始图解（约30s），请勿进行其他操作......")));
+    QVERIFY(board.contains(QStringLiteral("<stamp>\n......ℹ️开始图解，请勿进行其他操作......")));
     QVERIFY(!board.contains(QStringLiteral("PDF")));
     QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("图解.dxf"))));
     QVERIFY(!r.tab.calsloution->distribution.isEmpty());
+}
+
+void FigSolveTest::real_road_data()
+{
+    QTest::addColumn<bool>("pinch");        // this solve's data: the pinch, else the long column
+    QTest::addColumn<bool>("after_success"); // a good solve of the long column comes first
+    QTest::addColumn<QString>("path");      // relative to a fresh folder, unless absolute
+    QTest::addColumn<bool>("pdf");
+    QTest::addColumn<bool>("with_template");
+    QTest::addColumn<QStringList>("board"); // texts the board must hold after this solve
+    QTest::addColumn<int>("steps");         // of the result that stays; -1: none
+    QTest::addColumn<QStringList>("files"); // made in the fresh folder
+    QTest::newRow("75-step column")
+        << false << false << "图解" << true << true
+        << QStringList{"......✅图解完成！......\n理论板数(不包括再沸器)：74块,其中精馏段：36块",
+                       "\n理论塔板61,(x₆₁,y₆₁)=", "\n理论塔板62,(x₆₂,y₆₂)=", "\n再沸器出口,(x₇₅,y₇₅)="}
+        << 75 << QStringList{"图解.dxf", "图解.pdf"};
+    QTest::newRow("pinch")
+        << true << false << "图解" << false << true
+        << QStringList{"......❌图解计算失败：阶梯在x=0.8631处停滞，无法到达操作线交点xe=0.3：精馏线与相平衡线在此相切或相交（夹点）......"}
+        << -1 << QStringList{};
+    QTest::newRow("failure after a success")
+        << true << true << "图解" << false << true << QStringList{"......❌图解计算失败：阶梯在x=0.8631处停滞"} << -1
+        << QStringList{"first.dxf"};
+    QTest::newRow("drawing fails after a good stepping")
+        << false << false << "图解" << false << false
+        << QStringList{"......❌图解失败：绘图模板不存在：", "......ℹ️图形未保存，计算结果如下......\n理论板数(不包括再沸器)：74块",
+                       "\n再沸器出口,(x₇₅,y₇₅)="}
+        << 75 << QStringList{};
+    QTest::newRow("unwritable folder")
+        << false << true << "no-such-folder/图解" << true << true
+        << QStringList{"......❌图解失败：无法写入图形文件 ", "（文件夹不存在：", "......ℹ️图形未保存，计算结果如下......"}
+        << 75 << QStringList{"first.dxf"};
+    QTest::newRow("PDF that cannot be written")
+        << false << false << "blocked" << true << true
+        << QStringList{"......✅图解完成！......\n理论板数(不包括再沸器)：74块",
+                       "\n......⚠️PDF未输出：无法写入PDF文件 "}
+        << 75 << QStringList{"blocked.dxf"};
+    QTest::newRow(".dxf in a folder name")
+        << false << false << "fold.dxf.d/图解" << true << true << QStringList{"......✅图解完成！......"} << 75
+        << QStringList{"fold.dxf.d/图解.dxf", "fold.dxf.d/图解.pdf"};
+}
+
+void FigSolveTest::real_road()
+{
+    QFETCH(bool, pinch);
+    QFETCH(bool, after_success);
+    QFETCH(QString, path);
+    QFETCH(bool, pdf);
+    QFETCH(bool, with_template);
+    QFETCH(QStringList, board);
+    QFETCH(int, steps);
+    QFETCH(QStringList, files);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("fold.dxf.d")));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("blocked.pdf"))); // stands where that PDF would go
+    // The drawing thread opens its template below the working directory.
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(with_template ? QStringLiteral(TESMORAK_RUN_DIR) : dir.path()));
+    graphical::fig_file_opener() = [](const QString&) {};
+    Road r;
+    r.tab.drawing_starter = nullptr;
+    auto solve = [&](bool pinched, const QString& to) {
+        figui::fill_fields(r.tab, pinched ? kPinchFields : kLongFields);
+        r.tab.ui->tableWidget->clearContents();
+        if (pinched)
+            figui::fill_table(r.tab, kEthanolX, kEthanolY);
+        else
+            figui::fill_table(r.tab, long_x(), long_y());
+        r.dialog_answers << (QDir::isAbsolutePath(to) ? to : dir.filePath(to));
+        r.click();
+        QTRY_VERIFY_WITH_TIMEOUT(!r.locked(), 60000);
+    };
+    if (after_success) {
+        solve(false, QStringLiteral("first"));
+        QVERIFY(r.board().contains(QStringLiteral("......✅图解完成！......")));
+    }
+    r.tab.ui->fig_plainTextEdit_display->clear();
+    r.tab.ui->fig_checkBox_output_pdf->setChecked(pdf);
+    solve(pinch, path);
+    QDir::setCurrent(previous);
+    const QString text = r.board();
+    for (const QString& b : board)
+        QVERIFY2(text.contains(b), qPrintable(b + QStringLiteral("\nnot in\n") + text));
+    if (!board.join(QString()).contains(QStringLiteral("PDF未输出")))
+        QVERIFY(!text.contains(QStringLiteral("PDF未输出")));
+    if (steps < 0) {
+        QVERIFY(!r.tab.calsloution);
+    } else {
+        QVERIFY(r.tab.calsloution);
+        QCOMPARE(int(r.tab.calsloution->theoretical_steps.size()), steps);
+        QCOMPARE(r.tab.calsloution->distribution.count('\n'), steps);
+    }
+    QStringList made;
+    QDirIterator it(dir.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        made << QDir(dir.path()).relativeFilePath(it.next());
+    made.sort();
+    QCOMPARE(made, files);
+    // The save button writes the result that stayed, or says there is none.
+    r.dialog_answers << dir.filePath(QStringLiteral("plates.docx"));
+    r.tab.ui->fig_pushButton_savefig_data->click();
+    QVERIFY2(r.board().endsWith(steps < 0 ? QStringLiteral("......ℹ️无计算结果可以保存......")
+                                          : QStringLiteral("......ℹ️塔板分布成功保存......")),
+             qPrintable(r.board()));
+}
+
+void FigSolveTest::intersection_below_xw_is_warned()
+{
+    // The lines meet at x 0.5, below xw 0.6: the step below 0.5 is both feed plate and reboiler.
+    Road r;
+    figui::fill_fields(r.tab, {"0.95", "0.6", "0.7", "0.285", "1.3", "-0.015"});
+    r.dialog_answers << QStringLiteral("/tmp/a.dxf");
+    r.click();
+    QVERIFY(r.tab.calsloution);
+    QCOMPARE(r.tab.calsloution->strip_stages, 0);
+    r.tab.on_figcad_success();
+    const QString text = r.board();
+    QVERIFY2(text.contains(QStringLiteral("提馏段(包括进料板、不包括再沸器)：0块;进料板在第") +
+                           QString::number(r.tab.calsloution->theoretical_steps.size()) +
+                           QStringLiteral("块\n\n......⚠️操作线交点xe=0.5低于塔底组成xw=0.6：提馏段没有理论板，进料板即再沸器......")),
+             qPrintable(text));
+    // A sound column gets no such line.
+    Road sound;
+    sound.dialog_answers << QStringLiteral("/tmp/a.dxf");
+    sound.click();
+    sound.tab.on_figcad_success();
+    QVERIFY(!sound.board().contains(QStringLiteral("⚠️")));
+}
+
+void FigSolveTest::report_keeps_the_counts_in_view()
+{
+    Road r;
+    r.tab.resize(1000, 700);
+    r.tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&r.tab));
+    graphical::EquilibriumData data(80, {0.5, 0.6});
+    r.tab.calsloution = solution(data, 40);
+    r.tab.on_figcad_success();
+    QPlainTextEdit* board = r.tab.ui->fig_plainTextEdit_display;
+    QVERIFY(board->verticalScrollBar()->maximum() > 0); // the report is longer than the board
+    const QTextBlock top = board->cursorForPosition(QPoint(4, 4)).block();
+    QCOMPARE(top.text(), QStringLiteral("......✅图解完成！......"));
+    QVERIFY2(top.next().text().startsWith(QStringLiteral("理论板数(不包括再沸器)：79块")), qPrintable(top.next().text()));
+    // After a failed drawing its cause heads the view.
+    r.tab.calsloution = solution(data, 40);
+    r.tab.on_figcad_failed(QStringLiteral("绘图模板不存在"));
+    const QTextBlock failed = board->cursorForPosition(QPoint(4, 4)).block();
+    QCOMPARE(failed.text(), QStringLiteral("......❌图解失败：绘图模板不存在......"));
 }
 
 void FigSolveTest::exit_button()

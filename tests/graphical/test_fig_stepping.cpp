@@ -35,6 +35,30 @@ FigPar exact_landing(double xw)
     return {0.75, xw, {{0, 0}, {0.5, 0.875}, {1, 1}}, 0.5, 0.5, 2, -0.25};
 }
 
+// The column of a relative volatility of 1.3: x = 0, 0.05, ... 1 and y = 1.3x/(1 + 0.3x) to four
+// places, xd 0.98, y = 0.875x + 0.1225 and y = 1.125x - 0.0025.
+FigPar long_column(double xw)
+{
+    EquilibriumData table;
+    for (int i = 0; i <= 20; ++i) {
+        const double x = core::round_to(i * 0.05, 2);
+        table.emplace_back(x, core::round_to(1.3 * x / (1 + 0.3 * x), 4));
+    }
+    return {0.98, xw, table, 0.875, 0.1225, 1.125, -0.0025};
+}
+
+// Ethanol-water with a rectifying line that crosses the curve near x 0.86 on its way to the
+// intersection at x 0.3.
+FigPar ethanol_pinch()
+{
+    return {0.88, 0.05,
+            {{0.0, 0.0}, {0.019, 0.17}, {0.0721, 0.3891}, {0.0966, 0.4375}, {0.1238, 0.4704},
+             {0.1661, 0.5089}, {0.2337, 0.5445}, {0.2608, 0.558}, {0.3273, 0.5826},
+             {0.3965, 0.6122}, {0.5079, 0.6564}, {0.5198, 0.6599}, {0.5732, 0.6841},
+             {0.6763, 0.7385}, {0.7472, 0.7815}, {0.8943, 0.8943}, {1.0, 1.0}},
+            0.569, 0.37928, 2.0, -0.05};
+}
+
 QString text(std::optional<double> v)
 {
     return v ? core::number_text(*v) : QStringLiteral("none");
@@ -58,6 +82,10 @@ private slots:
     void single_step_is_the_reboiler();
     void landing_exactly_on_xe_stays_rectifying();
     void landing_exactly_on_xw_takes_one_more_step();
+    void long_columns_data();
+    void long_columns();
+    void pinches_name_where_they_stall_data();
+    void pinches_name_where_they_stall();
     void failures_data();
     void failures();
     void drawing_values_are_the_solution();
@@ -216,6 +244,72 @@ void TestFigStepping::landing_exactly_on_xw_takes_one_more_step()
     QCOMPARE(s.strip_stages, 1);
 }
 
+void TestFigStepping::long_columns_data()
+{
+    QTest::addColumn<double>("xw");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<int>("d");
+    QTest::addColumn<QString>("label"); // the reboiler's plate number as the report writes it
+    QTest::newRow("72 steps") << 0.02 << 72 << 36 << "₇₂";
+    QTest::newRow("75 steps") << 0.01 << 75 << 36 << "₇₅";
+}
+
+void TestFigStepping::long_columns()
+{
+    QFETCH(double, xw);
+    QFETCH(int, steps);
+    QFETCH(int, d);
+    QFETCH(QString, label);
+    FigCalSolution s(long_column(xw));
+    QCOMPARE(s.fig_cal(), steps - 1);
+    QCOMPARE(int(s.theoretical_steps.size()), steps);
+    QCOMPARE(s.distill_stages, d);
+    QCOMPARE(s.strip_stages, steps - d - 1);
+    // The reboiler is the first step below xw, and the feed plate the first below xe 0.5.
+    QVERIFY(s.theoretical_steps[steps - 1].first < xw);
+    QVERIFY(s.theoretical_steps[steps - 2].first >= xw);
+    QVERIFY(s.theoretical_steps[d].first < s.xe);
+    QVERIFY(s.theoretical_steps[d - 1].first >= s.xe);
+    QCOMPARE(graphical::plate_subscript(steps), label);
+}
+
+void TestFigStepping::pinches_name_where_they_stall_data()
+{
+    QTest::addColumn<FigPar>("par");
+    QTest::addColumn<int>("steps_before");
+    QTest::addColumn<QString>("message");
+    // The rectifying line meets the diagonal curve at x 1: the first step climbs.
+    FigPar climbs = worked_example();
+    climbs.equil_data = {{0, 0}, {1, 1}};
+    climbs.distill_k = 0.5;
+    climbs.distill_b = 0.5;
+    climbs.strip_k = 2;
+    climbs.strip_b = -0.25;
+    QTest::newRow("x rises") << climbs << 0 << "阶梯在x=0.9处停滞，无法到达操作线交点xe=0.5：精馏线与相平衡线在此相切或相交（夹点）";
+    QTest::newRow("x creeps towards the crossing")
+        << ethanol_pinch() << 29 << "阶梯在x=0.8631处停滞，无法到达操作线交点xe=0.3：精馏线与相平衡线";
+    // A curve that sags between x 0.1 and 0.5 lets the stripping line cross it near x 0.4.
+    FigPar sag{0.9, 0.05, {{0, 0}, {0.1, 0.3}, {0.3, 0.33}, {0.5, 0.7}, {1, 1}}, 0.625, 0.3375,
+               4.0 / 3, 0.05 - 4.0 / 3 * 0.05};
+    QTest::newRow("stripping section") << sag << 37 << "阶梯在x=0.4032处停滞，无法到达塔底组成xw=0.05：提馏线";
+}
+
+void TestFigStepping::pinches_name_where_they_stall()
+{
+    QFETCH(FigPar, par);
+    QFETCH(int, steps_before);
+    QFETCH(QString, message);
+    FigCalSolution s(par);
+    try {
+        s.fig_cal();
+        QFAIL("the pinch went unnoticed");
+    } catch (const CalculationError& e) {
+        QVERIFY2(QString::fromUtf8(e.what()).startsWith(message), e.what());
+    }
+    QCOMPARE(int(s.theoretical_steps.size()), steps_before);
+    QVERIFY(s.distribution.isEmpty());
+}
+
 void TestFigStepping::failures_data()
 {
     QTest::addColumn<FigPar>("par");
@@ -240,15 +334,6 @@ void TestFigStepping::failures_data()
     flat.distill_b = 0;
     flat.strip_b = -0.6;
     QTest::newRow("flat segment divides by zero") << flat << false << 0;
-
-    // The rectifying line meets the diagonal curve at x 1: the staircase climbs towards it.
-    FigPar pinch = worked_example();
-    pinch.equil_data = {{0, 0}, {1, 1}};
-    pinch.distill_k = 0.5;
-    pinch.distill_b = 0.5;
-    pinch.strip_k = 2;
-    pinch.strip_b = -0.25;
-    QTest::newRow("pinched staircase is bounded") << pinch << false << FigCalSolution::kMaxSteps;
 
     FigPar high = worked_example();
     high.xd = 0.4; // below xe 0.4556: no rectifying step, the feed plate would be plate 0

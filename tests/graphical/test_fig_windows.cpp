@@ -24,7 +24,8 @@ using UI::vle_import_ui::SvgDelegate;
 
 namespace {
 
-// Writes sheet `name` in `dir` from rows of cells (None for an empty cell).
+// Writes sheet `name` in `dir` from rows of cells (None for an empty cell; a text "=..." is a
+// formula without a stored result) and, from an optional object, cells by name.
 const char* kSheet = R"(
 import sys, json, openpyxl
 rows = json.loads(sys.argv[2])
@@ -32,6 +33,8 @@ wb = openpyxl.Workbook(); ws = wb.active
 for r, row in enumerate(rows):
     for c, v in enumerate(row):
         if v is not None: ws.cell(row=r + 1, column=c + 1, value=v)
+for ref, v in (json.loads(sys.argv[3]) if len(sys.argv) > 3 else {}).items():
+    ws[ref] = v
 wb.save(sys.argv[1])
 )";
 
@@ -83,6 +86,12 @@ void FigWindowsTest::builtin_window()
     QCOMPARE(tab.vle_system_select_window, w);
     QCOMPARE(w->get_selected_system(), QStringLiteral("苯氯苯"));
     for (const auto& [name, set] : w->vle_data) {
+        // Each source says what the data are, at what pressure and from what kind of work,
+        // and leaves no placeholder behind.
+        QVERIFY2(set.second.contains(QStringLiteral("kPa")), qPrintable(set.second));
+        QVERIFY2(set.second.contains(QStringLiteral("手册")) || set.second.contains(QStringLiteral("期刊论文")),
+                 qPrintable(set.second));
+        QVERIFY2(!set.second.contains(QStringLiteral("待核")), qPrintable(set.second));
         QCOMPARE(set.first.front(), std::make_pair(0.0, 0.0));
         QCOMPARE(set.first.back(), std::make_pair(1.0, 1.0));
         for (size_t i = 1; i < set.first.size(); ++i) {
@@ -177,40 +186,63 @@ void FigWindowsTest::import_form()
 void FigWindowsTest::import_data()
 {
     QTest::addColumn<QString>("arrangement");
-    QTest::addColumn<QString>("rows"); // JSON
-    QTest::addColumn<int>("columns");  // table columns afterwards; 0: unchanged, window open
+    QTest::addColumn<QString>("rows");  // JSON
+    QTest::addColumn<QString>("extra"); // JSON object: further cells by name
+    QTest::addColumn<int>("columns");   // table columns afterwards; 0: unchanged, window open
     QTest::addColumn<QStringList>("x");
     QTest::addColumn<QStringList>("y");
+    QTest::addColumn<QString>("box");   // what the warning box says when the import fails
     const QString n = QStringLiteral("<none>");
-    QTest::newRow("vertical") << "垂直" << R"([["x","y"],[0.1,0.2],[0.3,0.5],[0.5,0.7],[0.7,0.8],[0.9,0.95]])"
+    QTest::newRow("vertical") << "垂直" << R"([["x","y"],[0.1,0.2],[0.3,0.5],[0.5,0.7],[0.7,0.8],[0.9,0.95]])" << "{}"
                               << 6 << QStringList{"0.1", "0.3", "0.5", "0.7", "0.9", n}
-                              << QStringList{"0.2", "0.5", "0.7", "0.8", "0.95", n};
-    QTest::newRow("vertical stops at an empty first cell")
-        << "垂直" << R"([["x","y",1],[0.1,0.2,5],[0.3,0.5],[null,0.6],[0.7,0.8]])" << 3
-        << QStringList{"0.1", "0.3", n} << QStringList{"0.2", "0.5", n};
-    QTest::newRow("vertical missing y") << "垂直" << R"([["x","y"],[0.1,0.2],[0.3]])" << 0
-                                        << QStringList{} << QStringList{};
-    QTest::newRow("only a header") << "垂直" << R"([["x","y"]])" << 0 << QStringList{} << QStringList{};
-    QTest::newRow("empty sheet") << "垂直" << R"([[null,"y"]])" << 0 << QStringList{} << QStringList{};
-    QTest::newRow("horizontal") << "水平" << R"([["x",0.1,0.4,0.6],["y",0.3,0.6,0.8],["z",9,9,9]])"
-                                << 4 << QStringList{"0.1", "0.4", "0.6", n} << QStringList{"0.3", "0.6", "0.8", n};
-    QTest::newRow("horizontal gaps differ") << "水平" << R"([["x",0.1,null,0.6],["y",0.3,0.6]])" << 0
-                                            << QStringList{} << QStringList{};
-    QTest::newRow("horizontal labels only") << "水平" << R"([["x"],["y"]])" << 2
-                                            << QStringList{"x", n} << QStringList{"y", n};
-    QTest::newRow("text cells kept") << "垂直" << R"([["x","y"],["a",0.2],[0.3,"b"]])" << 3
-                                     << QStringList{"a", "0.3", n} << QStringList{"0.2", "b", n};
+                              << QStringList{"0.2", "0.5", "0.7", "0.8", "0.95", n} << "";
+    QTest::newRow("vertical skips a row with an empty first cell")
+        << "垂直" << R"([["x","y",1],[0.1,0.2,5],[0.3,0.5],[null,0.6],[0.7,0.8],[],[0.9,0.95]])" << "{}" << 5
+        << QStringList{"0.1", "0.3", "0.7", "0.9", n} << QStringList{"0.2", "0.5", "0.8", "0.95", n} << "";
+    QTest::newRow("vertical missing y") << "垂直" << R"([["x","y"],[0.1,0.2],[0.3]])" << "{}" << 0
+                                        << QStringList{} << QStringList{} << "导入失败：第3行的列数与其他行不一致";
+    QTest::newRow("only a header") << "垂直" << R"([["x","y"]])" << "{}" << 0 << QStringList{} << QStringList{}
+                                   << "导入失败：数据行数不足，至少需要2行数据";
+    QTest::newRow("empty sheet") << "垂直" << R"([[null,"y"]])" << "{}" << 0 << QStringList{} << QStringList{}
+                                 << "导入失败：Excel文件中没有有效数据";
+    QTest::newRow("horizontal") << "水平" << R"([["x",0.1,0.4,0.6],["y",0.3,0.6,0.8],["z",9,9,9]])" << "{}"
+                                << 4 << QStringList{"0.1", "0.4", "0.6", n} << QStringList{"0.3", "0.6", "0.8", n} << "";
+    QTest::newRow("horizontal skips a column with an empty first cell")
+        << "水平" << R"([["x",0.1,null,0.6],["y",0.3,null,0.8]])" << "{}" << 3 << QStringList{"0.1", "0.6", n}
+        << QStringList{"0.3", "0.8", n} << "";
+    QTest::newRow("horizontal gaps differ") << "水平" << R"([["x",0.1,null,0.6],["y",0.3,0.6]])" << "{}" << 0
+                                            << QStringList{} << QStringList{} << "导入失败：第2行的列数与其他行不一致";
+    QTest::newRow("horizontal labels only") << "水平" << R"([["x"],["y"]])" << "{}" << 2
+                                            << QStringList{"x", n} << QStringList{"y", n} << "";
+    QTest::newRow("text cells kept") << "垂直" << R"([["x","y"],["a",0.2],[0.3,"b"]])" << "{}" << 3
+                                     << QStringList{"a", "0.3", n} << QStringList{"0.2", "b", n} << "";
+    QTest::newRow("small numbers in decimal notation")
+        << "垂直" << R"([["x","y"],[0.000005,0.00002],[0.5,0.7]])" << "{}" << 3 << QStringList{"0.000005", "0.5", n}
+        << QStringList{"0.00002", "0.7", n} << "";
+    // The sheet declares the whole grid; only the cells that exist, in the columns read, count.
+    QTest::newRow("a far-away cell") << "垂直" << R"([["x","y"],[0.1,0.2],[0.3,0.5]])" << R"({"XFD1048576": 1})"
+                                     << 3 << QStringList{"0.1", "0.3", n} << QStringList{"0.2", "0.5", n} << "";
+    QTest::newRow("a far-away cell, horizontal")
+        << "水平" << R"([["x",0.1,0.3],["y",0.2,0.5]])" << R"({"XFD1048576": 1})" << 3 << QStringList{"0.1", "0.3", n}
+        << QStringList{"0.2", "0.5", n} << "";
+    QTest::newRow("an unread formula") << "垂直" << R"([["x","y","sum"],[0.1,0.2,"=A2+B2"],[0.3,0.5]])" << "{}"
+                                       << 3 << QStringList{"0.1", "0.3", n} << QStringList{"0.2", "0.5", n} << "";
+    QTest::newRow("a formula that is read")
+        << "垂直" << R"([["x","y"],[0.1,"=A2*2"],[0.3,0.5]])" << "{}" << 0 << QStringList{} << QStringList{}
+        << "导入失败：读取Excel文件失败: 单元格B2是没有保存计算结果的公式（请在Excel中打开并保存后再导入）";
 }
 
 void FigWindowsTest::import()
 {
     QFETCH(QString, arrangement);
     QFETCH(QString, rows);
+    QFETCH(QString, extra);
     QFETCH(int, columns);
     QFETCH(QStringList, x);
     QFETCH(QStringList, y);
+    QFETCH(QString, box);
     const QString path = dir.filePath(QString::fromUtf8(QTest::currentDataTag()) + QStringLiteral(".xlsx"));
-    QVERIFY(!figui::run_python(QString::fromUtf8(kSheet), {path, rows}).startsWith(QStringLiteral("FAILED")));
+    QVERIFY(!figui::run_python(QString::fromUtf8(kSheet), {path, rows, extra}).startsWith(QStringLiteral("FAILED")));
 
     FigMainWindow tab;
     figui::fill_table(tab, {"keep"}, {"me"});
@@ -222,16 +254,24 @@ void FigWindowsTest::import()
             return QString();
         return path;
     };
+    QStringList boxes;
+    w->warning_box = [&](QWidget* parent, const QString& title, const QString& text) {
+        QCOMPARE(parent, w);
+        QCOMPARE(title, QStringLiteral("错误"));
+        boxes << text;
+    };
     w->ui->combobox_data_arrangement->setCurrentText(arrangement);
     w->ui->pushbutton_upld_xlsx->click();
     QTableWidget* t = tab.ui->tableWidget;
     if (columns == 0) {
+        QCOMPARE(boxes, QStringList{box});
         QVERIFY(w->isVisible());
         QCOMPARE(w->ui->combobox_data_arrangement->currentText(), arrangement);
         QCOMPARE(t->item(0, 0)->text(), QStringLiteral("keep"));
         QCOMPARE(t->columnCount(), 14);
         return;
     }
+    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('\n')));
     QVERIFY(!w->isVisible());
     QCOMPARE(w->ui->combobox_data_arrangement->currentText(), QStringLiteral("垂直"));
     QCOMPARE(t->columnCount(), columns);
@@ -247,9 +287,12 @@ void FigWindowsTest::import_cancelled_and_reset()
     tab.on_upload_vle_by_xlsx();
     VLEImportWindow* w = tab.vle_import_window;
     w->open_path_chooser = [](QWidget*, const QString&, const QString&, const QString&) { return QString(); };
+    int boxes = 0;
+    w->warning_box = [&](QWidget*, const QString&, const QString&) { ++boxes; };
     w->ui->combobox_data_arrangement->setCurrentText(QStringLiteral("水平"));
     w->ui->pushbutton_upld_xlsx->click();
     QVERIFY(w->isVisible());
+    QCOMPARE(boxes, 0); // a cancelled dialog is no failure
     QCOMPARE(w->get_data_arrangement(), QStringLiteral("horizontal"));
     // A file that is no spreadsheet: logged only, nothing changes.
     const QString junk = dir.filePath(QStringLiteral("junk.xls"));
@@ -258,6 +301,14 @@ void FigWindowsTest::import_cancelled_and_reset()
     f.write("junk");
     f.close();
     QVERIFY_THROWS_EXCEPTION(graphical::ImportError, w->read_excel_to_matrix(junk));
+    // Through the button the user is told why.
+    QStringList said;
+    w->warning_box = [&](QWidget*, const QString&, const QString& text) { said << text; };
+    w->open_path_chooser = [&](QWidget*, const QString&, const QString&, const QString&) { return junk; };
+    w->ui->pushbutton_upld_xlsx->click();
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said[0].startsWith(QStringLiteral("导入失败：读取Excel文件失败: 文件不是可读的Excel表格")), qPrintable(said[0]));
+    QVERIFY(w->isVisible());
     try {
         w->read_excel_to_matrix(junk);
     } catch (const graphical::ImportError& e) {

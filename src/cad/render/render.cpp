@@ -1,8 +1,10 @@
 #include "cad/render/render.h"
 
 #include "cad/model/geometry.h"
+#include "cad/render/pdf_text.h"
 #include "core/fonts.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -288,8 +290,10 @@ bool plot_pdf(const Drawing& dwg, const QString& path)
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
+    QBuffer buffer;   // the text map is mended before the file is written
+    buffer.open(QIODevice::WriteOnly);
     {
-        QPdfWriter pdf(&file);
+        QPdfWriter pdf(&buffer);
         pdf.setResolution(600);
         pdf.setPageSize(page);
         pdf.setPageOrientation(ww >= wh ? QPageLayout::Landscape : QPageLayout::Portrait);
@@ -311,6 +315,10 @@ bool plot_pdf(const Drawing& dwg, const QString& path)
         }
         draw(dwg, painter, target, window, o);
         painter.end();
+    }
+    if (file.write(prefer_ideographs(buffer.data())) < 0) {
+        file.cancelWriting();
+        return false;
     }
     return file.commit();
 }
