@@ -10,20 +10,53 @@ using namespace helptest;
 class StandaloneTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { wd_ = std::make_unique<WorkDir>(); }
+    void init();
     void normal_start_logs_in_order();
     void failed_start_ends_with_status_1();
+    void enters_the_programs_tree_data();
+    void enters_the_programs_tree();
 
 private:
+    // Started with a home of its own, so that no test reaches the user's per-user tree.
+    void start(QProcess& p, const QString& folder = QString(),
+               const QString& program = QStringLiteral(TESMORAK_HELP_EXE));
+
     std::unique_ptr<WorkDir> wd_;
+    std::unique_ptr<QTemporaryDir> home_;
 };
+
+void StandaloneTest::init()
+{
+    wd_ = std::make_unique<WorkDir>();
+    home_ = std::make_unique<QTemporaryDir>();
+}
+
+void StandaloneTest::start(QProcess& p, const QString& folder, const QString& program)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home_->path());
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "TESMORAK_UPDATE_URL"})
+        env.remove(QString::fromUtf8(name));
+    p.setProcessEnvironment(env);
+    if (!folder.isEmpty())
+        p.setWorkingDirectory(folder);
+    p.start(program, {});
+}
+
+// A complete tree, as the program needs one to stay in its working directory.
+static void make_complete_tree()
+{
+    for (const char* file : {"korpe/c - COPY.dxf", "korpe/c-tb.dxf", "korpe/fig.dxf"})
+        write_file(QString::fromUtf8(file), "template");
+    QVERIFY(QFile::link(QString(TESMORAK_SOURCE_DIR) + "/resources/fonts", "fonts"));
+}
 
 void StandaloneTest::normal_start_logs_in_order()
 {
     make_help({{"A/a.html", page("x")}});
-    QVERIFY(QFile::link(QString(TESMORAK_SOURCE_DIR) + "/resources/fonts", "fonts"));
+    make_complete_tree();
     QProcess p;
-    p.start(TESMORAK_HELP_EXE, {});
+    start(p);
     QVERIFY(p.waitForStarted());
     for (int i = 0; i < 600 && !read_log().contains(QString::fromUtf8("帮助系统启动成功")); ++i)
         QTest::qWait(50);
@@ -41,13 +74,66 @@ void StandaloneTest::normal_start_logs_in_order()
 
 void StandaloneTest::failed_start_ends_with_status_1()
 {
+    make_complete_tree();
     write_file("Log", "a file in the way of the log folder");
     QProcess p;
-    p.start(TESMORAK_HELP_EXE, {});
+    start(p);
     QVERIFY(p.waitForFinished(60000));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 1);
     QVERIFY(QString::fromLocal8Bit(p.readAllStandardError()).contains(QString::fromUtf8("应用程序启动失败: ")));
+}
+
+void StandaloneTest::enters_the_programs_tree_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("from_run_tree");
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<QString>("started");
+    // Started elsewhere, both programs work in the per-user tree, made from the build's tree as
+    // from an installed one: the logs land there and the help pages are found.
+    QTest::newRow("help, from an empty folder") << QStringLiteral(TESMORAK_HELP_EXE) << false
+                                                << QStringLiteral("help_system.log") << QStringLiteral("帮助系统启动成功");
+    QTest::newRow("main program, from an empty folder") << QStringLiteral(TESMORAK_EXE) << false
+                                                        << QStringLiteral("tsmain.log") << QString();
+    // The build's tree is the developer's: both programs stay in it.
+    QTest::newRow("help, in the build's tree") << QStringLiteral(TESMORAK_HELP_EXE) << true
+                                               << QStringLiteral("help_system.log") << QStringLiteral("帮助系统启动成功");
+    QTest::newRow("main program, in the build's tree") << QStringLiteral(TESMORAK_EXE) << true
+                                                       << QStringLiteral("tsmain.log") << QString();
+}
+
+void StandaloneTest::enters_the_programs_tree()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, from_run_tree);
+    QFETCH(QString, log);
+    QFETCH(QString, started);
+    const QString folder = from_run_tree ? QStringLiteral(TESMORAK_RUN_DIR) : wd_->dir.path();
+    const QString user_tree = home_->filePath(QStringLiteral(".local/share/Tesmorak"));
+    const QString log_path = (from_run_tree ? folder : user_tree) + QStringLiteral("/Log/") + log;
+    QFile::remove(log_path);
+
+    QProcess p;
+    start(p, folder, program);
+    QVERIFY(p.waitForStarted());
+    auto text = [&] {
+        QFile f(log_path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(log_path) && text().contains(started), 30000);
+    // A start that failed would have ended.
+    QVERIFY2(!p.waitForFinished(1000), p.readAllStandardError().constData());
+    p.kill();
+    p.waitForFinished();
+
+    if (program == QLatin1String(TESMORAK_HELP_EXE)) {
+        QVERIFY2(text().contains(QString::fromUtf8("扫描完成")), qPrintable(text()));
+        QVERIFY2(!text().contains(QString::fromUtf8("不存在")), qPrintable(text()));
+    }
+    QCOMPARE(QFileInfo::exists(user_tree), !from_run_tree);
+    if (!from_run_tree)
+        QVERIFY(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 HELP_TEST_MAIN(StandaloneTest)

@@ -18,6 +18,7 @@ private slots:
     void starts_from_another_folder_data();
     void starts_from_another_folder();
     void tree_that_cannot_be_made_ends_with_status_1();
+    void help_program_starts_from_another_folder();
 
 private:
     QTemporaryDir scratch_;
@@ -99,7 +100,7 @@ void PackageTest::dependencies_data()
     QTest::addColumn<QString>("package");
     for (const char* name : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6svg6", "libquazip1-qt6-1",
                              "libfreexl1", "qt6-qpa-plugins", "fonts-noto-cjk", "fonts-noto-color-emoji",
-                             "qt6-translations-l10n"})
+                             "qt6-translations-l10n", "libqt6webenginewidgets6"})
         QTest::newRow(name) << QString::fromUtf8(name);
 }
 
@@ -239,6 +240,40 @@ void PackageTest::tree_that_cannot_be_made_ends_with_status_1()
     QVERIFY2(error.contains(QStringLiteral("无法建立程序的用户目录: 无法创建目录: ") + home +
                             QStringLiteral("/.local/share/Tesmorak")),
              qPrintable(error));
+    QVERIFY(QDir(start).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+// The stand-alone help program enters the same per-user tree and finds the pages there.
+void PackageTest::help_program_starts_from_another_folder()
+{
+    QTemporaryDir dir;
+    const QString home = dir.filePath(QStringLiteral("home"));
+    const QString start = dir.filePath(QStringLiteral("documents"));
+    const QString log = home + QStringLiteral("/.local/share/Tesmorak/Log/help_system.log");
+    QVERIFY(QDir().mkpath(home) && QDir().mkpath(start));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QString::fromUtf8(name));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(start);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(root_ + QStringLiteral("/usr/bin/TesmorakHelp"), {});
+    QVERIFY(p.waitForStarted());
+    auto text = [&] {
+        QFile f(log);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(text().contains(QStringLiteral("帮助系统启动成功")) || p.state() != QProcess::Running,
+                             30000);
+    QVERIFY2(p.state() == QProcess::Running, p.readAll().constData());
+    p.kill();
+    p.waitForFinished();
+    QVERIFY2(text().contains(QStringLiteral("扫描完成")) && !text().contains(QStringLiteral("不存在")),
+             qPrintable(text()));
     QVERIFY(QDir(start).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "shell/startup.h"
+#include "core/program_tree.h"
 
 // Qt's own dialogs speak the program's language once start-up has loaded Qt's translations.
 // Button texts without their shortcut marks ("保存(&S)" reads "保存").
@@ -24,7 +24,7 @@ private slots:
 
 void TranslationsTest::initTestCase()
 {
-    QVERIFY(shell::load_qt_translations(*qApp));
+    QVERIFY(core::load_qt_translations(*qApp));
 }
 
 void TranslationsTest::message_box_buttons_data()

@@ -4,7 +4,7 @@
 #include <QtTest>
 #include <unistd.h>
 
-#include "shell/startup.h"
+#include "core/program_tree.h"
 
 // The program's own tree: a start from any folder ends in a complete tree. The installed
 // resources are a small fixture; HOME is a temporary folder and XDG_DATA_HOME is unset, so the
@@ -70,7 +70,7 @@ void ProgramTreeTest::init()
     QVERIFY(QDir::setCurrent(start_));
     reported_.clear();
     reports_ = 0;
-    shell::set_tree_error_report([this](const QString& text) {
+    core::set_tree_error_report([this](const QString& text) {
         reported_ = text;
         ++reports_;
     });
@@ -106,7 +106,7 @@ void ProgramTreeTest::complete_tree()
         if (!complete)
             QVERIFY(QDir().mkpath(path));
     }
-    QCOMPARE(shell::is_complete_tree(installed_), complete);
+    QCOMPARE(core::is_complete_tree(installed_), complete);
 }
 
 void ProgramTreeTest::start_folder_data()
@@ -130,7 +130,7 @@ void ProgramTreeTest::start_folder()
     const QString folder = dir_->filePath(start);
     QVERIFY(QDir::setCurrent(folder));
 
-    QVERIFY(shell::enter_program_tree(installed_));
+    QVERIFY(core::enter_program_tree(installed_));
     QCOMPARE(reports_, 0);
     if (stays) {
         QCOMPARE(QDir::currentPath(), QFileInfo(folder).canonicalFilePath());
@@ -138,7 +138,7 @@ void ProgramTreeTest::start_folder()
         return;
     }
     QCOMPARE(QDir::currentPath(), QFileInfo(user_).canonicalFilePath());
-    QVERIFY(shell::is_complete_tree(user_));
+    QVERIFY(core::is_complete_tree(user_));
     QCOMPARE(read(user_ + QStringLiteral("/korpe/c-tb.dxf")), QByteArray("v1 korpe/c-tb.dxf"));
     QCOMPARE(read(user_ + QStringLiteral("/logo/main.png")), QByteArray("v1 logo/main.png"));
     QCOMPARE(read(user_ + QStringLiteral("/LICENSE/EULA.txt")), QByteArray("v1 LICENSE/EULA.txt"));
@@ -153,14 +153,14 @@ void ProgramTreeTest::start_folder()
 
 void ProgramTreeTest::second_start_copies_nothing_again()
 {
-    QVERIFY(shell::enter_program_tree(installed_));
+    QVERIFY(core::enter_program_tree(installed_));
     write(user_ + QStringLiteral("/LICENSE/agreement_accepted.txt"), "accepted");
     write(user_ + QStringLiteral("/Log/tsmain.log"), "first run\n");
     // A copy that is not made again keeps what was put in it.
     write(user_ + QStringLiteral("/fonts/SourceHanSansSC-Bold.otf"), "untouched");
 
     QVERIFY(QDir::setCurrent(start_));
-    QVERIFY(shell::enter_program_tree(installed_));
+    QVERIFY(core::enter_program_tree(installed_));
     QCOMPARE(reports_, 0);
     QCOMPARE(QDir::currentPath(), QFileInfo(user_).canonicalFilePath());
     QCOMPARE(read(user_ + QStringLiteral("/fonts/SourceHanSansSC-Bold.otf")), QByteArray("untouched"));
@@ -179,7 +179,7 @@ void ProgramTreeTest::upgrade_refreshes_resources_and_keeps_users_files_data()
 void ProgramTreeTest::upgrade_refreshes_resources_and_keeps_users_files()
 {
     QFETCH(bool, from_user_tree);
-    QVERIFY(shell::enter_program_tree(installed_));
+    QVERIFY(core::enter_program_tree(installed_));
     write(user_ + QStringLiteral("/LICENSE/agreement_accepted.txt"), "accepted");
     write(user_ + QStringLiteral("/Log/tsmain.log"), "first run\n");
 
@@ -190,7 +190,7 @@ void ProgramTreeTest::upgrade_refreshes_resources_and_keeps_users_files()
     QVERIFY(QFile::remove(installed_ + QStringLiteral("/Tesmorak HELP/HELPContent/1软件简介/1软件简介.html")));
 
     QVERIFY(QDir::setCurrent(from_user_tree ? user_ : start_));
-    QVERIFY(shell::enter_program_tree(installed_));
+    QVERIFY(core::enter_program_tree(installed_));
     QCOMPARE(reports_, 0);
     QCOMPARE(read(user_ + QStringLiteral("/korpe/c - COPY.dxf")), QByteArray("v2 condition template"));
     QCOMPARE(read(user_ + QStringLiteral("/LICENSE/EULA.txt")), QByteArray("v2 EULA"));
@@ -225,7 +225,7 @@ void ProgramTreeTest::tree_that_cannot_be_made()
         QVERIFY(QFile::remove(installed_ + QStringLiteral("/korpe/fig.dxf")));
     }
 
-    QVERIFY(!shell::enter_program_tree(installed_));
+    QVERIFY(!core::enter_program_tree(installed_));
     QCOMPARE(reports_, 1);
     QVERIFY2(reported_.startsWith(QStringLiteral("无法建立程序的用户目录: ") + cause), qPrintable(reported_));
     QCOMPARE(QDir::currentPath(), QFileInfo(start_).canonicalFilePath());

@@ -1,0 +1,37 @@
+#pragma once
+// The program's own tree: what it reads relative to its working directory (templates, fonts, icon,
+// help pages, agreement texts) and where it writes its logs and the agreement marker. The main
+// program and the stand-alone help program enter it the same way before reading anything.
+
+#include <QString>
+#include <functional>
+
+class QCoreApplication;
+
+namespace core {
+
+// Complete when the drawing templates and the fonts are there.
+bool is_complete_tree(const QString& dir);
+
+// The read-only resources installed beside the program (<bin>/../share/tesmorak, or the build's
+// run tree), and the per-user tree made from them (the standard per-user data location).
+QString installed_resources_dir();
+QString user_tree_dir();
+
+// Makes the per-user tree from the installed resources, or refreshes its read-only parts when the
+// installed ones changed; the log folder and the agreement marker are the user's and stay.
+// Throws std::runtime_error naming the cause in Chinese.
+void prepare_user_tree(const QString& installed_dir, const QString& user_dir);
+
+// Runs before anything reads a relative path: started inside a complete tree the program stays
+// there, otherwise it changes into the per-user tree. A tree that cannot be made is reported on
+// standard error and in a message box, and the answer is false.
+bool enter_program_tree(const QString& installed_dir = installed_resources_dir());
+
+// The message box of a tree that cannot be made; tests put their own in its place.
+void set_tree_error_report(std::function<void(const QString& text)> report);
+
+// Qt's own texts (dialog buttons, file dialogs) in Chinese; false when the translations are missing.
+bool load_qt_translations(QCoreApplication& app);
+
+} // namespace core
