@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTextDocument>
 #include <QUrl>
 #include <QtTest>
 #include <algorithm>
@@ -96,6 +97,8 @@ private slots:
     void help_buttons_find_their_pages();
     void links_and_pictures_resolve_data();
     void links_and_pictures_resolve();
+    void pages_read_as_text_data() { links_and_pictures_resolve_data(); }
+    void pages_read_as_text();
     void pages_chain_in_name_order();
     void search_finds_what_users_type_data();
     void search_finds_what_users_type();
@@ -193,6 +196,20 @@ void ManualTest::links_and_pictures_resolve()
         QVERIFY2(!file.isEmpty() && root.exists(file), qPrintable(page + ": " + src));
         QVERIFY2(!QImage(root.filePath(file)).isNull(), qPrintable(page + ": " + src + " is no picture"));
     }
+}
+
+void ManualTest::pages_read_as_text()
+{
+    QFETCH(QString, page);
+    QTextDocument doc;
+    doc.setHtml(read_text(QDir(built_help()).filePath(page)));
+    const QString text = doc.toPlainText();
+    // A broken edit or a doubled escape shows markup to the reader: "lt;" left of "&lt;", "<li>"
+    // as text.
+    const QRegularExpressionMatch leftover =
+        QRegularExpression(QStringLiteral("(lt|gt|amp|quot|nbsp);|</?[a-z]+[ >/]")).match(text);
+    QVERIFY2(!leftover.hasMatch(),
+             qPrintable(page + ": " + text.mid(std::max<qsizetype>(0, leftover.capturedStart() - 30), 60)));
 }
 
 void ManualTest::pages_chain_in_name_order()
