@@ -78,9 +78,8 @@ void PackageTest::contents_data()
                              "usr/share/doc/tesmorak/copyright", "usr/share/doc/tesmorak/EULA.txt"})
         QTest::newRow(path) << QString::fromUtf8(path) << true;
     QTest::newRow("privacy policy") << QStringLiteral("usr/share/tesmorak/PrivacyPolicy/隐私政策.txt") << true;
-#ifdef TESMORAK_HELP_MODULE
+    // The help window and the web engine come with it; the program finds it beside itself.
     QTest::newRow("help module") << QStringLiteral("usr/lib/tesmorak/" TESMORAK_HELP_MODULE) << true;
-#endif
     // What a run writes into the build's tree belongs to that run's user.
     QTest::newRow("no log") << QStringLiteral("usr/share/tesmorak/Log") << false;
     QTest::newRow("no agreement marker") << QStringLiteral("usr/share/tesmorak/LICENSE/agreement_accepted.txt")
