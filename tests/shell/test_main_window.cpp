@@ -30,6 +30,7 @@ private slots:
     void section_request();
     void section_not_found_still_shows();
     void visible_help_window_is_reused();
+    void closing_main_window_waits_for_help_window();
     void module_that_cannot_load_data();
     void module_that_cannot_load();
 
@@ -177,6 +178,37 @@ void MainWindowTest::section_not_found_still_shows()
     QVERIFY(w.help_window->isVisible());
     QVERIFY(w.help_window->current_path().endsWith(QStringLiteral("1简介.html")));
     w.help_window->close();
+}
+
+// The application quits with its last visible window: an open help window keeps the program
+// running after the main window closed, until it is closed too.
+void MainWindowTest::closing_main_window_waits_for_help_window()
+{
+    make_help({QStringLiteral("1简介/1简介.html")});
+    shell::MainWindow w;
+    w.show();
+    w.show_help_window();
+    QPointer<help::HelpWindowInterface> help = w.help_window.data();
+    QVERIFY(help && help->isVisible());
+
+    bool ran_on = false;
+    bool timed_out = false;
+    QTimer::singleShot(0, &w, [&w] { w.close(); });
+    QTimer::singleShot(300, help, [&] {
+        ran_on = !w.isVisible() && help->isVisible();
+        help->close();
+    });
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [&] {
+        timed_out = true;
+        QApplication::quit();
+    });
+    safety.start(10000);
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(ran_on);
+    // Ended by the help window's close, not by the safety timer.
+    QVERIFY(!timed_out);
 }
 
 void MainWindowTest::visible_help_window_is_reused()
