@@ -2,7 +2,8 @@
 // The worker thread that draws one condition diagram: it opens the template "korpe//c - COPY.dxf"
 // (relative to the working directory) in an engine instance of its own, composes the column, scales
 // it onto the sheet, fills frame and title block and saves the drawing at the output path it was
-// given when it was built. It reports only by its signals.
+// given when it was built. It reports only by its signals; why a run failed stays on the object
+// (`failure_cause`).
 
 #include "condition/davit_table.h"
 
