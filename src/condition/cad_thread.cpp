@@ -30,6 +30,15 @@ public:
     explicit DrawingFailure(const QString& cause) : std::runtime_error(cause.toStdString()) {}
 };
 
+// The engine's own words stay in the log where the board says the cause in Chinese.
+void log_engine_words(const QString& words)
+{
+    try {
+        core::get_logger(QStringLiteral("module")).error(words);
+    } catch (...) {
+    }
+}
+
 } // namespace
 
 CADThread::CADThread(double D, double HT, double HD, double HW, int NP, int SR, double HF,
@@ -50,6 +59,18 @@ CADThread::CADThread(double D, double HT, double HD, double HW, int NP, int SR, 
 {
 }
 
+QString CADThread::failure_cause() const
+{
+    QMutexLocker lock(&cause_mutex_);
+    return failure_cause_;
+}
+
+void CADThread::set_failure_cause(const QString& cause)
+{
+    QMutexLocker lock(&cause_mutex_);
+    failure_cause_ = cause;
+}
+
 void CADThread::run()
 {
     const bool ok = draw_conditiondiagram(
@@ -59,7 +80,7 @@ void CADThread::run()
     if (ok)
         emit draw_successed_signal();
     else
-        emit draw_failed_signal(failure_cause_);
+        emit draw_failed_signal();
 }
 
 bool CADThread::draw_conditiondiagram(
@@ -73,7 +94,8 @@ bool CADThread::draw_conditiondiagram(
     // This run's own engine instance: closing "every document" never reaches another drawing's,
     // and the clean-up after a failure closes and quits exactly this one.
     std::optional<cad::Application> acad;
-    failure_cause_.clear();
+    set_failure_cause({});
+    QString cause;
     try {
         emit start_signal();
         acad = cad::Application::Create();
@@ -122,15 +144,20 @@ bool CADThread::draw_conditiondiagram(
         acad->Quit();
         return true;
     } catch (const DrawingFailure& e) {
-        failure_cause_ = QString::fromUtf8(e.what());
+        cause = QString::fromUtf8(e.what());
     } catch (const std::exception& e) {
-        failure_cause_ = QStringLiteral("绘制过程中出错：") + QString::fromUtf8(e.what());
+        const QString words = QString::fromUtf8(e.what());
+        const QString said = cad::user_cause(e);
+        if (!said.isEmpty())
+            log_engine_words(words);
+        cause = QStringLiteral("绘制过程中出错：") + (said.isEmpty() ? words : said);
     } catch (...) {
-        failure_cause_ = QStringLiteral("绘制过程中出现未知错误");
+        cause = QStringLiteral("绘制过程中出现未知错误");
     }
+    set_failure_cause(cause);
     try {
         core::get_logger(QStringLiteral("module"))
-            .error(QStringLiteral("绘制工艺条件图时出错: ") + failure_cause_);
+            .error(QStringLiteral("绘制工艺条件图时出错: ") + cause);
     } catch (...) {
     }
     try {

@@ -2,10 +2,12 @@
 // The worker thread that draws one condition diagram: it opens the template "korpe//c - COPY.dxf"
 // (relative to the working directory) in an engine instance of its own, composes the column, scales
 // it onto the sheet, fills frame and title block and saves the drawing at the output path it was
-// given when it was built. It reports only by its signals.
+// given when it was built. It reports only by its signals; why a run failed stays on the object
+// (`failure_cause`).
 
 #include "condition/davit_table.h"
 
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -58,20 +60,23 @@ public:
     const QString conditiondiagram_path;
     const Point3 center;
 
-    // Why the last drawing failed, in Chinese for the board; empty after a success.
-    QString failure_cause() const { return failure_cause_; }
+    // Why the last drawing failed, in Chinese for the board; empty after a success. Written
+    // before the failure signal is emitted, so its handler reads it here.
+    QString failure_cause() const;
 
 signals:
     void start_signal();
     void draw_successed_signal();
-    // `cause` as failure_cause() gives it.
-    void draw_failed_signal(const QString& cause);
+    void draw_failed_signal();
 
 protected:
     void run() override;
 
 private:
+    void set_failure_cause(const QString& cause);
+
     QString failure_cause_;
+    mutable QMutex cause_mutex_;
 };
 
 } // namespace condition

@@ -10,6 +10,7 @@
 #include "core/numbers.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 #include <stdexcept>
 
@@ -155,9 +156,13 @@ CADThread* start_cad_thread(Ui* ui)
         guarded(ui, QStringLiteral("绘制状态更新失败"), [ui] { on_cad_thread_draw_successed_signal(ui); });
         set_control_ifdisabled(ui, 0);
     });
-    QObject::connect(thread, &CADThread::draw_failed_signal, context, [ui](const QString& cause) {
-        guarded(ui, QStringLiteral("绘制状态更新失败"),
-                [ui, &cause] { on_cad_thread_draw_failed_signal(ui, cause); });
+    // The cause is read from the thread that failed, which a later drawing may have replaced
+    // as the tab's current one by the time this report arrives.
+    const QPointer<CADThread> self = thread;
+    QObject::connect(thread, &CADThread::draw_failed_signal, context, [ui, self] {
+        guarded(ui, QStringLiteral("绘制状态更新失败"), [ui, self] {
+            on_cad_thread_draw_failed_signal(ui, self ? self->failure_cause() : QString());
+        });
         set_control_ifdisabled(ui, 0);
     });
     thread->start();
@@ -178,7 +183,8 @@ void on_cad_thread_draw_successed_signal(Ui* ui)
 
 void on_cad_thread_draw_failed_signal(Ui* ui, const QString& cause)
 {
-    append(ui, core::stamped(core::status_text(core::kFailure, QStringLiteral("绘制失败：") + cause)));
+    const QString said = cause.isEmpty() ? QStringLiteral("原因不明，详见日志") : cause;
+    append(ui, core::stamped(core::status_text(core::kFailure, QStringLiteral("绘制失败：") + said)));
     set_control_ifdisabled(ui, 0);
 }
 

@@ -160,7 +160,12 @@ std::pair<bool, int> tbCADThread::draw_taban()
         acad->Quit();
         return {true, holes_total};
     } catch (const std::exception& e) {
-        cause = step + QStringLiteral("失败：") + QString::fromUtf8(e.what());
+        const QString words = QString::fromUtf8(e.what());
+        const QString said = cad::user_cause(e);
+        // The engine's own words stay in the log where the board says the cause in Chinese.
+        if (!said.isEmpty())
+            core::get_logger(QStringLiteral("module_tb")).error(words);
+        cause = step + QStringLiteral("失败：") + (said.isEmpty() ? words : said);
     } catch (...) {
         cause = step + QStringLiteral("失败：未知错误");
     }

@@ -11,11 +11,14 @@
 #include "condition/cad_thread.h"
 #include "condition/column_layout.h"
 #include "condition/nozzles.h"
+#include "core/logging.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -35,8 +38,9 @@ std::unique_ptr<condition::CADThread> make_thread(const ColumnParameters& p, con
         p.checkBox_IF_noDZ_isChecked, p.david_size, p.sheet_size, out);
 }
 
-// Runs one drawing thread to its end; the names of the signals it emitted, in order.
-QStringList run(const ColumnParameters& p, const QString& out)
+// Runs one drawing thread to its end; the names of the signals it emitted, in order. `cause`
+// gets the failure's cause as a handler of the failure signal reads it from the thread.
+QStringList run(const ColumnParameters& p, const QString& out, QString* cause = nullptr)
 {
     auto thread = make_thread(p, out);
     QStringList emitted;
@@ -45,7 +49,12 @@ QStringList run(const ColumnParameters& p, const QString& out)
     QObject::connect(thread.get(), &condition::CADThread::draw_successed_signal, thread.get(),
                      [&] { emitted << "successed"; }, Qt::DirectConnection);
     QObject::connect(thread.get(), &condition::CADThread::draw_failed_signal, thread.get(),
-                     [&] { emitted << "failed"; }, Qt::DirectConnection);
+                     [&] {
+                         emitted << "failed";
+                         if (cause)
+                             *cause = thread->failure_cause();
+                     },
+                     Qt::DirectConnection);
     thread->start();
     thread->wait();
     return emitted;
@@ -604,14 +613,30 @@ void TestConditionDrawing::other_instances_are_left_alone()
 void TestConditionDrawing::failures_leave_no_file_data()
 {
     QTest::addColumn<QString>("fault");
-    QTest::newRow("missing template") << "template";
-    QTest::newRow("missing dimension style") << "style";
-    QTest::newRow("nozzle DN without flange") << "dn";
-    QTest::newRow("N4 wider than the column") << "n4";
-    QTest::newRow("empty manhole entry") << "comma";
-    QTest::newRow("NaN top space") << "nan";
-    QTest::newRow("unknown sheet size") << "sheet";
-    QTest::newRow("output folder missing") << "folder";
+    // The cause as the board gets it; "<cwd>" is the working directory, "<out-dir>" the output's
+    // folder. Where it is not the engine's own words, these are logged on a line of their own.
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("engine");
+    const QString edited = QStringLiteral("（图纸模板可能被改动过，请恢复程序自带的模板）");
+    QTest::newRow("missing template") << "template" << "找不到图纸模板：<cwd>/korpe/c - COPY.dxf" << "";
+    QTest::newRow("missing dimension style")
+        << "style" << "绘制过程中出错：图纸模板中没有标注样式“wq1-30”" + edited
+        << "unknown dimension style \"wq1-30\"";
+    QTest::newRow("missing frame block") << "block" << "绘制过程中出错：图纸模板中没有图块“c1”" + edited
+                                         << "InsertBlock: unknown block \"c1\"";
+    QTest::newRow("missing layer") << "layer" << "绘制过程中出错：图纸模板中没有图层“中心线”" + edited
+                                   << "unknown layer \"中心线\"";
+    QTest::newRow("nozzle DN without flange") << "dn" << "绘制过程中出错：no flange of DN 1200.0" << "";
+    QTest::newRow("N4 wider than the column")
+        << "n4" << "绘制过程中出错：math domain error: square root of -500.250000" << "";
+    QTest::newRow("empty manhole entry")
+        << "comma" << "绘制过程中出错：invalid literal for int() with base 10: ''" << "";
+    QTest::newRow("NaN top space")
+        << "nan" << "绘制过程中出错：图形中有坐标不是有限的数值（请检查输入的尺寸是否过大或无效）"
+        << "AddLine: the end point (-500.0, nan, 0.0) is not finite";
+    QTest::newRow("unknown sheet size")
+        << "sheet" << "绘制过程中出错：no sheet length for sheet size 'A4'" << "";
+    QTest::newRow("output folder missing") << "folder" << "保存位置的文件夹不存在：<out-dir>" << "";
 }
 
 void TestConditionDrawing::failures_leave_no_file()
@@ -631,6 +656,13 @@ void TestConditionDrawing::failures_leave_no_file()
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(dxf);
         f.close();
+    } else if (fault == "block" || fault == "layer") {
+        cad::model::Drawing dwg = cad::dxf::load_dxf(work.template_path());
+        if (fault == "block")
+            dwg.blocks[std::size_t(dwg.find_block("c1"))].name = "c1x";
+        else
+            dwg.layers[std::size_t(dwg.find_layer("中心线"))].name = "中心线x";
+        cad::dxf::save_dxf(dwg, work.template_path());
     } else if (fault == "dn") {
         p.N3_DN = 1200;
     } else if (fault == "n4") {
@@ -649,7 +681,26 @@ void TestConditionDrawing::failures_leave_no_file()
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old");
     }
-    QCOMPARE(run(p, out), (QStringList{"start", "failed"}));
+    QTemporaryDir logs;
+    core::Logger& log = core::get_logger("module");
+    log.add_file_output(logs.filePath("module.log"));
+    QString cause;
+    const QStringList emitted = run(p, out, &cause);
+    log.remove_outputs();
+    QCOMPARE(emitted, (QStringList{"start", "failed"}));
+    QFETCH(QString, expected);
+    expected.replace("<cwd>", QDir::currentPath()).replace("<out-dir>", QFileInfo(out).absolutePath());
+    QCOMPARE(cause, expected);
+    QFile record(logs.filePath("module.log"));
+    QVERIFY(record.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromUtf8(record.readAll()).split('\n', Qt::SkipEmptyParts);
+    QFETCH(QString, engine);
+    QCOMPARE(lines.size(), engine.isEmpty() ? 1 : 2);
+    if (!engine.isEmpty()) {
+        const QString words = lines.takeFirst();
+        QVERIFY2(words.endsWith(" - module - ERROR - " + engine), qPrintable(words));
+    }
+    QVERIFY2(lines[0].endsWith(" - module - ERROR - 绘制工艺条件图时出错: " + cause), qPrintable(lines[0]));
     if (fault == "folder") {
         QVERIFY(!QFile::exists(out));
     } else {

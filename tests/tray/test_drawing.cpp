@@ -282,16 +282,24 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("holes_drawn");
         QTest::addColumn<QString>("step");   // the step the failure names
-        QTest::newRow("no staggered entry") << 0 << false << "读取塔板与开孔参数";
-        QTest::newRow("zero pitch") << 1 << false << "绘制开孔";
-        QTest::newRow("hole diameter not a number") << 2 << false << "绘制开孔";
-        QTest::newRow("calming line misses the active circle") << 3 << false << "绘制塔板轮廓";
-        QTest::newRow("unknown sheet size") << 4 << false << "选择比例与标注样式";
-        QTest::newRow("template lacks the dimension style") << 5 << false << "选择比例与标注样式";
-        QTest::newRow("no template") << 6 << false << "打开模板korpe/c-tb.dxf";
-        QTest::newRow("output folder missing") << 7 << true << "保存图形文件";
-        QTest::newRow("tower diameter not a number") << 8 << false << "绘制塔板轮廓";
-        QTest::newRow("infinite edge zone") << 9 << false << "绘制塔板轮廓";
+        // Where the engine's words are not what the user reads: the engine's words, logged on a
+        // line of their own, and the Chinese cause the board gets after the step.
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("no staggered entry") << 0 << false << "读取塔板与开孔参数" << "" << "";
+        QTest::newRow("zero pitch") << 1 << false << "绘制开孔" << "" << "";
+        QTest::newRow("hole diameter not a number") << 2 << false << "绘制开孔" << "" << "";
+        QTest::newRow("calming line misses the active circle") << 3 << false << "绘制塔板轮廓" << "" << "";
+        QTest::newRow("unknown sheet size") << 4 << false << "选择比例与标注样式" << "" << "";
+        QTest::newRow("template lacks the dimension style") << 5 << false << "选择比例与标注样式"
+            << "unknown dimension style \"tb1-4\""
+            << "图纸模板中没有标注样式“tb1-4”（图纸模板可能被改动过，请恢复程序自带的模板）";
+        QTest::newRow("no template") << 6 << false << "打开模板korpe/c-tb.dxf" << "" << "";
+        QTest::newRow("output folder missing") << 7 << true << "保存图形文件" << "" << "";
+        QTest::newRow("tower diameter not a number") << 8 << false << "绘制塔板轮廓"
+            << "AddCircle: the radius nan is not finite" << "图形中有坐标不是有限的数值（请检查输入的尺寸是否过大或无效）";
+        QTest::newRow("infinite edge zone") << 9 << false << "绘制塔板轮廓"
+            << "AddLine: the start point (310.0, -inf, 0.0) is not finite" << "图形中有坐标不是有限的数值（请检查输入的尺寸是否过大或无效）";
     }
     void failures()
     {
@@ -331,13 +339,21 @@ private slots:
         QVERIFY(!QFileInfo::exists(out));
         QFile f(log);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 1);
+        QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+        QFETCH(QString, engine);
+        QFETCH(QString, said);
+        QCOMPARE(lines.size(), engine.isEmpty() ? 1 : 2);
+        if (!engine.isEmpty()) {
+            const QString words = lines.takeFirst();
+            QVERIFY2(words.endsWith(QStringLiteral("ERROR - ") + engine), qPrintable(words));
+        }
         QVERIFY2(lines[0].contains(QStringLiteral("ERROR - 绘制塔板时出错: ")), qPrintable(lines[0]));
         // The board is told the same cause, beginning with the step that failed.
         QFETCH(QString, step);
         const QString cause = thread.failure_cause();
         QVERIFY2(cause.startsWith(step + QStringLiteral("失败：")), qPrintable(cause));
+        if (!said.isEmpty())
+            QCOMPARE(cause, step + QStringLiteral("失败：") + said);
         QVERIFY(lines[0].endsWith(QStringLiteral("绘制塔板时出错: ") + cause));
         // The failure closed and quit this thread's engine: nothing is left running here.
         QVERIFY_THROWS_EXCEPTION(cad::Error, cad::Application::GetActiveObject());

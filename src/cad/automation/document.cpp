@@ -186,7 +186,7 @@ Entity Space::InsertBlock(const Point& insertion, const QString& name, double x_
     check_finite(rotation, "InsertBlock", "rotation");
     int b = d.dwg.find_block(name);
     if (b < 0 || b == Drawing::kModel || b == Drawing::kPaper)
-        throw Error("InsertBlock: unknown block " + quoted(name));
+        throw Error(ErrorKind::MissingBlock, name, "InsertBlock: unknown block " + quoted(name));
     d.modified = true;
     return Entity(doc_, d.dwg.add(Drawing::kModel, InsertData{b, insertion, x_scale, y_scale, z_scale, rotation}));
 }
@@ -200,7 +200,7 @@ int DimStyleTable::Count() const { return int(open_state(doc_).dwg.dim_styles.si
 DimStyle DimStyleTable::Item(const QString& name) const
 {
     int i = open_state(doc_).dwg.find_dim_style(name);
-    if (i < 0) throw Error("unknown dimension style " + quoted(name));
+    if (i < 0) throw Error(ErrorKind::MissingDimStyle, name, "unknown dimension style " + quoted(name));
     return DimStyle(doc_, doc_->dwg.dim_styles[std::size_t(i)].name);
 }
 
@@ -261,7 +261,7 @@ void Document::setActiveDimStyle(const DimStyle& style)
     detail::DocState& d = open_state(doc_);
     if (style.doc_ != doc_) throw Error("the dimension style " + quoted(style.name_) + " belongs to another drawing");
     int i = d.dwg.find_dim_style(style.name_);
-    if (i < 0) throw Error("unknown dimension style " + quoted(style.name_));
+    if (i < 0) throw Error(ErrorKind::MissingDimStyle, style.name_, "unknown dimension style " + quoted(style.name_));
     d.dwg.active_dim_style = i;
     d.modified = true;
 }

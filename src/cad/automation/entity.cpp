@@ -44,12 +44,15 @@ void check_finite(const Point& p, const char* call, const char* what)
 {
     for (double v : p)
         if (!std::isfinite(v))
-            throw Error(std::string(call) + ": the " + what + " " + point_text(p) + " is not finite");
+            throw Error(ErrorKind::NotFinite, QString::fromUtf8(call),
+                        std::string(call) + ": the " + what + " " + point_text(p) + " is not finite");
 }
 
 void check_finite(double v, const char* call, const char* what)
 {
-    if (!std::isfinite(v)) throw Error(std::string(call) + ": the " + what + " " + core_number(v) + " is not finite");
+    if (!std::isfinite(v))
+        throw Error(ErrorKind::NotFinite, QString::fromUtf8(call),
+                    std::string(call) + ": the " + what + " " + core_number(v) + " is not finite");
 }
 
 void check_positive(double v, const char* call, const char* what)
@@ -116,7 +119,8 @@ void Entity::setLayer(const QString& name)
 {
     CAD_ENTITY(r, l);
     int i = doc_->dwg.find_layer(name);
-    if (i < 0) throw Error(QStringLiteral("unknown layer \"%1\"").arg(name).toStdString());
+    if (i < 0)
+        throw Error(ErrorKind::MissingLayer, name, QStringLiteral("unknown layer \"%1\"").arg(name).toStdString());
     r.layer = i;
     doc_->modified = true;
 }
