@@ -109,6 +109,8 @@ private slots:
     void failed_check();
     void cancelled_dialog();
     void chosen_path_starts_the_drawing();
+    void drawing_name_data();
+    void drawing_name();
     void drawing_reports();
     void stepping_failure_unlocks();
     void second_solve();
@@ -168,6 +170,27 @@ void FigSolveTest::chosen_path_starts_the_drawing()
     QVERIFY(!r.tab.ui->fig_checkBox_output_pdf->isEnabled());
     QVERIFY(r.tab.ui->tableWidget->isEnabled());
     QVERIFY(r.board().endsWith(QStringLiteral("......ℹ️选择完成......")));
+}
+
+void FigSolveTest::drawing_name_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("drawn");
+    QTest::newRow("no suffix") << "/tmp/out/图解" << "/tmp/out/图解.dxf";
+    QTest::newRow("a bare point") << "/tmp/out/图解." << "/tmp/out/图解.dxf";
+    QTest::newRow("capital suffix kept") << "/tmp/out/图解.DXF" << "/tmp/out/图解.DXF";
+    QTest::newRow("a point in the folder only") << "/tmp/v1.2/图解" << "/tmp/v1.2/图解.dxf";
+}
+
+void FigSolveTest::drawing_name()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, drawn);
+    Road r;
+    r.dialog_answers << chosen;
+    r.click();
+    QCOMPARE(r.drawings, 1);
+    QCOMPARE(r.drawn_path, drawn);
 }
 
 void FigSolveTest::drawing_reports()
