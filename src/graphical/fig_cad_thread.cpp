@@ -2,6 +2,7 @@
 
 #include "cad/cad.h"
 #include "core/logging.h"
+#include "core/save_path.h"
 #include "graphical/colour_schemes.h"
 #include "graphical/fig_cad.h"
 
@@ -35,6 +36,9 @@ QString what(const std::exception& e)
 {
     return QString::fromUtf8(e.what());
 }
+
+// A save that the path itself rules out; `cause` already says why.
+struct SaveRefused {};
 
 void close_all(const cad::Application& acad, bool save_changes)
 {
@@ -72,16 +76,6 @@ QString fig_pdf_path(const QString& fig_path)
     return fig_path.left(fig_path.size() - suffix.size()) + QStringLiteral("pdf");
 }
 
-QString folder_problem(const QString& path)
-{
-    const QFileInfo folder(QFileInfo(path).absolutePath());
-    if (!folder.isDir())
-        return QStringLiteral("文件夹不存在：") + QDir::toNativeSeparators(folder.filePath());
-    if (!folder.isWritable())
-        return QStringLiteral("文件夹不可写：") + QDir::toNativeSeparators(folder.filePath());
-    return QString();
-}
-
 FigCADThread::FigCADThread(FigDrawingValues fig_solution, QString pdf_path, bool if_print)
     : QThread(nullptr), fig_solution(std::move(fig_solution)), pdf_path(std::move(pdf_path)),
       if_print(if_print)
@@ -93,19 +87,6 @@ void FigCADThread::run()
     emit fig_start();
     fig_draw(fig_solution, pdf_path, if_print);
 }
-
-namespace {
-
-// Why a file at `path` was not written: the folder's problem when there is one.
-QString write_cause(const QString& what_file, const QString& path)
-{
-    const QString problem = folder_problem(path);
-    return QStringLiteral("无法写入%1 %2（%3）")
-        .arg(what_file, QDir::toNativeSeparators(path),
-             problem.isEmpty() ? QStringLiteral("写入被拒绝或磁盘已满") : problem);
-}
-
-} // namespace
 
 bool FigCADThread::fig_draw(const FigDrawingValues& fig_solution, const QString& fig_path,
                             bool if_print)
@@ -165,8 +146,13 @@ bool FigCADThread::fig_draw(const FigDrawingValues& fig_solution, const QString&
         acad.Wait(0.5);
         doc.SendCommand(QStringLiteral("Z\nE\n"));
         acad.Wait(0.5);
-        cause = write_cause(QStringLiteral("图形文件"), absolute(fig_path));
-        doc.SaveAs(absolute(fig_path));
+        const QString target = absolute(fig_path);
+        if (const QString problem = core::save_path_problem(target); !problem.isEmpty()) {
+            cause = problem;
+            throw SaveRefused();
+        }
+        cause = core::save_write_failure(target);
+        doc.SaveAs(target);
 
         if (if_print) {
             emit pdf_start();
@@ -195,7 +181,8 @@ bool FigCADThread::fig_draw(const FigDrawingValues& fig_solution, const QString&
                 const qint64 start_time = QDateTime::currentSecsSinceEpoch();
                 if (!doc.Plot().PlotToFile(pdf_abs_path)) {
                     logger().error(QStringLiteral("PDF导出失败: 打印命令返回False: ") + pdf_abs_path);
-                    pdf_problem = write_cause(QStringLiteral("PDF文件"), pdf_abs_path);
+                    const QString problem = core::save_path_problem(pdf_abs_path);
+                    pdf_problem = problem.isEmpty() ? core::save_write_failure(pdf_abs_path) : problem;
                 } else {
                     const int max_wait_time = 60;
                     const int wait_interval = 5;
@@ -239,6 +226,8 @@ bool FigCADThread::fig_draw(const FigDrawingValues& fig_solution, const QString&
         close_all(acad, true);
         acad.Quit();
         ok = true;
+    } catch (const SaveRefused&) {
+        logger().error(QStringLiteral("图解绘制失败: ") + cause);
     } catch (const std::exception& e) {
         logger().error(QStringLiteral("图解绘制失败: ") + cause + QStringLiteral(": ") + what(e));
     } catch (...) {

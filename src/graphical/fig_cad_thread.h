@@ -25,10 +25,6 @@ struct FigDrawingValues {
 // at the drawing itself.
 QString fig_pdf_path(const QString& fig_path);
 
-// Why a file cannot be written at `path`, in the user's words: the folder is missing or cannot
-// be written; empty when neither is the case.
-QString folder_problem(const QString& path);
-
 class FigCADThread : public QThread {
     Q_OBJECT
 public:

@@ -2,6 +2,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include <cmath>
+#include <utility>
+
 #include "core/board.h"
 #include "core/numbers.h"
 #include "graphical/fig_stepping.h"
@@ -87,6 +90,19 @@ bool FigMainWindow::check_data()
             }
         }
     }
+
+    // Our own rules, numbered on after those above: values the stepping can go through.
+    const std::pair<const char*, std::optional<double>> fields[] = {
+        {"塔顶组成xd", xd}, {"塔底组成xw", xw}, {"精馏线斜率", k_d},
+        {"精馏线截距", b_d}, {"提馏线斜率", k_s}, {"提馏线截距", b_s}};
+    for (const auto& [name, v] : fields)
+        if (v && !std::isfinite(*v))
+            problems << QString::fromUtf8(name) + QStringLiteral("必须是有限的数值(不能是inf或nan)");
+    // Mole fractions; xd 1 and xw 0 have their own texts above.
+    if (xd && std::isfinite(*xd) && *xd != 1.0 && !(*xd > 0.0 && *xd < 1.0))
+        fire("塔顶组成xd必须大于0且小于1（摩尔分数）");
+    if (xw && std::isfinite(*xw) && *xw != 0.0 && !(*xw > 0.0 && *xw < 1.0))
+        fire("塔底组成xw必须大于0且小于1（摩尔分数）");
 
     if (problems.isEmpty())
         return true;

@@ -80,7 +80,7 @@ void FigMainWindow::choose_fig_save_path()
                                      QStringLiteral("图解理论板数.dxf"),
                                      QStringLiteral("图形文件(*.dxf)"));
     if (!path.isEmpty() && !path.endsWith(QStringLiteral(".dxf"), Qt::CaseInsensitive))
-        path += QStringLiteral(".dxf");
+        path += path.endsWith(QLatin1Char('.')) ? QStringLiteral("dxf") : QStringLiteral(".dxf");
     fig_path = path;
     append(status(core::kInfo, path.isEmpty() ? "取消选择保存位置" : "选择完成"));
 }

@@ -9,7 +9,7 @@ namespace graphical {
 double round18(double v)
 {
     if (!std::isfinite(v))
-        throw CalculationError("value is not finite: " + core::number_text(v).toStdString());
+        throw CalculationError(("计算中出现了非有限的数值：" + core::number_text(v)).toStdString());
     return core::round_to(v, 18);
 }
 

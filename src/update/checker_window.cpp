@@ -224,8 +224,13 @@ void UpdateCheckerWindow::show_update_dialog(const QJsonObject& update_info)
         UpdateDialog* dialog = nullptr;
         try {
             dialog = new UpdateDialog(update_info, this);
+        } catch (const std::exception& e) {
+            // An incomplete reply: the window stays hidden without a result, like a close; the
+            // log keeps what was missing.
+            logger().error(QStringLiteral("更新信息不完整，未显示更新对话框: ") + QString::fromUtf8(e.what()));
+            return;
         } catch (...) {
-            // An incomplete reply: the window stays hidden without a result, like a close.
+            logger().error(QStringLiteral("更新信息不完整，未显示更新对话框"));
             return;
         }
         dialog->setWindowModality(Qt::ApplicationModal);

@@ -26,6 +26,14 @@ const char* kNaN = "VLE数据中含有非数字(或空)，注：每一列数据�
 const char* kRange = "VLE中存在小于0或大于1的数据，注：0~1，不是百分比";
 const char* kDup = "VLE数据：x或y数据行中含有重复值，请检查数据";
 
+const QString kXdFraction = QStringLiteral("塔顶组成xd必须大于0且小于1（摩尔分数）");
+const QString kXwFraction = QStringLiteral("塔底组成xw必须大于0且小于1（摩尔分数）");
+
+QString not_finite(const QString& field)
+{
+    return field + QStringLiteral("必须是有限的数值(不能是inf或nan)");
+}
+
 } // namespace
 
 class FigCheckTest : public QObject {
@@ -58,7 +66,19 @@ void FigCheckTest::rules_data()
     QTest::newRow("0 and 1 allowed") << kFields << QStringList{"0", "0.5", "1"}
                                      << QStringList{"0", "0.72", "1"} << QStringList{};
     QTest::newRow("xd 1.0") << with(kFields, 0, "1.0") << kX << kY << QStringList{"塔顶组成xd不能等于1"};
-    QTest::newRow("xd 1.5") << with(kFields, 0, "1.5") << kX << kY << QStringList{};
+    // Impossible columns that the rules above let through: our own rules come after them.
+    QTest::newRow("xd 1.5") << with(kFields, 0, "1.5") << kX << kY << QStringList{kXdFraction};
+    QTest::newRow("xd 12") << with(kFields, 0, "12") << kX << kY << QStringList{kXdFraction};
+    QTest::newRow("xd inf") << with(kFields, 0, "inf") << kX << kY
+                            << QStringList{not_finite("塔顶组成xd")};
+    // Stepped, a nan xw ended "successfully" with no stripping section.
+    QTest::newRow("xw nan") << with(kFields, 1, "nan") << kX << kY << QStringList{not_finite("塔底组成xw")};
+    QTest::newRow("xd 1.2 and xw -0.1") << with(with(kFields, 0, "1.2"), 1, "-0.1") << kX << kY
+                                        << QStringList{kXdFraction, kXwFraction};
+    QTest::newRow("slopes and intercepts nan")
+        << QStringList{"0.95", "0.05", "nan", "nan", "nan", "nan"} << kX << kY
+        << QStringList{"操作线数据或VLE数据有误，请核验", not_finite("精馏线斜率"), not_finite("精馏线截距"),
+                       not_finite("提馏线斜率"), not_finite("提馏线截距")};
     QTest::newRow("xw 0") << with(kFields, 1, "-0") << kX << kY << QStringList{"塔底组成xw不能等于0"};
     QTest::newRow("fields not numbers")
         << QStringList{"a", "", "k", " ", "1/2", "0,5"} << kX << kY

@@ -425,8 +425,7 @@ void TestFigDrawing::plot_that_fails_is_reported_and_the_drawing_succeeds()
     QVERIFY(thread.fig_draw(thread.fig_solution, out, true));
     QCOMPARE(r.emitted, (QStringList{"pdf_start", "fig_successed"}));
     QVERIFY(QFile::exists(out));
-    QVERIFY2(thread.pdf_problem.startsWith(QStringLiteral("无法写入PDF文件 ")), qPrintable(thread.pdf_problem));
-    QVERIFY(thread.pdf_problem.contains(QDir::toNativeSeparators(work_.filePath("blocked.pdf"))));
+    QCOMPARE(thread.pdf_problem, QStringLiteral("保存路径是一个文件夹，不是文件：") + work_.filePath("blocked.pdf"));
     const QString log = log_text();
     QCOMPARE(log.count('\n'), 1);
     QVERIFY2(log.contains(" - moudule_fig - ERROR - PDF导出失败: 打印命令返回False"), qPrintable(log));
@@ -542,32 +541,35 @@ void TestFigDrawing::failures_while_drawing()
 void TestFigDrawing::unwritable_destination_data()
 {
     QTest::addColumn<QString>("out");
-    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("cause"); // the whole text the board is given
     QFile file(work_.filePath("plain-file"));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
+    QVERIFY(QDir(work_.path()).mkpath("taken.dxf"));
+    // The same words as every other tab's.
     QTest::newRow("folder is a file") << work_.filePath("plain-file/out.dxf")
-                                      << QStringLiteral("文件夹不存在：") + QDir::toNativeSeparators(work_.filePath("plain-file"));
+                                      << QStringLiteral("保存位置不是文件夹：") + work_.filePath("plain-file");
     QTest::newRow("folder missing") << work_.filePath("gone/out.dxf")
-                                    << QStringLiteral("文件夹不存在：") + QDir::toNativeSeparators(work_.filePath("gone"));
+                                    << QStringLiteral("保存位置的文件夹不存在：") + work_.filePath("gone");
+    QTest::newRow("a folder at the file's place")
+        << work_.filePath("taken.dxf") << QStringLiteral("保存路径是一个文件夹，不是文件：") + work_.filePath("taken.dxf");
     // Not even root may create files here.
-    QTest::newRow("folder refuses files") << QStringLiteral("/proc/out.dxf") << QString();
+    QTest::newRow("folder refuses files")
+        << QStringLiteral("/proc/out.dxf") << QStringLiteral("无法在保存位置写入文件（只读位置或没有写入权限）：/proc/out.dxf");
 }
 
 void TestFigDrawing::unwritable_destination()
 {
     QFETCH(QString, out);
-    QFETCH(QString, reason);
+    QFETCH(QString, cause);
     FigCADThread thread(worked_example().drawing_values(), out, true);
     Recorder r;
     r.attach(thread);
     QVERIFY(!thread.fig_draw(thread.fig_solution, out, true));
     QCOMPARE(r.emitted, QStringList{"fig_failed"});
-    QVERIFY2(thread.failure_cause.startsWith(QStringLiteral("无法写入图形文件 ") + QDir::toNativeSeparators(out)),
-             qPrintable(thread.failure_cause));
-    QVERIFY2(thread.failure_cause.contains(reason), qPrintable(thread.failure_cause));
-    QVERIFY(!QFile::exists(out));
-    QVERIFY(log_text().contains(QStringLiteral("ERROR - 图解绘制失败: 无法写入图形文件 ")));
+    QCOMPARE(thread.failure_cause, cause);
+    QVERIFY(!QFileInfo(out).isFile());
+    QVERIFY2(log_text().contains(QStringLiteral("ERROR - 图解绘制失败: ") + cause), qPrintable(log_text()));
 }
 
 void TestFigDrawing::other_instances_are_left_alone()

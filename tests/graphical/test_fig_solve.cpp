@@ -109,6 +109,8 @@ private slots:
     void failed_check();
     void cancelled_dialog();
     void chosen_path_starts_the_drawing();
+    void drawing_name_data();
+    void drawing_name();
     void drawing_reports();
     void stepping_failure_unlocks();
     void second_solve();
@@ -170,6 +172,27 @@ void FigSolveTest::chosen_path_starts_the_drawing()
     QVERIFY(r.board().endsWith(QStringLiteral("......ℹ️选择完成......")));
 }
 
+void FigSolveTest::drawing_name_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("drawn");
+    QTest::newRow("no suffix") << "/tmp/out/图解" << "/tmp/out/图解.dxf";
+    QTest::newRow("a bare point") << "/tmp/out/图解." << "/tmp/out/图解.dxf";
+    QTest::newRow("capital suffix kept") << "/tmp/out/图解.DXF" << "/tmp/out/图解.DXF";
+    QTest::newRow("a point in the folder only") << "/tmp/v1.2/图解" << "/tmp/v1.2/图解.dxf";
+}
+
+void FigSolveTest::drawing_name()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, drawn);
+    Road r;
+    r.dialog_answers << chosen;
+    r.click();
+    QCOMPARE(r.drawings, 1);
+    QCOMPARE(r.drawn_path, drawn);
+}
+
 void FigSolveTest::drawing_reports()
 {
     Road r;
@@ -180,13 +203,13 @@ void FigSolveTest::drawing_reports()
     r.tab.on_pdf_start();
     r.tab.on_pdf_timeout();
     QVERIFY(r.locked());
-    r.tab.on_figcad_failed(QStringLiteral("无法写入图形文件 /tmp/a.dxf（写入被拒绝或磁盘已满）"));
+    r.tab.on_figcad_failed(QStringLiteral("无法在保存位置写入文件（只读位置或没有写入权限）：/tmp/a.dxf"));
     QVERIFY(!r.locked());
     const QString expected =
         QStringLiteral("\n<stamp>\n......ℹ️开始图解，请勿进行其他操作......\n\n"
                        "......ℹ️开始输出PDF，请勿进行其他操作......\n\n"
                        "......ℹ️PDF输出超时，可能未成功生成，请稍后再试......\n"
-                       "......❌图解失败：无法写入图形文件 /tmp/a.dxf（写入被拒绝或磁盘已满）......\n"
+                       "......❌图解失败：无法在保存位置写入文件（只读位置或没有写入权限）：/tmp/a.dxf......\n"
                        "<stamp>\n......ℹ️图形未保存，计算结果如下......\n理论板数(不包括再沸器)：") +
         QStringLiteral("%1块").arg(r.tab.calsloution->distill_stages + r.tab.calsloution->strip_stages);
     QVERIFY2(r.board().mid(before.size()).startsWith(expected), qPrintable(r.board()));
@@ -351,12 +374,12 @@ void FigSolveTest::real_road_data()
         << 75 << QStringList{};
     QTest::newRow("unwritable folder")
         << false << true << "no-such-folder/图解" << true << true
-        << QStringList{"......❌图解失败：无法写入图形文件 ", "（文件夹不存在：", "......ℹ️图形未保存，计算结果如下......"}
+        << QStringList{"......❌图解失败：保存位置的文件夹不存在：", "/no-such-folder......\n", "......ℹ️图形未保存，计算结果如下......"}
         << 75 << QStringList{"first.dxf"};
     QTest::newRow("PDF that cannot be written")
         << false << false << "blocked" << true << true
         << QStringList{"......✅图解完成！......\n理论板数(不包括再沸器)：74块",
-                       "\n......⚠️PDF未输出：无法写入PDF文件 "}
+                       "\n......⚠️PDF未输出：保存路径是一个文件夹，不是文件：", "/blocked.pdf......"}
         << 75 << QStringList{"blocked.dxf"};
     QTest::newRow(".dxf in a folder name")
         << false << false << "fold.dxf.d/图解" << true << true << QStringList{"......✅图解完成！......"} << 75

@@ -53,7 +53,8 @@ private slots:
     void existing_file_is_replaced();
     void empty_text_gives_one_empty_run();
     void missing_folder_is_the_error_text();
-    void no_default_application_after_saving();
+    void opening_after_saving_data();
+    void opening_after_saving();
 
 private:
     QTemporaryDir dir_;
@@ -123,15 +124,30 @@ void TestPlateDocument::missing_folder_is_the_error_text()
     QVERIFY(opened_.isEmpty());
 }
 
-void TestPlateDocument::no_default_application_after_saving()
+void TestPlateDocument::opening_after_saving_data()
 {
-    graphical::fig_file_opener() = [](const QString&) {
-        throw std::runtime_error("no application for .docx");
+    QTest::addColumn<QString>("refusal"); // what the opener throws; empty: it shows the file
+    QTest::addColumn<QString>("result");
+    QTest::newRow("shown") << QString() << QStringLiteral("塔板分布成功保存");
+    // Written is written: the missing program is said after the success.
+    QTest::newRow("no program for .docx")
+        << QStringLiteral("没有可打开该文件的默认程序: saved.docx")
+        << QStringLiteral("塔板分布成功保存，但无法打开：没有可打开该文件的默认程序: saved.docx");
+}
+
+void TestPlateDocument::opening_after_saving()
+{
+    QFETCH(QString, refusal);
+    QFETCH(QString, result);
+    graphical::fig_file_opener() = [&](const QString& path) {
+        opened_ << path;
+        if (!refusal.isEmpty())
+            throw std::runtime_error(refusal.toStdString());
     };
     const QString path = dir_.filePath("saved.docx");
-    QCOMPARE(graphical::write_distribution_docx(kText, path),
-             QStringLiteral("保存docx文件时出错: no application for .docx"));
-    QCOMPARE(read_docx(path).size(), 1);
+    QCOMPARE(graphical::write_distribution_docx(kText, path), result);
+    QCOMPARE(opened_, QStringList{path});
+    QCOMPARE(read_docx(path)[0].toArray()[0].toObject()["text"].toString(), kText);
 }
 
 QTEST_GUILESS_MAIN(TestPlateDocument)

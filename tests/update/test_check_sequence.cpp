@@ -190,6 +190,9 @@ void CheckSequenceTest::outcomes()
         QCOMPARE(errors.size(), 3);
         QVERIFY(errors[0].startsWith(QStringLiteral("检查更新异常: ")));
         QCOMPARE(errors[2], QStringLiteral("显示错误信息: ") + errors[0].mid(8));
+    } else if (result == QLatin1String("None")) {
+        // Nothing is shown, but the log says why.
+        QCOMPARE(errors, QStringList{QStringLiteral("更新信息不完整，未显示更新对话框: 更新信息缺少字段: latest_version")});
     } else {
         QCOMPARE(errors, QStringList());
     }
