@@ -30,6 +30,7 @@
 
 #include "core/fonts.h"
 #include "core/logging.h"
+#include "core/program_tree.h"
 #include "help/help_internal.h"
 
 namespace help {
@@ -586,6 +587,8 @@ int main(int argc, char** argv)
         logger().info(QStringLiteral("帮助系统启动中..."));
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         QApplication app(argc, argv);
+        // Qt's own menus and buttons (the search box's context menu) in Chinese, as in the main program.
+        core::load_qt_translations(app);
         QApplication::setStyle(QStringLiteral("Fusion"));
         set_font(app);
         HelpWindow window;
