@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -21,6 +22,15 @@
 #include "help/help_window.h"
 
 namespace helptest {
+
+// Stands in for the desktop's URL handlers.
+class Recorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
 
 // A fresh working directory for one test.
 struct WorkDir {

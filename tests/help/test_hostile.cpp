@@ -15,15 +15,6 @@ using help::HelpWindow;
 
 namespace {
 
-// Stands in for the desktop's URL handlers.
-class Recorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
-
 // What a page's script does when it runs: a mark in the title that the test reads.
 const char* kRun = "document.title='ran'";
 

@@ -10,15 +10,6 @@
 using namespace helptest;
 using help::HelpWindow;
 
-// Stands in for the desktop's URL handlers.
-class Recorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
-
 class RoutingTest : public QObject {
     Q_OBJECT
 private slots:
