@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStringList>
 #include <QTextLayout>
 #include <QWidget>
@@ -104,11 +105,12 @@ qreal PlainWrapLabel::lay_out(QTextLayout& layout, qreal width) const
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
+    const int pitch = line_spacing();
     qreal y = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(std::max<qreal>(width, 1));
         line.setPosition(QPointF(0, y));
-        y += line.height();
+        y += pitch;
     }
     layout.endLayout();
     return y;
@@ -129,7 +131,12 @@ QSize PlainWrapLabel::sizeHint() const
 
 QSize PlainWrapLabel::minimumSizeHint() const
 {
-    return QSize(spare_width() + fontMetrics().averageCharWidth(), fontMetrics().lineSpacing() + spare_height());
+    return QSize(spare_width() + fontMetrics().averageCharWidth(), line_spacing() + spare_height());
+}
+
+int PlainWrapLabel::line_spacing() const
+{
+    return std::max(fontMetrics().lineSpacing(), int(std::ceil(QFontMetricsF(font()).height())));
 }
 
 void PlainWrapLabel::paintEvent(QPaintEvent*)
@@ -147,13 +154,83 @@ void PlainWrapLabel::paintEvent(QPaintEvent*)
     layout.draw(&painter, QPointF(r.left(), top));
 }
 
+namespace {
+
+// Holds its label's lines whole. The label's margins above and below would scroll with the text
+// and show a part of a line at the edge, so they move into the viewport's margins, with the
+// height that is not a whole line. The style sheet gives the label its margins again on every
+// restyle: they are taken anew then.
+class WholeLineArea : public QScrollArea {
+public:
+    explicit WholeLineArea(PlainWrapLabel* label) : label_(label)
+    {
+        setWidget(label);
+        label->installEventFilter(this);
+        connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] {
+            QScrollBar* bar = verticalScrollBar();
+            const int pitch = label_->line_spacing();
+            bar->setValue(int(std::lround(double(bar->value()) / pitch)) * pitch);
+        });
+    }
+
+    void refit()
+    {
+        label_->ensurePolished();
+        take_margins();
+        const int pitch = label_->line_spacing();
+        setMinimumHeight(pitch + above_ + below_);
+        fit_lines();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == label_ && (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange ||
+                                  event->type() == QEvent::ContentsRectChange)) {
+            take_margins();
+            fit_lines();
+        }
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+    void resizeEvent(QResizeEvent* event) override
+    {
+        fit_lines();
+        QScrollArea::resizeEvent(event);
+    }
+
+private:
+    void take_margins()
+    {
+        const QMargins m = label_->contentsMargins();
+        if (m.top() == 0 && m.bottom() == 0) return;
+        above_ = m.top();
+        below_ = m.bottom();
+        label_->setContentsMargins(m.left(), 0, m.right(), 0);
+    }
+
+    void fit_lines()
+    {
+        const int pitch = label_->line_spacing();
+        const int room = std::max(0, height() - above_ - below_);
+        const int lines = std::max(1, room / pitch);
+        const int spare = std::max(0, room - lines * pitch);
+        setViewportMargins(0, above_ + spare / 2, 0, below_ + spare - spare / 2);
+        verticalScrollBar()->setSingleStep(pitch);
+    }
+
+    PlainWrapLabel* label_;
+    int above_ = 0, below_ = 0;
+};
+
+} // namespace
+
 QScrollArea* plain_scrolling_text(PlainWrapLabel* label)
 {
-    auto* area = new QScrollArea;
+    auto* area = new WholeLineArea(label);
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setWidget(label);
     // The window's own white shows through, and the fixed lines around get their room first.
     label->setAutoFillBackground(false);
     area->viewport()->setAutoFillBackground(false);
@@ -163,6 +240,10 @@ QScrollArea* plain_scrolling_text(PlainWrapLabel* label)
 
 void keep_first_line_in_view(QScrollArea* area)
 {
+    if (auto* whole = dynamic_cast<WholeLineArea*>(area)) {
+        whole->refit();
+        return;
+    }
     QWidget* label = area->widget();
     label->ensurePolished();   // margins from the style sheet
     const QMargins m = label->contentsMargins();

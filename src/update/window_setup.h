@@ -37,6 +37,8 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The pitch of its lines: whole pixels, so a view can hold whole lines.
+    int line_spacing() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -49,8 +51,11 @@ private:
 };
 
 // A frameless scroll area around `label`, which wraps to the area's width; longer texts scroll.
+// The visible part is whole lines of the label: the label's margins above and below and the
+// height left over stand outside it, and scrolling moves by lines.
 QScrollArea* plain_scrolling_text(PlainWrapLabel* label);
-// Gives the area at least the height of its label's first line, once the label has its styles.
+// Gives the area at least the height of its label's first line and its margins, once the label
+// has its styles.
 void keep_first_line_in_view(QScrollArea* area);
 
 } // namespace update

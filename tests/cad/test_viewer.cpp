@@ -5,6 +5,7 @@
 
 #include "cad/cad.h"
 #include "cad/render/render.h"
+#include "cad/viewer/open_result_thread.h"
 #include "cad/viewer/viewer.h"
 #include "support/viewer_probe.h"
 
@@ -14,9 +15,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QtTest>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -107,6 +110,9 @@ private slots:
     void pdf_export_failure_names_the_file();
     void other_program_reports_on_the_status_line_data();
     void other_program_reports_on_the_status_line();
+    // Last: once the event loop has ended it stays ended for this process.
+    void worker_show_fails_when_the_gui_thread_does_not_take_it_data();
+    void worker_show_fails_when_the_gui_thread_does_not_take_it();
 
 private:
     QTemporaryDir dir_;
@@ -416,6 +422,50 @@ void TestViewer::other_program_reports_on_the_status_line()
     QCOMPARE(handed, QStringList{path});
     QCOMPARE(w->statusText(), status + QDir::toNativeSeparators(path));
     QVERIFY(w->isVisible());
+}
+
+void TestViewer::worker_show_fails_when_the_gui_thread_does_not_take_it_data()
+{
+    QTest::addColumn<bool>("loop_ended");
+    QTest::addColumn<int>("wait_ms");
+    QTest::addColumn<QString>("detail");
+    // The GUI thread waits for the worker instead of running its loop, as on closing a window.
+    QTest::newRow("gui thread busy") << false << 300 << QStringLiteral("in time");
+    // The program's event loop has ended: no bound is needed to give up.
+    QTest::newRow("event loop ended") << true << 3600 * 1000 << QStringLiteral("closing");
+}
+
+void TestViewer::worker_show_fails_when_the_gui_thread_does_not_take_it()
+{
+    QFETCH(bool, loop_ended);
+    QFETCH(int, wait_ms);
+    QFETCH(QString, detail);
+    if (loop_ended) {
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        qApp->exec();
+    }
+    cad::viewer::services().show_wait = std::chrono::milliseconds(wait_ms);
+    const QString path = dir_.filePath(QStringLiteral("untaken.dxf"));
+    make_drawing(path, frame_and_crosses);
+
+    cad::OpenResultThread worker(path, [](const cad::Document& doc) { doc.Show(); });
+    bool failed = false, succeeded = false;
+    QObject::connect(&worker, &cad::OpenResultThread::open_drawpic_failed, &worker, [&] { failed = true; },
+                     Qt::DirectConnection);
+    QObject::connect(&worker, &cad::OpenResultThread::open_drawpic_sucessed, &worker, [&] { succeeded = true; },
+                     Qt::DirectConnection);
+    worker.start();
+    // Blocking here, without the event loop: a worker that waits for ever never ends.
+    QVERIFY2(worker.wait(20000), "the worker still waits for the GUI thread");
+    QVERIFY(failed && !succeeded);
+    const QString full = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QCOMPARE(worker.failure_cause, QStringLiteral("无法打开查看窗口显示图形：") + full);
+    QVERIFY2(worker.failure_detail.contains(detail), qPrintable(worker.failure_detail));
+
+    // The call the worker gave up on shows nothing when the GUI thread comes to it late.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(cad::viewer::windows().isEmpty());
 }
 
 QTEST_MAIN(TestViewer)

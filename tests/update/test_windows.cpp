@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include "support_update.h"
@@ -45,6 +46,8 @@ private slots:
     void opener_answer_is_not_examined();
     void long_texts_wrap_and_scroll_data();
     void long_texts_wrap_and_scroll();
+    void text_areas_show_whole_lines_data();
+    void text_areas_show_whole_lines();
 
 private:
     UrlRecorder recorder_;
@@ -427,6 +430,90 @@ void WindowsTest::long_texts_wrap_and_scroll()
     };
     QVERIFY(ink(0, all.width()) > 200);
     QCOMPARE(ink(all.width() - 3, all.width()), 0);
+}
+
+void WindowsTest::text_areas_show_whole_lines_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("network_failed");
+    const QString long_notes = QStringLiteral("1. 修复了塔板布置图在大塔径下的筛孔计数问题; ").repeated(12);
+    QTest::newRow("checker: one line") << "checker" << QStringLiteral("正在检查更新...") << false;
+    QTest::newRow("checker: long error")
+        << "checker" << QStringLiteral("检查更新失败: ") + QString(120, QChar(0x670D)) << false;
+    // Restyled in bold red: the style sheet gives the label its margins again.
+    QTest::newRow("checker: network failure") << "checker" << QString() << true;
+    QTest::newRow("dialog: one line") << "dialog" << QStringLiteral("修复问题") << false;
+    QTest::newRow("dialog: long notes") << "dialog" << long_notes << false;
+}
+
+void WindowsTest::text_areas_show_whole_lines()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, text);
+    QFETCH(bool, network_failed);
+    UpdateFixture fx;
+    std::unique_ptr<QWidget> w;
+    QLabel* label = nullptr;
+    QScrollArea* area = nullptr;
+    if (window == QLatin1String("checker")) {
+        auto* c = new update::UpdateCheckerWindow;
+        w.reset(c);
+        label = c->status_label;
+        area = c->status_scroll;
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        if (network_failed)
+            c->_on_network_check_complete(false);
+        else
+            label->setText(text);
+    } else {
+        QJsonObject o = reply("");
+        QJsonObject latest = o.value(QStringLiteral("latest_version")).toObject();
+        latest.insert(QStringLiteral("changelog"), text);
+        o.insert(QStringLiteral("latest_version"), latest);
+        auto* d = new update::UpdateDialog(o);
+        w.reset(d);
+        label = d->changelog_label;
+        area = d->changelog_scroll;
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    }
+    const QSize fixed = w->size();
+    QCoreApplication::processEvents();
+    grab(w.get(), QStringLiteral("lines_") + window + (network_failed ? QStringLiteral("_failed") : QString()));
+    QCOMPARE(w->size(), fixed);
+
+    const int pitch = label->fontMetrics().lineSpacing();
+    QScrollBar* bar = area->verticalScrollBar();
+    QWidget* view = area->viewport();
+    QVERIFY(view->height() >= pitch);
+    QCOMPARE(view->height() % pitch, 0);
+    QVERIFY(area->geometry().bottom() < w->height());
+    // The label's lines start at the top of what is seen, wherever the text is scrolled to.
+    auto lines_whole = [&] {
+        const int first_line_top = label->mapTo(view, label->contentsRect().topLeft()).y();
+        return first_line_top % pitch == 0 && label->mapTo(view, QPoint(0, 0)).y() == -bar->value();
+    };
+    QVERIFY(lines_whole());
+    const bool long_text = label->heightForWidth(label->width()) > view->height();
+    QCOMPARE(bar->maximum() > 0, long_text);
+    if (!long_text)
+        return;
+    QCOMPARE(bar->maximum() % pitch, 0);
+    QWheelEvent down(QPointF(10, 5), view->mapToGlobal(QPointF(10, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &down);
+    QVERIFY(bar->value() > 0);
+    QVERIFY(bar->value() <= view->height());   // never past lines not yet seen
+    QVERIFY(lines_whole());
+    // A dragged thumb settles on a line.
+    bar->setValue(pitch + pitch / 3);
+    emit bar->sliderReleased();
+    QCOMPARE(bar->value(), pitch);
+    QVERIFY(lines_whole());
+    bar->setValue(bar->maximum());
+    QVERIFY(lines_whole());
 }
 
 QTEST_MAIN(WindowsTest)

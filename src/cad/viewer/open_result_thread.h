@@ -16,7 +16,8 @@ class OpenResultThread : public QThread {
     Q_OBJECT
 public:
     // Runs on this thread and throws when the drawing could not be shown; the real one is
-    // Document::Show, which returns once the viewer window is shown on the GUI thread.
+    // Document::Show, which returns once the viewer window is shown on the GUI thread and fails
+    // when the GUI thread does not take it (the program closing, or no answer in time).
     using ShowDrawing = std::function<void(const Document&)>;
 
     // `path` is the tab's output path at the click.

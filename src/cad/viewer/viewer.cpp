@@ -25,7 +25,10 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 namespace cad::viewer {
 
@@ -413,6 +416,42 @@ ViewerWindow* show(const QString& path, std::shared_ptr<const model::Drawing> dr
     return window;
 }
 
+namespace {
+
+// Set once the GUI thread's event loop has ended: a call handed to it after that is never taken,
+// and a worker waiting for it would wait while the program waits for the worker.
+std::atomic<bool> g_loop_ended{false};
+
+void watch_the_event_loop()
+{
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { g_loop_ended = true; });
+}
+
+// One drawing handed to the GUI thread, and what became of it.
+struct HandOver {
+    enum class Step { Waiting, Taken, Done, Dropped, GivenUp };
+    std::mutex mutex;
+    std::condition_variable changed;
+    Step step = Step::Waiting;
+    bool shown = false;
+    std::string failure;
+};
+
+// Destroyed with the queued call: a call destroyed before it ran was dropped by the GUI thread.
+struct DropWatch {
+    std::shared_ptr<HandOver> h;
+    ~DropWatch()
+    {
+        std::lock_guard lock(h->mutex);
+        if (h->step == HandOver::Step::Waiting) h->step = HandOver::Step::Dropped;
+        h->changed.notify_all();
+    }
+};
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(watch_the_event_loop)
+
 void show_from_any_thread(const QString& path, std::shared_ptr<const model::Drawing> drawing)
 {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
@@ -421,12 +460,21 @@ void show_from_any_thread(const QString& path, std::shared_ptr<const model::Draw
         show(path, std::move(drawing));
         return;
     }
-    // Should the GUI thread end before it takes the call, the call is dropped and this returns.
-    std::string failure = "the GUI thread did not show " + quoted(path);
-    bool shown = false;
+    using Step = HandOver::Step;
+    const auto deadline = std::chrono::steady_clock::now() + services().show_wait;
+    auto h = std::make_shared<HandOver>();
+    auto watch = std::make_shared<DropWatch>();
+    watch->h = h;
     QMetaObject::invokeMethod(
         app,
-        [&] {
+        [h, watch, path, drawing] {
+            {
+                std::lock_guard lock(h->mutex);
+                if (h->step != Step::Waiting) return;   // the worker has given up: show nothing late
+                h->step = Step::Taken;
+            }
+            bool shown = false;
+            std::string failure;
             try {
                 show(path, drawing);
                 shown = true;
@@ -435,9 +483,33 @@ void show_from_any_thread(const QString& path, std::shared_ptr<const model::Draw
             } catch (...) {
                 failure = "the viewer of " + quoted(path) + " failed";
             }
+            std::lock_guard lock(h->mutex);
+            h->step = Step::Done;
+            h->shown = shown;
+            h->failure = failure;
+            h->changed.notify_all();
         },
-        Qt::BlockingQueuedConnection);
-    if (!shown) throw Error(failure);
+        Qt::QueuedConnection);
+    watch.reset();   // the queued call holds the only one now
+
+    std::unique_lock lock(h->mutex);
+    // Once the GUI thread has taken the call it is running and answers; until then the wait ends
+    // with the program or the bound.
+    while (h->step == Step::Waiting || h->step == Step::Taken) {
+        if (h->step == Step::Waiting) {
+            if (g_loop_ended || QCoreApplication::closingDown()) {
+                h->step = Step::GivenUp;
+                throw Error("the program is closing; the viewer did not show " + quoted(path));
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                h->step = Step::GivenUp;
+                throw Error("the GUI thread did not take the viewer of " + quoted(path) + " in time");
+            }
+        }
+        h->changed.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    if (h->step == Step::Dropped) throw Error("the GUI thread dropped the viewer of " + quoted(path));
+    if (!h->shown) throw Error(h->failure);
 }
 
 // ---- Services ---------------------------------------------------------------------------------
@@ -465,6 +537,7 @@ void install_real(Services& s)
         return QFileDialog::getSaveFileName(parent, title, proposed, filter);
     };
     s.open_with_desktop = open_with_desktop;
+    s.show_wait = std::chrono::seconds(30);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -126,18 +127,22 @@ private:
 ViewerWindow* show(const QString& path, std::shared_ptr<const model::Drawing> drawing);
 
 // Any thread: the same, handed to the GUI thread; returns once the window is shown there.
+// cad::Error, and no window, when the GUI thread does not take the call within
+// services().show_wait, drops it, or the program is closing.
 void show_from_any_thread(const QString& path, std::shared_ptr<const model::Drawing> drawing);
 
 // The viewer windows open now.
 QList<ViewerWindow*> windows();
 
 // What a test replaces: the save dialog of the PDF export (the path, or empty when cancelled) and
-// the hand-over to the desktop's program for DXF (false when there is none).
+// the hand-over to the desktop's program for DXF (false when there is none), and how long a
+// worker waits for the GUI thread to show its drawing.
 struct Services {
     std::function<QString(QWidget* parent, const QString& title, const QString& proposed,
                           const QString& filter)>
         choose_pdf_path;
     std::function<bool(const QString& path)> open_with_desktop;
+    std::chrono::milliseconds show_wait{30000};
 };
 Services& services();
 void reset_services();
