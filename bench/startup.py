@@ -8,7 +8,7 @@ server, lets it settle and reads its resident memory and thread count; then ends
 machine, and the ratios are printed.
 
     bench/startup.py                                   # build/bin/Tesmorak in build/run
-    bench/startup.py --baseline /work/baseline/bin/Tesmorak:/work/baseline/run --runs 10
+    bench/startup.py --baseline ../old/build/bin/Tesmorak:../old/build/run --runs 10
 
 Runs under Xvfb (started through xvfb-run when there is no display).
 """
