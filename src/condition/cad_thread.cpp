@@ -136,7 +136,7 @@ bool CADThread::draw_conditiondiagram(
         try {
             doc.SaveAs(target);
         } catch (const std::exception& e) {
-            core::get_logger(QStringLiteral("module")).error(QString::fromUtf8(e.what()));
+            log_engine_words(QString::fromUtf8(e.what()));
             throw DrawingFailure(core::save_write_failure(target));
         }
         doc.Close();

@@ -232,6 +232,14 @@ QString decimal_text(double v)
     return shortest_text(v, true);
 }
 
+QString plate_subscript(long long n)
+{
+    QString s;
+    for (const QChar c : QString::number(n))
+        s += c == u'-' ? QChar(0x208B) : QChar(0x2080 + (c.unicode() - '0'));
+    return s;
+}
+
 double round_to(double v, int ndigits)
 {
     if (!std::isfinite(v) || v == 0.0)

@@ -41,6 +41,9 @@ QString number_text(double v);
 // "10000000000000000.0".
 QString decimal_text(double v);
 
+// `n` in the subscript digits U+2080 .. U+2089 (and U+208B for a minus): 72 -> "₇₂".
+QString plate_subscript(long long n);
+
 // `v` rounded to `ndigits` decimal places, ties to even on the exact binary value (2.675 -> 2.67).
 double round_to(double v, int ndigits);
 

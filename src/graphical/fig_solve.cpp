@@ -23,12 +23,6 @@ QString status(const QString& marker, const char* message)
     return core::status_text(marker, QString::fromUtf8(message));
 }
 
-// A rounded composition as the report writes it: "0.95", "0.1235", "0.0".
-QString composition_text(double v)
-{
-    return core::number_text(core::round_to(v, 4));
-}
-
 } // namespace
 
 void FigMainWindow::on_cal_start()

@@ -14,19 +14,11 @@ QStringList subscript_labels()
     return labels;
 }
 
-QString composition(double x)
-{
-    return core::number_text(core::round_to(x, 4));
-}
-
 } // namespace
 
-QString plate_subscript(int n)
+QString composition_text(double x)
 {
-    QString s;
-    for (QChar c : QString::number(n))
-        s += c == u'-' ? QChar(0x208B) : QChar(0x2080 + (c.unicode() - '0'));
-    return s;
+    return core::number_text(core::round_to(x, 4));
 }
 
 FigCalSolution::FigCalSolution(const FigPar& fig_par)
@@ -66,7 +58,7 @@ int FigCalSolution::fig_cal()
             throw CalculationError(
                 QStringLiteral("逐板图解超过%1块理论板仍未到达%2，阶梯停滞在x=%3附近：%4可能与相平衡线相切或相交（夹点）")
                     .arg(kMaxSteps)
-                    .arg(bound, composition(x_current), line)
+                    .arg(bound, composition_text(x_current), line)
                     .toStdString());
         const std::optional<double> x_next =
             fig_cal_x_from_phase_equilibrium_curve(equil_data, y_current);
@@ -79,7 +71,7 @@ int FigCalSolution::fig_cal()
         if (!(x_current - *x_next >= kCreep))
             throw CalculationError(
                 QStringLiteral("阶梯在x=%1处停滞，无法到达%2：%3与相平衡线在此相切或相交（夹点）")
-                    .arg(composition(x_current), bound, line)
+                    .arg(composition_text(x_current), bound, line)
                     .toStdString());
         ++steps;
         x_current = *x_next;
@@ -87,8 +79,8 @@ int FigCalSolution::fig_cal()
     };
     const QString rectifying = QStringLiteral("精馏线");
     const QString stripping = QStringLiteral("提馏线");
-    const QString to_xe = QStringLiteral("操作线交点xe=%1").arg(composition(xe));
-    const QString to_xw = QStringLiteral("塔底组成xw=%1").arg(composition(xw));
+    const QString to_xe = QStringLiteral("操作线交点xe=%1").arg(composition_text(xe));
+    const QString to_xw = QStringLiteral("塔底组成xw=%1").arg(composition_text(xw));
     while (x_current >= xe)
         step(fig_cal_y_from_distill_eq(x_current), rectifying, to_xe);
     // Without a rectifying step the feed plate would be plate 0.

@@ -2,6 +2,7 @@
 // One graphical solution: the McCabe-Thiele staircase stepped on tabulated equilibrium data
 // between two straight operating lines.
 
+#include "core/numbers.h"
 #include "graphical/fig_cad_thread.h"
 #include "graphical/vle_interpolation.h"
 
@@ -105,7 +106,9 @@ public:
     const QStringList subscript;
 };
 
-// `n` in the subscript digits U+2080 .. U+2089: 72 -> "₇₂".
-QString plate_subscript(int n);
+using core::plate_subscript;
+
+// A rounded composition as the report and the board write it: "0.95", "0.1235", "0.0".
+QString composition_text(double x);
 
 } // namespace graphical

@@ -8,7 +8,7 @@
 
 #include "core/logging.h"
 #include "core/numbers.h"
-#include "help/help_internal.h"
+#include "help/help_window.h"
 
 namespace help {
 

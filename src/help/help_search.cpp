@@ -304,20 +304,21 @@ SearchResults HelpWindow::search_html_content(const QString& search_text)
     const OrderedMap entries = doc_paths;
     for (const auto& [title, file_path] : entries) {
         try {
-            std::optional<QString> content = _get_cached_content(file_path);
-            if (content) {
+            // The cache keeps each page's readable text: parsing is the dear part of a search.
+            std::optional<QString> text = _get_cached_content(file_path);
+            if (text) {
                 ++cache_hits;
             } else {
-                content = _read_file_content(file_path);
+                const std::optional<QString> content = _read_file_content(file_path);
                 if (!content)
                     continue;
-                _cache_content(file_path, *content);
+                text = page_text(*content);
+                _cache_content(file_path, *text);
                 ++cache_misses;
             }
-            const QString text = page_text(*content);
-            if (lower_cps(text).find(search_lower) == std::u32string::npos)
+            if (lower_cps(*text).find(search_lower) == std::u32string::npos)
                 continue;
-            results.push_back({title, file_path, extract_context(text, search_lower_text), QString()});
+            results.push_back({title, file_path, extract_context(*text, search_lower_text), QString()});
         } catch (const std::exception& e) {
             logger().error(QStringLiteral("搜索文件 ") + file_path + QStringLiteral(" 时出错: ") + QString::fromUtf8(e.what()));
         }

@@ -40,7 +40,6 @@ using detail::kLoggerName;
 
 namespace {
 
-
 // setHtml turns the page into a data URL, which the web engine refuses above 2 MB without a word.
 // Help documents come from the help folder, outside the program: they are shown with scripts off.
 // Only the pages the window writes itself (the result page talks to the window) run scripts.
@@ -606,6 +605,5 @@ int main(int argc, char** argv)
         return 1;
     }
 }
-
 
 } // namespace help

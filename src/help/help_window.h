@@ -130,7 +130,7 @@ public:
     QStringList navigation_history;
     int current_history_index = -1;
     OrderedMap search_result_paths; // "search_result_<i>" to file path
-    OrderedMap _content_cache;      // file path to raw text, first in first out
+    OrderedMap _content_cache;      // file path to the page's readable text, first in first out
     const int _cache_size_limit = 100;
 
     // Widgets.

@@ -6,7 +6,6 @@
 #include <unistd.h>
 #include <exception>
 #include <memory>
-#include <stdexcept>
 
 #include "core/fonts.h"
 #include "core/logging.h"

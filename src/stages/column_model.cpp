@@ -49,15 +49,6 @@ double equilibrium_x(double alpha, double y)
     return round3(divide(y, divisor));
 }
 
-QString plate_subscript(int i)
-{
-    static const QString digits = QStringLiteral("₀₁₂₃₄₅₆₇₈₉");
-    QString out;
-    for (const QChar c : QString::number(i))
-        out += digits[c.digitValue()];
-    return out;
-}
-
 CalSolution::CalSolution(double xf_, double xd_, double xw_, double alpha_, double distill_k_,
                          double distill_b_, double strip_k_, double strip_b_)
     : xf(xf_), xd(xd_), xw(xw_), alpha(alpha_), distill_k(distill_k_), distill_b(distill_b_),

@@ -2,6 +2,8 @@
 // One stage-by-stage calculation of a binary column with constant relative volatility: the
 // entered values, the intersection of the operating lines and what the stepping leaves behind.
 
+#include "core/numbers.h"
+
 #include <QString>
 #include <stdexcept>
 #include <utility>
@@ -35,8 +37,7 @@ double equilibrium_y(double alpha, double x);
 // x of the liquid in equilibrium with vapour y, rounded.
 double equilibrium_x(double alpha, double y);
 
-// The plate subscript: the decimal digits of i as subscript digits.
-QString plate_subscript(int i);
+using core::plate_subscript;
 
 class CalSolution {
 public:

@@ -2,6 +2,7 @@
 
 #include "core/board.h"
 #include "core/numbers.h"
+#include "tray/tb_fields.h"
 #include "tray/tb_state.h"
 
 #include <QStringList>
@@ -47,9 +48,8 @@ void tb_check_data(Ui* ui)
     rule(!ws2_ok, QStringLiteral("进口堰后安定区宽度Ws'中含有非数字(或空)"));
     // The weir field the user did not type holds "无实数解" when the typed one has no weir: the
     // problem is named after the typed field.
-    const QString no_root = QStringLiteral("无实数解");
-    const bool lw_derived = ui->tb_radioButton_base_wd->isChecked() && lw == no_root;
-    const bool wd_derived = ui->tb_radioButton_base_lw->isChecked() && Wd == no_root;
+    const bool lw_derived = ui->tb_radioButton_base_wd->isChecked() && lw == kNoRealRoot;
+    const bool wd_derived = ui->tb_radioButton_base_lw->isChecked() && Wd == kNoRealRoot;
     rule(!lw_ok, lw_derived ? QStringLiteral("降液宽度Wd必须在0到塔径D之间，否则求不出堰长lw")
                             : QStringLiteral("堰长lw中含有非数字(或空)"));
     rule(!wd_ok, wd_derived ? QStringLiteral("堰长lw不能大于塔径D，否则求不出降液宽度Wd")

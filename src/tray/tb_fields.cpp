@@ -9,8 +9,6 @@ namespace tray {
 
 namespace {
 
-const QString kNoRealRoot = QStringLiteral("无实数解");
-
 bool is_equilateral(const QString& layout)
 {
     return layout == QStringLiteral("正三角叉排") || layout == QStringLiteral("正三角顺排");

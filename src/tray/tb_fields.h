@@ -4,7 +4,12 @@
 
 #include "tray/tb_ui.h"
 
+#include <QString>
+
 namespace tray {
+
+// What a weir field shows when the other one has no weir (the root of a negative number).
+inline const QString kNoRealRoot = QStringLiteral("无实数解");
 
 void on_if_auto_tbfk_clicked(Ui* ui);
 void update_tb_fenkuaishu(Ui* ui);

@@ -168,7 +168,7 @@ void UpdateChecker::run()
             if (!is_web_url(url))
                 throw QueryError(QStringLiteral("更新服务地址无效: ") + url.toString(),
                                  QStringLiteral("InvalidUrl"), QStringLiteral("准备请求"));
-            const HttpAnswer answer = http_request("GET", url, timeout_ms, true, kMaxReplyBytes);
+            const HttpAnswer answer = http_request("GET", url, query_timeout_ms(), true, kMaxReplyBytes);
             if (!answer.answered)
                 throw QueryError(answer.error, answer.error_kind, QStringLiteral("发送请求"));
             if (answer.status >= 400 && answer.status <= 599)

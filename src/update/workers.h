@@ -52,8 +52,6 @@ public:
     const QString app_id;
     const QString current_version;
     const QUrl service_url;
-    // Read when the query starts.
-    int timeout_ms = query_timeout_ms();
 
     // 停止线程: asks the thread to quit and waits up to THREAD_TIMEOUT; a thread still running
     // then reports nothing more.

@@ -165,6 +165,8 @@ QString stages_example(shell::MainWindow& window, const QString& folder)
                tab.ui->lineEdit_stripping_b);
     tab.ui->pushButton_cal->click();
     const QString report = tab.ui->plainTextEdit_display->toPlainText();
+    if (!tab.calsloution)
+        throw std::runtime_error("the worked example was not calculated: " + report.toStdString());
     save(&window, folder + QStringLiteral("/example_stages.png"));
     const QString staircase = folder + QStringLiteral("/example_staircase.png");
     tab.save_path_chooser = answer(staircase);
@@ -180,10 +182,11 @@ QString graphical_example(shell::MainWindow& window, const QString& folder)
     graphical::FigMainWindow& tab = *window.fig_window;
     window.tabs->setCurrentIndex(3);
     tab.ui->fig_pushButton_upld_vle_by_xlsx->click();
-    if (tab.vle_import_window)
-        save(tab.vle_import_window, folder + QStringLiteral("/import_window.png"));
-    if (tab.vle_import_window)
-        tab.vle_import_window->close();
+    // A picture the pages show must not go missing without a word.
+    if (!tab.vle_import_window)
+        throw std::runtime_error("no import window");
+    save(tab.vle_import_window, folder + QStringLiteral("/import_window.png"));
+    tab.vle_import_window->close();
     tab.ui->fig_pushButton_choose_crt_vle->click();
     graphical::VLESystemSelectWindow* select = tab.vle_system_select_window;
     if (!select)

@@ -83,12 +83,16 @@ Drawing condition_template()
     add_linetypes(dwg);
     add_text_style(dwg);
     add_layers(dwg);
-    add_scale_styles(dwg, QStringLiteral("wq1-"), {20, 30, 40, 50, 60, 70});
     // At the small scales a plate spacing of 450 leaves too little room for "450" at 3.5: the
     // texts would run together along the dimension chain. A manhole's size stands above its
     // centre line and its label hangs below it: the wider gap keeps the two apart.
-    for (auto [factor, height] : {std::pair{20, 3.5}, std::pair{30, 3.5}, std::pair{40, 3.5},
-                                  std::pair{50, 3.0}, std::pair{60, 2.5}, std::pair{70, 2.2}}) {
+    const std::pair<int, double> scales[] = {{20, 3.5}, {30, 3.5}, {40, 3.5},
+                                             {50, 3.0}, {60, 2.5}, {70, 2.2}};
+    std::vector<int> factors;
+    for (auto [factor, height] : scales)
+        factors.push_back(factor);
+    add_scale_styles(dwg, QStringLiteral("wq1-"), factors);
+    for (auto [factor, height] : scales) {
         const int i = dwg.find_dim_style(QStringLiteral("wq1-%1").arg(factor));
         DimStyle& style = dwg.dim_styles[std::size_t(i)];
         style.text_height = height;
