@@ -1,5 +1,6 @@
 #include "core/docx.h"
 
+#include "core/logging.h"
 #include "core/save_path.h"
 
 #include <QBuffer>
@@ -169,6 +170,42 @@ QByteArray Document::package() const
                             .toStdString());
     }
     return buffer.data();
+}
+
+QString save_report(const QString& text, const QString& path,
+                    const std::function<void(const QString&)>& open, const QString& saved,
+                    const QString& logger)
+{
+    static const QString kSongti = QStringLiteral("宋体");
+    QString cause;
+    try {
+        Document document;
+        Run& run = document.add_paragraph().add_run(text);
+        run.font_name = kSongti;
+        run.east_asia_font = kSongti;
+        document.save(path);
+    } catch (const std::exception& e) {
+        cause = QString::fromUtf8(e.what());
+    } catch (...) {
+        cause = QStringLiteral("未知错误");
+    }
+    if (!cause.isEmpty()) {
+        const QString said = QStringLiteral("保存docx文件时出错: ") + cause;
+        get_logger(logger).error(said);
+        return said;
+    }
+    // The document is written by now: a missing program to show it does not undo that.
+    try {
+        open(path);
+        return saved;
+    } catch (const std::exception& e) {
+        cause = QString::fromUtf8(e.what());
+    } catch (...) {
+        cause = QStringLiteral("未知错误");
+    }
+    const QString said = saved + QStringLiteral("，但无法打开：") + cause;
+    get_logger(logger).warning(said);
+    return said;
 }
 
 void Document::save(const QString& path) const

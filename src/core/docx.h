@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -47,5 +48,14 @@ public:
 
     std::deque<Paragraph> paragraphs;
 };
+
+// The report road of the calculation tabs: `text` as one paragraph of one run in 宋体 saved at
+// `path`, then handed to `open` (which throws when nothing can show it). Answers the board's
+// text: `saved`; "保存docx文件时出错: <cause>" when nothing was written; `saved` +
+// "，但无法打开：<cause>" when the document is there but could not be shown. A failure also goes
+// to the log `logger`.
+QString save_report(const QString& text, const QString& path,
+                    const std::function<void(const QString&)>& open, const QString& saved,
+                    const QString& logger);
 
 } // namespace core::docx

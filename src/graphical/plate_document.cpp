@@ -23,27 +23,8 @@ FigFileOpener& fig_file_opener()
 
 QString write_distribution_docx(const QString& distribution, const QString& file_path)
 {
-    static const QString kSongti = QStringLiteral("宋体");
-    try {
-        core::docx::Document document;
-        core::docx::Run& run = document.add_paragraph().add_run(distribution);
-        run.font_name = kSongti;
-        run.east_asia_font = kSongti;
-        document.save(file_path);
-    } catch (const std::exception& e) {
-        return QStringLiteral("保存docx文件时出错: ") + QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("保存docx文件时出错: ") + QStringLiteral("未知错误");
-    }
-    // The document is written by now: a missing program to show it does not undo that.
-    try {
-        fig_file_opener()(file_path);
-    } catch (const std::exception& e) {
-        return QStringLiteral("塔板分布成功保存，但无法打开：") + QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("塔板分布成功保存，但无法打开：") + QStringLiteral("未知错误");
-    }
-    return QStringLiteral("塔板分布成功保存");
+    return core::docx::save_report(distribution, file_path, fig_file_opener(),
+                                   QStringLiteral("塔板分布成功保存"), QStringLiteral("moudule_fig"));
 }
 
 QString FigCalSolution::fig_write_to_docx(const QString& file_path) const

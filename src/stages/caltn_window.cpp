@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "core/board.h"
+#include "core/logging.h"
 #include "core/numbers.h"
 #include "core/save_folder.h"
 
@@ -21,6 +22,13 @@ const QString kCaption = QStringLiteral("选择文件保存位置");
 QString what_text(const std::exception& e)
 {
     return QString::fromStdString(e.what());
+}
+
+// A failure line on the board; the same words, with their cause, go to the tab's log.
+void append_failure(QPlainTextEdit* board, const QString& text)
+{
+    core::get_logger(QStringLiteral("moudule_cal_tn")).error(text);
+    core::board_append(board, core::stamped(core::status_text(core::kFailure, text)));
 }
 
 } // namespace
@@ -168,6 +176,7 @@ bool caltnMainWindow::check_data()
 
 void caltnMainWindow::report_calc_failure(const QString& why)
 {
+    core::get_logger(QStringLiteral("moudule_cal_tn")).error(QStringLiteral("计算失败：") + why);
     core::board_replace(ui->plainTextEdit_display,
                         core::stamped(core::status_text(core::kFailure,
                                                         QStringLiteral("计算失败：") + why)));
@@ -250,13 +259,9 @@ void caltnMainWindow::on_savedocx()
                                                                QStringLiteral("无计算结果可以保存"))));
         }
     } catch (const std::exception& e) {
-        core::board_append(ui->plainTextEdit_display,
-                           core::stamped(core::status_text(
-                               core::kFailure, QStringLiteral("保存docx文件时出错: ") + what_text(e))));
+        append_failure(ui->plainTextEdit_display, QStringLiteral("保存docx文件时出错: ") + what_text(e));
     } catch (...) {
-        core::board_append(ui->plainTextEdit_display,
-                           core::stamped(core::status_text(
-                               core::kFailure, QStringLiteral("保存docx文件时出错: 未知错误"))));
+        append_failure(ui->plainTextEdit_display, QStringLiteral("保存docx文件时出错: 未知错误"));
     }
 }
 
@@ -280,13 +285,9 @@ void caltnMainWindow::on_plot()
         }
     } catch (const std::exception& e) {
         // Drawing or writing failed: no completion line; the chosen path stays.
-        core::board_append(ui->plainTextEdit_display,
-                           core::stamped(core::status_text(
-                               core::kFailure, QStringLiteral("绘制失败：") + what_text(e))));
+        append_failure(ui->plainTextEdit_display, QStringLiteral("绘制失败：") + what_text(e));
     } catch (...) {
-        core::board_append(ui->plainTextEdit_display,
-                           core::stamped(core::status_text(core::kFailure,
-                                                           QStringLiteral("绘制失败：未知错误"))));
+        append_failure(ui->plainTextEdit_display, QStringLiteral("绘制失败：未知错误"));
     }
 }
 

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/logging.h"
 #include "core/numbers.h"
 #include "stages/column_model.h"
 #include "core/save_path.h"
@@ -321,7 +322,9 @@ QString CalSolution::plot_curve(const QString& file_path) const
         open_with_default_app(path);
         return QStringLiteral("打开成功");
     } catch (const std::exception& e) {
-        return QStringLiteral("打开图片时出错: ") + QString::fromStdString(e.what());
+        const QString said = QStringLiteral("打开图片时出错: ") + QString::fromStdString(e.what());
+        core::get_logger(QStringLiteral("moudule_cal_tn")).warning(said);
+        return said;
     }
 }
 

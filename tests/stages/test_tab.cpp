@@ -7,6 +7,7 @@
 
 #include "core/fonts.h"
 #include "stages/caltn_window.h"
+#include "core/logging.h"
 #include "stages/file_opener.h"
 #include "support_stages.h"
 
@@ -557,9 +558,18 @@ void TabTest::docx_failures()
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("taken.docx")));
     h.answer = QDir(dir.path()).filePath(file); // an absolute file stays as it is
     open_error = error;
+    core::Logger& log = core::get_logger(QStringLiteral("moudule_cal_tn"));
+    QTemporaryDir log_dir;
+    log.add_file_output(log_dir.filePath(QStringLiteral("stages.log")));
     h.tab.ui->pushButton_savedocx->click();
+    log.remove_outputs();
     const QString text = h.text();
     message_start.replace(QStringLiteral("<tmp>"), dir.path());
+    // The log keeps what the board says.
+    QFile record(log_dir.filePath(QStringLiteral("stages.log")));
+    QVERIFY(record.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(record.readAll());
+    QVERIFY2(logged.contains(message_start), qPrintable(logged));
     QVERIFY2(text.startsWith(kChosen + QStringLiteral("\n<stamp>\n......ℹ️") + message_start),
              qPrintable(text));
     QVERIFY(text.endsWith(QStringLiteral("......")));
