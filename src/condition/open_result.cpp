@@ -4,7 +4,6 @@
 #include "condition/handler_guard.h"
 #include "condition/tab_state.h"
 #include "core/board.h"
-#include "core/logging.h"
 
 #include <QPointer>
 
@@ -77,10 +76,7 @@ void on_open_drawpic_sucessed(Ui* ui)
 
 void on_open_drawpic_failed(Ui* ui, const QString& cause, const QString& detail)
 {
-    core::get_logger(QStringLiteral("module"))
-        .error(QStringLiteral("打开绘图结果失败: ") + cause + QStringLiteral(" (") + detail + QStringLiteral(")"));
-    core::board_append(ui->plainTextEdit_messageboard,
-                       core::stamped(core::status_text(core::kFailure, cad::open_failure_text(cause))));
+    cad::report_open_failure(ui->plainTextEdit_messageboard, QStringLiteral("module"), cause, detail);
     set_control_ifdisabled(ui, 0);
 }
 

@@ -1,7 +1,6 @@
 #include "tray/tb_open_result.h"
 
 #include "core/board.h"
-#include "core/logging.h"
 #include "core/threads.h"
 #include "tray/tb_draw_road.h"
 #include "tray/tb_guard.h"
@@ -79,10 +78,7 @@ void tb_on_open_drawpic_sucessed(Ui* ui)
 
 void tb_on_open_drawpic_failed(Ui* ui, const QString& cause, const QString& detail)
 {
-    core::get_logger(QStringLiteral("module_tb"))
-        .error(QStringLiteral("打开绘图结果失败: ") + cause + QStringLiteral(" (") + detail + QStringLiteral(")"));
-    core::board_append(ui->tb_plainTextEdit_messageboard,
-                       core::stamped(core::status_text(core::kFailure, cad::open_failure_text(cause))));
+    cad::report_open_failure(ui->tb_plainTextEdit_messageboard, QStringLiteral("module_tb"), cause, detail);
     tb_set_control_ifdisabled(ui, 0);
 }
 

@@ -1,6 +1,8 @@
 #include "cad/viewer/open_result_thread.h"
 
 #include "cad/automation/application.h"
+#include "core/board.h"
+#include "core/logging.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +14,14 @@ QString open_failure_text(const QString& cause)
     if (cause.isEmpty())
         return QStringLiteral("打开失败:可能有其他操作或文件不存在，请稍后或重启应用后再次绘制");
     return QStringLiteral("打开失败:") + cause;
+}
+
+void report_open_failure(QPlainTextEdit* board, const QString& logger, const QString& cause,
+                         const QString& detail)
+{
+    core::get_logger(logger).error(QStringLiteral("打开绘图结果失败: ") + cause + QStringLiteral(" (") + detail +
+                                   QStringLiteral(")"));
+    core::board_append(board, core::stamped(core::status_text(core::kFailure, open_failure_text(cause))));
 }
 
 OpenResultThread::OpenResultThread(QString path_, ShowDrawing show_drawing)

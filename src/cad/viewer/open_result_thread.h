@@ -10,6 +10,8 @@
 
 #include <functional>
 
+class QPlainTextEdit;
+
 namespace cad {
 
 class OpenResultThread : public QThread {
@@ -45,5 +47,9 @@ private:
 
 // The board's failure line of the open-result road: the worker's cause where it knows one.
 QString open_failure_text(const QString& cause);
+
+// That line, stamped, on `board`; the cause with the engine's words in the log `logger`.
+void report_open_failure(QPlainTextEdit* board, const QString& logger, const QString& cause,
+                         const QString& detail);
 
 } // namespace cad
