@@ -65,6 +65,12 @@ QString CADThread::failure_cause() const
     return failure_cause_;
 }
 
+QString CADThread::sheet_warning() const
+{
+    QMutexLocker lock(&cause_mutex_);
+    return sheet_warning_;
+}
+
 void CADThread::set_failure_cause(const QString& cause)
 {
     QMutexLocker lock(&cause_mutex_);
@@ -95,6 +101,10 @@ bool CADThread::draw_conditiondiagram(
     // and the clean-up after a failure closes and quits exactly this one.
     std::optional<cad::Application> acad;
     set_failure_cause({});
+    {
+        QMutexLocker lock(&cause_mutex_);
+        sheet_warning_.clear();
+    }
     QString cause;
     try {
         emit start_signal();
@@ -118,7 +128,8 @@ bool CADThread::draw_conditiondiagram(
         const double R = D / 2;
         const double H_Cylinder = cylinder_height(p);
         const double H_TOTAL = total_height(p);
-        const int SCfactor = choose_scfactor(sheet_size, H_TOTAL);
+        const SheetFit fit = sheet_fit_of(p);
+        const int SCfactor = fit.SCfactor;
         doc.setActiveDimStyle(doc.DimStyles().Item(dimension_style_name(SCfactor)));
 
         draw_column_layout(doc, model_space, R, H_Cylinder, H_TOTAL, p);
@@ -142,6 +153,10 @@ bool CADThread::draw_conditiondiagram(
         doc.Close();
         close_all(*acad, true);
         acad->Quit();
+        {
+            QMutexLocker lock(&cause_mutex_);
+            sheet_warning_ = sheet_fit_warning(fit);
+        }
         return true;
     } catch (const DrawingFailure& e) {
         cause = QString::fromUtf8(e.what());

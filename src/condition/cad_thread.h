@@ -2,8 +2,8 @@
 // The worker thread that draws one condition diagram: it opens the template "korpe//c - COPY.dxf"
 // (relative to the working directory) in an engine instance of its own, composes the column, scales
 // it onto the sheet, fills frame and title block and saves the drawing at the output path it was
-// given when it was built. It reports only by its signals; why a run failed stays on the object
-// (`failure_cause`).
+// given when it was built. It reports only by its signals; why a run failed, or why its drawing
+// runs off the sheet, stays on the object (`failure_cause`, `sheet_warning`).
 
 #include "condition/davit_table.h"
 
@@ -63,6 +63,9 @@ public:
     // Why the last drawing failed, in Chinese for the board; empty after a success. Written
     // before the failure signal is emitted, so its handler reads it here.
     QString failure_cause() const;
+    // Why the saved drawing runs off its sheet, in Chinese for the board; empty when the column
+    // fits. Written before the success signal is emitted.
+    QString sheet_warning() const;
 
 signals:
     void start_signal();
@@ -76,6 +79,7 @@ private:
     void set_failure_cause(const QString& cause);
 
     QString failure_cause_;
+    QString sheet_warning_;
     mutable QMutex cause_mutex_;
 };
 

@@ -1,5 +1,6 @@
 #include "condition/check.h"
 
+#include "condition/column_layout.h"
 #include "condition/nozzles.h"
 #include "condition/tab_state.h"
 #include "core/board.h"
@@ -56,7 +57,52 @@ bool has_flange(const QString& dn_text)
     }
 }
 
+// The list's items joined into one text for the number test. A sign opening an item counts as
+// it does on the first one: "3,10,-17" is a list of whole numbers like "-450", and its negative
+// plate gets the range rule's message, not the one for characters that are no digits.
+QString number_form(const QStringList& items)
+{
+    QString form;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QString& item = items[i];
+        const bool sign = i > 0 && (item.startsWith(QLatin1Char('-')) || item.startsWith(QLatin1Char('+')));
+        form += sign ? item.mid(1) : item;
+    }
+    return form;
+}
+
+std::optional<double> finite_number(const QString& text)
+{
+    const auto v = core::parse_number(text);
+    if (v && std::isfinite(*v))
+        return v;
+    return std::nullopt;
+}
+
 } // namespace
+
+std::optional<SheetFit> form_sheet_fit(Ui* ui)
+{
+    const auto HT = finite_number(ui->lineEdit_HT->text());
+    const auto HD = finite_number(ui->lineEdit_HD->text());
+    const auto HW = finite_number(ui->lineEdit_HB->text());
+    const auto HF = finite_number(ui->comboBox_HF->currentText());
+    const auto HR = finite_number(ui->comboBox_HR->currentText());
+    const auto Ha = finite_number(ui->lineEdit_H2->text());
+    const auto H1 = finite_number(ui->lineEdit_H1->text());
+    if (!HT || !HD || !HW || !HF || !HR || !Ha || !H1)
+        return std::nullopt;
+    ColumnParameters p{};
+    p.HT = *HT, p.HD = *HD, p.HW = *HW, p.HF = *HF, p.HR = *HR, p.Ha = *Ha, p.H1 = *H1;
+    p.NP = ui->spinBox_NP->value();
+    p.SR = ui->spinBox_NR->value();
+    p.sheet_size = ui->comboBox_sheetsize->currentText();
+    try {
+        return sheet_fit_of(p);
+    } catch (const std::invalid_argument&) {
+        return std::nullopt;
+    }
+}
 
 void check_data(Ui* ui)
 {
@@ -91,10 +137,8 @@ void check_data(Ui* ui)
     const bool hd_ok = core::is_number(HD);
     const bool hb_ok = core::is_number(HB);
     const bool h2_ok = core::is_number(H2);
-    QString number_form = plates;
-    number_form.remove(QLatin1Char(',')).remove(QStringLiteral("，"));
-    const bool list_ok = core::is_number(number_form);
     const QStringList items = QString(plates).replace(QStringLiteral("，"), QStringLiteral(",")).split(QLatin1Char(','));
+    const bool list_ok = core::is_number(number_form(items));
     const QStringList keys = plate_keys(items);
 
     rule(!ht_ok, QStringLiteral("塔板间距HT中含有非数字(或空)"));
@@ -168,6 +212,13 @@ void check_data(Ui* ui)
         rule(!positive(n.outer), QStringLiteral("接管%1外径必须大于0").arg(n.name));
         rule(!positive(n.wall), QStringLiteral("接管%1壁厚必须大于0").arg(n.name));
     }
+    // A wall of exactly the outer radius leaves the pipe without a bore; a thicker one has its
+    // own message above.
+    for (const Nozzle& n : nozzles) {
+        const auto outer = finite_number(n.outer), wall = finite_number(n.wall);
+        rule(outer && wall && *outer > 0 && *wall == *outer / 2,
+             QStringLiteral("接管%1的壁厚不能等于外半径(管子没有内孔)").arg(n.name));
+    }
     // N1 is the bottom outlet pipe: the inner wall of its bend has the radius (D/2 - N1)/2.
     // Wider than D has its own text above.
     {
@@ -179,9 +230,13 @@ void check_data(Ui* ui)
     bool all_default = true;
     for (const Nozzle& n : nozzles)
         all_default = all_default && n.dn == QStringLiteral("10");
-    const QString prompt =
-        all_default ? QStringLiteral("    ") + core::kWarning + QStringLiteral("提示：接管的公称直径均为默认值,请确认")
-                    : QString();
+    // Notes are no problems: the drawing still goes ahead (a column too tall for its sheet at 1:50).
+    QStringList notes;
+    if (all_default)
+        notes << QStringLiteral("    ") + core::kWarning + QStringLiteral("提示：接管的公称直径均为默认值,请确认");
+    if (const auto fit = form_sheet_fit(ui); fit && !fit->fits)
+        notes << QStringLiteral("    ") + core::kWarning + QStringLiteral("提示：") + sheet_fit_warning(*fit);
+    const QString prompt = notes.join(QLatin1Char('\n'));
 
     tab_state().is_data_right = problems.isEmpty();
     core::board_replace(ui->plainTextEdit_messageboard, core::drawing_check_report(problems, prompt));

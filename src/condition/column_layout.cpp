@@ -61,6 +61,11 @@ double total_height(const ColumnParameters& p)
     return cylinder_height(p) + p.H1 + p.Ha;
 }
 
+SheetFit sheet_fit_of(const ColumnParameters& p)
+{
+    return sheet_fit(p.sheet_size, total_height(p));
+}
+
 long long parse_plate_number(const QString& text)
 {
     return core::to_integer(text);

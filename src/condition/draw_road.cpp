@@ -85,6 +85,9 @@ bool check_before_draw(Ui* ui)
     }
     append(ui, core::stamped(core::status_text(
                    core::kSuccess, QStringLiteral("数据检查通过，正在绘制工艺条件图（请勿进行其他操作）"))));
+    // The save step has replaced the check's report, and with it its note on the sheet.
+    if (const auto fit = form_sheet_fit(ui); fit && !fit->fits)
+        append(ui, core::status_text(core::kWarning, sheet_fit_warning(*fit)));
     return true;
 }
 
@@ -152,13 +155,15 @@ CADThread* start_cad_thread(Ui* ui)
     QObject::connect(thread, &CADThread::start_signal, context, [ui] {
         guarded(ui, QStringLiteral("绘制状态更新失败"), [ui] { on_cad_thread_start(ui); });
     });
-    QObject::connect(thread, &CADThread::draw_successed_signal, context, [ui] {
-        guarded(ui, QStringLiteral("绘制状态更新失败"), [ui] { on_cad_thread_draw_successed_signal(ui); });
+    // What the report says is read from the thread that ended, which a later drawing may have
+    // replaced as the tab's current one by the time the report arrives.
+    const QPointer<CADThread> self = thread;
+    QObject::connect(thread, &CADThread::draw_successed_signal, context, [ui, self] {
+        guarded(ui, QStringLiteral("绘制状态更新失败"), [ui, self] {
+            on_cad_thread_draw_successed_signal(ui, self ? self->sheet_warning() : QString());
+        });
         set_control_ifdisabled(ui, 0);
     });
-    // The cause is read from the thread that failed, which a later drawing may have replaced
-    // as the tab's current one by the time this report arrives.
-    const QPointer<CADThread> self = thread;
     QObject::connect(thread, &CADThread::draw_failed_signal, context, [ui, self] {
         guarded(ui, QStringLiteral("绘制状态更新失败"), [ui, self] {
             on_cad_thread_draw_failed_signal(ui, self ? self->failure_cause() : QString());
@@ -175,9 +180,11 @@ void on_cad_thread_start(Ui* ui)
     append(ui, core::status_text(core::kProgress, QStringLiteral("正在绘制"), true));
 }
 
-void on_cad_thread_draw_successed_signal(Ui* ui)
+void on_cad_thread_draw_successed_signal(Ui* ui, const QString& sheet_warning)
 {
-    append(ui, core::stamped(core::status_text(core::kSuccess, QStringLiteral("绘制完成"))));
+    append(ui, core::stamped(sheet_warning.isEmpty()
+                                 ? core::status_text(core::kSuccess, QStringLiteral("绘制完成"))
+                                 : core::status_text(core::kWarning, QStringLiteral("绘制完成，但") + sheet_warning)));
     set_control_ifdisabled(ui, 0);
 }
 

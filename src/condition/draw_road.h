@@ -20,7 +20,8 @@ void choose_savepath(Ui* ui);
 CADThread* start_cad_thread(Ui* ui);
 
 void on_cad_thread_start(Ui* ui);
-void on_cad_thread_draw_successed_signal(Ui* ui);
+// `sheet_warning` is the thread's account of a drawing that runs off its sheet (empty: it fits).
+void on_cad_thread_draw_successed_signal(Ui* ui, const QString& sheet_warning = QString());
 void on_cad_thread_draw_failed_signal(Ui* ui, const QString& cause);
 
 } // namespace condition

@@ -50,6 +50,55 @@ int choose_scfactor(const QString& sheet_size, double H_TOTAL)
     return 50;
 }
 
+namespace {
+
+bool fits_at(const QString& sheet_size, double H_TOTAL, int SCfactor)
+{
+    // The share of the sheet length exactly as the scale rule computes it; a height that cannot
+    // be measured is not called too tall.
+    return !((H_TOTAL / SCfactor) / sheet_length(sheet_size) > 0.8);
+}
+
+} // namespace
+
+SheetFit sheet_fit(const QString& sheet_size, double H_TOTAL)
+{
+    SheetFit fit;
+    fit.sheet_size = sheet_size;
+    fit.H_TOTAL = H_TOTAL;
+    fit.SCfactor = choose_scfactor(sheet_size, H_TOTAL);
+    fit.fits = fits_at(sheet_size, H_TOTAL, fit.SCfactor);
+    if (fit.fits)
+        return fit;
+    for (const QString& other : {QStringLiteral("A3"), QStringLiteral("A2"), QStringLiteral("A1")}) {
+        if (other == sheet_size)
+            continue;
+        const int factor = choose_scfactor(other, H_TOTAL);
+        if (fits_at(other, H_TOTAL, factor)) {
+            fit.holding_sheet = other;
+            fit.holding_factor = factor;
+            break;
+        }
+    }
+    return fit;
+}
+
+QString sheet_fit_warning(const SheetFit& fit)
+{
+    if (fit.fits)
+        return {};
+    const double drawn = core::round_to(fit.H_TOTAL / fit.SCfactor, 1);
+    QString text = QStringLiteral("塔总高%1mm，%2图纸容纳不下：按1:%3绘制高%4mm，超出图纸长度%5mm；")
+                       .arg(core::number_text(fit.H_TOTAL), fit.sheet_size, QString::number(fit.SCfactor),
+                            core::number_text(drawn), QString::number(core::to_int(sheet_length(fit.sheet_size))));
+    if (fit.holding_sheet.isEmpty())
+        text += QStringLiteral("没有能容纳它的图纸");
+    else
+        text += QStringLiteral("%1图纸可以容纳(比例1:%2)，请改选%1图纸")
+                    .arg(fit.holding_sheet, QString::number(fit.holding_factor));
+    return text;
+}
+
 QString dimension_style_name(int SCfactor)
 {
     return QStringLiteral("wq1-") + QString::number(SCfactor);

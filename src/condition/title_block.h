@@ -16,6 +16,24 @@ namespace condition {
 // (A1 821, A2 580, A3 410), else 50. Throws std::invalid_argument for another sheet size.
 int choose_scfactor(const QString& sheet_size, double H_TOTAL);
 
+// How the column lies on its sheet at the factor `choose_scfactor` gives. It fits while it fills
+// no more than the 0.8 of the sheet length that the scale rule allows; only a column taller than
+// every factor allows falls back to 1:50 and then runs off the sheet. `holding_sheet` is then
+// the smallest other sheet size that would hold it (with its factor), or empty when none does.
+// Throws std::invalid_argument for an unknown sheet size, as `choose_scfactor` does.
+struct SheetFit {
+    QString sheet_size;
+    double H_TOTAL = 0;
+    int SCfactor = 50;
+    bool fits = true;
+    QString holding_sheet;
+    int holding_factor = 0;
+};
+SheetFit sheet_fit(const QString& sheet_size, double H_TOTAL);
+
+// What the user reads about a column that does not fit its sheet; empty when it fits.
+QString sheet_fit_warning(const SheetFit& fit);
+
 // "wq1-" followed by the scale factor.
 QString dimension_style_name(int SCfactor);
 

@@ -45,31 +45,41 @@ void tb_check_data(Ui* ui)
     rule(!h2_ok && isosceles, QStringLiteral("等腰三角形高h'中含有非数字(或空)"));
     rule(!wc_ok, QStringLiteral("无效区宽度Wc中含有非数字(或空)"));
     rule(!ws_ok, QStringLiteral("溢流堰前安定区宽度Ws中含有非数字(或空)"));
-    rule(!ws2_ok, QStringLiteral("进口堰后安定区宽度Ws'中含有非数字(或空)"));
+    // A field the tab fills from another one (Wd from lw or lw from Wd, by the radio buttons; Ws'
+    // from Ws while the box is ticked) repeats that field's faults. A rule of the filled field
+    // stays silent when the same rule has fired for the field it follows: one message, about the
+    // field the user typed.
+    const bool lw_follows = ui->tb_radioButton_base_wd->isChecked();
+    const bool wd_follows = ui->tb_radioButton_base_lw->isChecked();
+    const bool ws2_follows = ui->checkBox_IF_auto_ws_same->isChecked();
+
+    rule(!ws2_ok && !(ws2_follows && !ws_ok), QStringLiteral("进口堰后安定区宽度Ws'中含有非数字(或空)"));
     // The weir field the user did not type holds "无实数解" when the typed one has no weir: the
     // problem is named after the typed field.
-    const bool lw_derived = ui->tb_radioButton_base_wd->isChecked() && lw == kNoRealRoot;
-    const bool wd_derived = ui->tb_radioButton_base_lw->isChecked() && Wd == kNoRealRoot;
-    rule(!lw_ok, lw_derived ? QStringLiteral("降液宽度Wd必须在0到塔径D之间，否则求不出堰长lw")
-                            : QStringLiteral("堰长lw中含有非数字(或空)"));
-    rule(!wd_ok, wd_derived ? QStringLiteral("堰长lw不能大于塔径D，否则求不出降液宽度Wd")
-                            : QStringLiteral("降液管宽度Wd中含有非数字(或空)"));
+    const bool lw_no_root = lw_follows && lw == kNoRealRoot;
+    const bool wd_no_root = wd_follows && Wd == kNoRealRoot;
+    rule(!lw_ok && !(lw_follows && !wd_ok), lw_no_root ? QStringLiteral("降液宽度Wd必须在0到塔径D之间，否则求不出堰长lw")
+                                                        : QStringLiteral("堰长lw中含有非数字(或空)"));
+    rule(!wd_ok && !(wd_follows && !lw_ok), wd_no_root ? QStringLiteral("堰长lw不能大于塔径D，否则求不出降液宽度Wd")
+                                                        : QStringLiteral("降液管宽度Wd中含有非数字(或空)"));
     rule(d0_ok && t_ok && value(d0) >= value(t), QStringLiteral("孔中心距t不能小于等于孔直径d0"));
     rule(d0_ok && t2_ok && value(d0) >= value(t2), QStringLiteral("等腰三角形底边长t'不能小于等于孔直径d0"));
     rule(wc_ok && value(Wc) <= 1, QStringLiteral("无效区宽度Wc") + too_small);
     rule(ws_ok && value(Ws) <= 1, QStringLiteral("安定区宽度Ws") + too_small);
-    rule(lw_ok && value(lw) <= 1, QStringLiteral("堰长lw") + too_small);
-    rule(wd_ok && value(Wd) <= 1, QStringLiteral("降液宽度Wd") + too_small);
+    const bool lw_small = lw_ok && value(lw) <= 1, wd_small = wd_ok && value(Wd) <= 1;
+    rule(lw_small && !(lw_follows && wd_small), QStringLiteral("堰长lw") + too_small);
+    rule(wd_small && !(wd_follows && lw_small), QStringLiteral("降液宽度Wd") + too_small);
     rule(h2_ok && value(h2) <= 1, QStringLiteral("等腰三角形高h'") + too_small);
     rule(t2_ok && value(t2) <= 1, QStringLiteral("等腰三角形底边长t'") + too_small);
     rule(t_ok && value(t) <= 1, QStringLiteral("孔中心距t") + too_small);
     rule(d0_ok && value(d0) <= 0.1, QStringLiteral("孔径d0") + too_small);
 
     // Inputs the rules above let through but the drawing cannot use or would draw wrong.
-    auto finite = [&](bool ok, const QString& text, const QString& field) {
-        const bool is_finite = ok && std::isfinite(value(text));
-        rule(ok && !is_finite, field + QStringLiteral("必须是有限的数值(不能是inf或nan)"));
-        return is_finite;
+    auto infinite = [&](bool ok, const QString& text) { return ok && !std::isfinite(value(text)); };
+    // True when the field holds a finite number; `echo`: the field it follows has had this rule.
+    auto finite = [&](bool ok, const QString& text, const QString& field, bool echo = false) {
+        rule(infinite(ok, text) && !echo, field + QStringLiteral("必须是有限的数值(不能是inf或nan)"));
+        return ok && !infinite(ok, text);
     };
     const bool d0_f = finite(d0_ok, d0, QStringLiteral("孔径d0"));
     finite(t_ok, t, QStringLiteral("孔中心距t"));
@@ -77,9 +87,9 @@ void tb_check_data(Ui* ui)
     const bool h2_f = finite(h2_ok, h2, QStringLiteral("等腰三角形高h'"));
     const bool wc_f = finite(wc_ok, Wc, QStringLiteral("无效区宽度Wc"));
     const bool ws_f = finite(ws_ok, Ws, QStringLiteral("溢流堰前安定区宽度Ws"));
-    const bool ws2_f = finite(ws2_ok, Ws2, QStringLiteral("进口堰后安定区宽度Ws'"));
-    finite(lw_ok, lw, QStringLiteral("堰长lw"));
-    const bool wd_f = finite(wd_ok, Wd, QStringLiteral("降液宽度Wd"));
+    const bool ws2_f = finite(ws2_ok, Ws2, QStringLiteral("进口堰后安定区宽度Ws'"), ws2_follows && infinite(ws_ok, Ws));
+    finite(lw_ok, lw, QStringLiteral("堰长lw"), lw_follows && infinite(wd_ok, Wd));
+    const bool wd_f = finite(wd_ok, Wd, QStringLiteral("降液宽度Wd"), wd_follows && infinite(lw_ok, lw));
 
     const double D = value(ui->tb_comboBox_D->currentText());
     rule(wc_f && value(Wc) >= D / 2, QStringLiteral("无效区宽度Wc必须小于塔半径D/2"));
@@ -89,9 +99,9 @@ void tb_check_data(Ui* ui)
     // Each calming line must cut the active circle of radius D/2 − Wc, or the tray base has no
     // end for it; one beyond the far side is already caught as crossing lines.
     if (wd_f && wc_f && value(Wc) < D / 2) {
-        rule(ws_f && value(Wd) + value(Ws) < value(Wc),
-             QStringLiteral("降液宽度Wd与安定区宽度Ws之和不能小于无效区宽度Wc"));
-        rule(ws2_f && value(Wd) + value(Ws2) < value(Wc),
+        const bool ws_inside = ws_f && value(Wd) + value(Ws) < value(Wc);
+        rule(ws_inside, QStringLiteral("降液宽度Wd与安定区宽度Ws之和不能小于无效区宽度Wc"));
+        rule(ws2_f && value(Wd) + value(Ws2) < value(Wc) && !(ws2_follows && ws_inside),
              QStringLiteral("降液宽度Wd与安定区宽度Ws'之和不能小于无效区宽度Wc"));
     }
     if (isosceles && d0_f && t2_f && h2_f) {

@@ -191,11 +191,15 @@ tbCADThread* tb_start_cad_thread(Ui* ui)
     const QString failure = QStringLiteral("绘制状态更新失败");
     QObject::connect(thread, &tbCADThread::start_signal, context,
                      [ui, failure] { guarded(ui, failure, [ui] { tb_on_cad_thread_start(ui); }); });
-    QObject::connect(thread, &tbCADThread::draw_successed_signal, context, [ui, failure] {
-        guarded(ui, failure, [ui] {
+    // Inputs changed while it draws leave the count to the board alone: the fields show results
+    // of the form as it stands.
+    const unsigned long long changes = state.drawing_input_changes;
+    QObject::connect(thread, &tbCADThread::draw_successed_signal, context, [ui, failure, changes] {
+        guarded(ui, failure, [ui, changes] {
             // The count is read from the thread held now, as the report arrives.
             const tbCADThread* current = tb_state().tb_cad_thread;
-            tb_on_cad_thread_draw_successed_signal(ui, current ? current->holes_total() : 0);
+            tb_on_cad_thread_draw_successed_signal(ui, current ? current->holes_total() : 0,
+                                                   tb_state().drawing_input_changes == changes);
         });
         tb_set_control_ifdisabled(ui, 0);
     });
@@ -221,10 +225,11 @@ void tb_on_cad_thread_start(Ui* ui)
     append(ui, core::status_text(core::kProgress, QStringLiteral("正在绘制"), true));
 }
 
-void tb_on_cad_thread_draw_successed_signal(Ui* ui, int holes)
+void tb_on_cad_thread_draw_successed_signal(Ui* ui, int holes, bool form_unchanged)
 {
     const QString count = QString::number(holes);
-    ui->tb_lineEdit_real_holes->setText(count);
+    if (form_unchanged)
+        ui->tb_lineEdit_real_holes->setText(count);
     append(ui, core::stamped(core::status_text(core::kSuccess,
                                                QStringLiteral("绘制完成，实际孔数为") + count + QStringLiteral("个"))));
     tb_set_control_ifdisabled(ui, 0);

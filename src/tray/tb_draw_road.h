@@ -43,7 +43,9 @@ void tb_choose_savepath(Ui* ui);
 tbCADThread* tb_start_cad_thread(Ui* ui);
 
 void tb_on_cad_thread_start(Ui* ui);
-void tb_on_cad_thread_draw_successed_signal(Ui* ui, int holes);
+// `form_unchanged`: no input of the count changed while it was drawn; only then does the count
+// go into its field (the board reports it either way).
+void tb_on_cad_thread_draw_successed_signal(Ui* ui, int holes, bool form_unchanged = true);
 // `cause` is the thread's own account of the failure.
 void tb_on_cad_thread_draw_failed_signal(Ui* ui, const QString& cause = QString());
 void tb_on_cad_thread_progress(Ui* ui, int holes_drawn, long long expected);

@@ -1,6 +1,7 @@
 #include "tray/tb_fields.h"
 
 #include "core/numbers.h"
+#include "tray/tb_state.h"
 
 #include <cmath>
 #include <numbers>
@@ -181,6 +182,12 @@ void update_real_kong_area(Ui* ui)
 void tb_lineEdit_real_holes_on_changed(Ui* ui)
 {
     update_real_kong_area(ui);
+}
+
+void on_drawing_input_changed(Ui* ui)
+{
+    ++tb_state().drawing_input_changes;
+    ui->tb_lineEdit_real_holes->clear();
 }
 
 } // namespace tray

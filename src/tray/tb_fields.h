@@ -28,5 +28,9 @@ void update_lw(Ui* ui);
 // An empty count empties the area; a hole diameter that is no number leaves the area as it is.
 void update_real_kong_area(Ui* ui);
 void tb_lineEdit_real_holes_on_changed(Ui* ui);
+// An input of the hole count changed (D, Wc, Wd, Ws, Ws', the pieces, the layout, t, d0, t', h',
+// the centre pattern): the count and open area of the last drawing no longer belong to the form
+// and are emptied (the area follows the count).
+void on_drawing_input_changed(Ui* ui);
 
 } // namespace tray

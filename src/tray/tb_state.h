@@ -25,6 +25,9 @@ struct TbState {
     bool tb_is_data_right = false;
     QPointer<tbCADThread> tb_cad_thread;
     QPointer<tbOPENDRAWPIC> tb_opendrawpic;
+    // Raised at every change of an input the hole count depends on; a drawing that ends after
+    // one was drawn from other inputs than the form now shows.
+    unsigned long long drawing_input_changes = 0;
 
     // The save dialog: the chosen path, or the empty text when the user cancels.
     std::function<QString(QWidget* parent, const QString& title, const QString& proposed_name,

@@ -185,6 +185,15 @@ void tbMainWindow::tb_bind_control(Ui* ui)
                      [ui] { tb_pushbutton_opendrawpic_on_clicked(ui); });
     QObject::connect(ui->tb_lineEdit_real_holes, &QLineEdit::textChanged, ctx,
                      handler(tb_lineEdit_real_holes_on_changed));
+    // Every value the drawing is made from. lw reaches the drawing only as the Wd it gives, the
+    // tray type only through the d0 and layout it sets; the sheet size does not change a count.
+    for (QComboBox* box : {ui->tb_comboBox_D, ui->tb_comboBox_taban_fenkuai, ui->tb_comboBox_hole_layout,
+                           ui->tb_comboBox_yxckp_ab})
+        QObject::connect(box, &QComboBox::currentTextChanged, ctx, handler(on_drawing_input_changed));
+    for (QLineEdit* edit : {ui->tb_lineEdit_Wc, ui->tb_lineEdit_Wd, ui->tb_lineEdit_yly_frt_Ws,
+                            ui->tb_lineEdit_jky_behd_Ws, ui->tb_lineEdit_hole_dstnce, ui->tb_lineEdit_hole_d0,
+                            ui->tb_lineEdit_dysjx_di, ui->tb_lineEdit_dysjx_h})
+        QObject::connect(edit, &QLineEdit::textChanged, ctx, handler(on_drawing_input_changed));
     const QString help = QStringLiteral("打开帮助失败");
     new HelpLabelPress(ui->label_yiliuqu, [this, ui, help](QMouseEvent* e) {
         guarded(ui, help, [&] { on_help_label_clicked(e, ui, QStringLiteral("yiliuqu")); });

@@ -41,6 +41,8 @@ private slots:
     void scale_factor_data();
     void scale_factor();
     void scale_factor_needs_a_known_sheet();
+    void column_on_its_sheet_data();
+    void column_on_its_sheet();
     void frame_point_data();
     void frame_point();
     void title_block_texts();
@@ -177,6 +179,42 @@ void TestDrawingRules::scale_factor_needs_a_known_sheet()
     // No fallback to 50: the size has no sheet length at all.
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, condition::choose_scfactor("A4", 10000));
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, condition::choose_scfactor("a1", 10000));
+}
+
+void TestDrawingRules::column_on_its_sheet_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<int>("factor");
+    QTest::addColumn<bool>("fits");
+    QTest::addColumn<QString>("holding"); // the sheet suggested instead, with its factor
+    QTest::addColumn<int>("holding_factor");
+    QTest::newRow("A2 at 0.8 at 70 fits") << "A2" << 32480.0 << 70 << true << "" << 0;
+    QTest::newRow("A2 one more millimetre: A1 at 1:50") << "A2" << 32481.0 << 50 << false << "A1" << 50;
+    QTest::newRow("A2 34225: A1 at 1:60") << "A2" << 34225.0 << 50 << false << "A1" << 60;
+    QTest::newRow("A3 too tall: the next sheet, A2") << "A3" << 23000.0 << 50 << false << "A2" << 50;
+    QTest::newRow("A3 too tall for A2 as well: A1") << "A3" << 33000.0 << 50 << false << "A1" << 60;
+    QTest::newRow("A1 at 56 sheet lengths fits") << "A1" << 45976.0 << 70 << true << "" << 0;
+    QTest::newRow("A1 beyond: no sheet holds it") << "A1" << 49490.0 << 50 << false << "" << 0;
+    QTest::newRow("A1 short column at 1:50 fits") << "A1" << 3000.0 << 50 << true << "" << 0;
+    QTest::newRow("NaN is not called too tall") << "A1" << std::nan("") << 50 << true << "" << 0;
+}
+
+void TestDrawingRules::column_on_its_sheet()
+{
+    QFETCH(QString, sheet);
+    QFETCH(double, height);
+    QFETCH(int, factor);
+    QFETCH(bool, fits);
+    QFETCH(QString, holding);
+    QFETCH(int, holding_factor);
+    const condition::SheetFit fit = condition::sheet_fit(sheet, height);
+    QCOMPARE(fit.SCfactor, condition::choose_scfactor(sheet, height));
+    QCOMPARE(fit.SCfactor, factor);
+    QCOMPARE(fit.fits, fits);
+    QCOMPARE(fit.holding_sheet, holding);
+    QCOMPARE(fit.holding_factor, holding_factor);
+    QCOMPARE(condition::sheet_fit_warning(fit).isEmpty(), fits);
 }
 
 void TestDrawingRules::frame_point_data()

@@ -30,6 +30,8 @@ private slots:
     void report();
     void numbers_run_on_past_nine();
     void note_follows_problems();
+    void column_taller_than_its_sheet_data();
+    void column_taller_than_its_sheet();
     void check_replaces_earlier_board_and_keeps_path_and_controls();
 };
 
@@ -107,6 +109,18 @@ void TabCheckTest::report_data()
         << QStringList{"人孔/手孔分布的塔板序号须为2到实际塔板数NP之间的整数，不符合的有：２１"};
     QTest::newRow("plate above NP") << QStringList{"lineEdit_RK_FBU=3,10,21"}
                                     << QStringList{"人孔/手孔分布的塔板序号须为2到实际塔板数NP之间的整数，不符合的有：21"};
+    // A sign opening an item reads the same wherever the item stands.
+    QTest::newRow("negative plate inside the list")
+        << QStringList{"lineEdit_RK_FBU=3,10,-17"}
+        << QStringList{"人孔/手孔分布的塔板序号须为2到实际塔板数NP之间的整数，不符合的有：-17"};
+    QTest::newRow("negative plate alone")
+        << QStringList{"lineEdit_RK_FBU=-450"}
+        << QStringList{"人孔/手孔分布的塔板序号数与人孔/手孔数NR不一致",
+                       "进料板处必须开人孔/手孔，孔的塔板分布序号需包括进料板序号NF",
+                       "人孔/手孔分布的塔板序号须为2到实际塔板数NP之间的整数，不符合的有：-450"};
+    QTest::newRow("plus sign inside the list") << QStringList{"lineEdit_RK_FBU=3,+10,17"} << QStringList{};
+    QTest::newRow("two signs inside the list")
+        << QStringList{"lineEdit_RK_FBU=3,10,--17"} << QStringList{"人孔/手孔分布中含有除','的非数字(或空)"};
     QTest::newRow("plates that are no whole numbers")
         << QStringList{"lineEdit_RK_FBU=3.5,10,0"}
         << QStringList{"人孔/手孔分布的塔板序号须为2到实际塔板数NP之间的整数，不符合的有：3.5、0"};
@@ -118,8 +132,18 @@ void TabCheckTest::report_data()
     QTest::newRow("feed plate equal to NP") << QStringList{"spinBox_NF=20", "lineEdit_RK_FBU=3,10,20"}
                                             << QStringList{};
 
+    // A wall of the whole outer radius leaves no bore to draw.
     QTest::newRow("wall exactly half the outer diameter")
-        << QStringList{"lineEdit_tubeN1_DO=25", "lineEdit_tubeN1_Th=12.5"} << QStringList{};
+        << QStringList{"lineEdit_tubeN1_DO=25", "lineEdit_tubeN1_Th=12.5"}
+        << QStringList{"接管N1的壁厚不能等于外半径(管子没有内孔)"};
+    QTest::newRow("N2 17 with wall 8.5")
+        << QStringList{"lineEdit_tubeN2_DO=17", "lineEdit_tubeN2_Th=8.5"}
+        << QStringList{"接管N2的壁厚不能等于外半径(管子没有内孔)"};
+    QTest::newRow("wall just below half the outer diameter")
+        << QStringList{"lineEdit_tubeN2_DO=17", "lineEdit_tubeN2_Th=8.49"} << QStringList{};
+    QTest::newRow("outer diameter and wall 0")
+        << QStringList{"lineEdit_tubeN4_DO=0", "lineEdit_tubeN4_Th=0"}
+        << QStringList{"接管N4外径必须大于0", "接管N4壁厚必须大于0"};
     QTest::newRow("wall above half the outer diameter")
         << QStringList{"lineEdit_tubeN1_DO=25", "lineEdit_tubeN1_Th=12.6"}
         << QStringList{"接管N1的壁厚不能大于外半径"};
@@ -215,6 +239,46 @@ void TabCheckTest::note_follows_problems()
     click(tab.ui.pushButton_check);
     QCOMPARE(unstamped(tab.board()), ::report({"塔板间距HT中含有非数字(或空)"}, true));
     QVERIFY(!condition::tab_state().is_data_right);
+}
+
+// A column taller than any scale lets its sheet hold is drawn at 1:50 all the same; the check
+// says so in a note, with the sheet that would hold it, and lets it pass.
+void TabCheckTest::column_taller_than_its_sheet_data()
+{
+    QTest::addColumn<QStringList>("edits");
+    QTest::addColumn<QString>("note");
+    // D 2000, 50 plates, five manholes: 34 225 mm in all.
+    const QStringList tall{"comboBox_D=2000", "spinBox_NP=50", "spinBox_NR=5", "lineEdit_RK_FBU=3,10,17,24,31",
+                           "lineEdit_HT=500", "lineEdit_HD=1500", "lineEdit_HB=2000", "lineEdit_H2=4000",
+                           "comboBox_HF=1000", "comboBox_HR=800"};
+    QTest::newRow("too tall for A2, A1 holds it")
+        << tall + QStringList{"comboBox_sheetsize=A2"}
+        << "塔总高34225.0mm，A2图纸容纳不下：按1:50绘制高684.5mm，超出图纸长度580mm；A1图纸可以容纳(比例1:60)，请改选A1图纸";
+    QTest::newRow("too tall for A1, no sheet holds it")
+        << tall + QStringList{"comboBox_D=3000", "spinBox_NP=80", "comboBox_sheetsize=A1"}
+        << "塔总高49490.0mm，A1图纸容纳不下：按1:50绘制高989.8mm，超出图纸长度821mm；没有能容纳它的图纸";
+    QTest::newRow("too tall for A3, A2 holds it")
+        << QStringList{"spinBox_NP=50", "comboBox_sheetsize=A3"}
+        << "塔总高28575.0mm，A3图纸容纳不下：按1:50绘制高571.5mm，超出图纸长度410mm；A2图纸可以容纳(比例1:70)，请改选A2图纸";
+    QTest::newRow("the same column on A1") << tall + QStringList{"comboBox_sheetsize=A1"} << QString();
+    // 7025 mm: below every window of A1, so 1:50 as well, but well inside the sheet.
+    QTest::newRow("a short column on A1")
+        << QStringList{"spinBox_NP=3", "spinBox_NF=2", "spinBox_NR=1", "lineEdit_RK_FBU=2"} << QString();
+}
+
+void TabCheckTest::column_taller_than_its_sheet()
+{
+    QFETCH(QStringList, edits);
+    QFETCH(QString, note);
+    Tab tab;
+    fill_valid(tab);
+    for (const QString& e : edits)
+        apply(tab, e);
+    click(tab.ui.pushButton_check);
+    const QString board = unstamped(tab.board());
+    QVERIFY2(board.startsWith(kHeader + kPass), qPrintable(board));
+    QCOMPARE(board.mid((kHeader + kPass).size()), note.isEmpty() ? QString() : "    ⚠️提示：" + note);
+    QVERIFY(condition::tab_state().is_data_right);
 }
 
 void TabCheckTest::check_replaces_earlier_board_and_keeps_path_and_controls()

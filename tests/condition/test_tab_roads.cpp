@@ -157,6 +157,8 @@ private slots:
     void form_values_reach_the_drawing_thread();
     void unreadable_head_height_starts_no_thread();
     void full_draw_writes_the_dxf();
+    void column_taller_than_its_sheet_data();
+    void column_taller_than_its_sheet();
     void failed_drawing_is_reported_and_unlocks_data();
     void failed_drawing_is_reported_and_unlocks();
 
@@ -363,6 +365,55 @@ void TabRoadsTest::full_draw_writes_the_dxf()
     const QJsonArray texts = dxf.value("texts").toArray();
     for (const char* label : {"N1", "N2", "N3", "N4", "N5", "M1", "M6", "20"})
         QVERIFY2(texts.contains(QString::fromUtf8(label)), label);
+}
+
+// A column no scale fits onto its sheet is still drawn, at 1:50; the road says before and after
+// drawing that it runs off the sheet and which sheet would hold it, and does not call it done.
+void TabRoadsTest::column_taller_than_its_sheet_data()
+{
+    QTest::addColumn<QStringList>("edits");
+    QTest::addColumn<QString>("warning"); // empty: the column fits
+    QTest::addColumn<QString>("scale");
+    const QStringList tall{"comboBox_D=2000", "spinBox_NP=50", "spinBox_NR=5", "lineEdit_RK_FBU=3,10,17,24,31",
+                           "lineEdit_HT=500", "lineEdit_HD=1500", "lineEdit_HB=2000", "lineEdit_H2=4000",
+                           "comboBox_HF=1000", "comboBox_HR=800"};
+    QTest::newRow("A2: A1 would hold it")
+        << tall + QStringList{"comboBox_sheetsize=A2"}
+        << "塔总高34225.0mm，A2图纸容纳不下：按1:50绘制高684.5mm，超出图纸长度580mm；A1图纸可以容纳(比例1:60)，请改选A1图纸"
+        << "1:50";
+    QTest::newRow("A1: no sheet would")
+        << tall + QStringList{"comboBox_D=3000", "spinBox_NP=80", "comboBox_sheetsize=A1"}
+        << "塔总高49490.0mm，A1图纸容纳不下：按1:50绘制高989.8mm，超出图纸长度821mm；没有能容纳它的图纸"
+        << "1:50";
+    QTest::newRow("the A2 column on A1 fits") << tall + QStringList{"comboBox_sheetsize=A1"} << QString() << "1:60";
+}
+
+void TabRoadsTest::column_taller_than_its_sheet()
+{
+    QFETCH(QStringList, edits);
+    QFETCH(QString, warning);
+    QFETCH(QString, scale);
+    QTemporaryDir dir;
+    Tab tab;
+    fill_valid(tab);
+    for (const QString& e : edits)
+        apply(tab, e);
+    const QString path = dir.filePath("tall.dxf");
+    condition::tab_state().choose_path = [path](QWidget*, const QString&, const QString&, const QString&) {
+        return path;
+    };
+    click(tab.ui.pushButton_draw);
+    QTRY_VERIFY_WITH_TIMEOUT(ended(tab), 30000);
+    QTRY_VERIFY(controls_enabled(tab.ui));
+    const QString before = warning.isEmpty() ? QString() : "\n\n......⚠️" + warning + "......";
+    const QString after = warning.isEmpty() ? QStringLiteral("✅绘制完成") : "⚠️绘制完成，但" + warning;
+    QCOMPARE(unstamped(tab.board()), "<T>\n......ℹ️选择保存位置......\n\n......✅选择完成......\n" + kDrawing +
+                                         before + "\n\n......⏳正在绘制......\n\n<T>\n......" + after + "......");
+
+    const QJsonObject dxf = read_with_ezdxf(path);
+    QCOMPARE(dxf.value("errors").toInt(-1), 0);
+    QCOMPARE(dxf.value("fixes").toInt(-1), 0);
+    QVERIFY(dxf.value("texts").toArray().contains(scale));
 }
 
 void TabRoadsTest::failed_drawing_is_reported_and_unlocks_data()

@@ -53,6 +53,8 @@ private slots:
     void typed_inputs_follow_the_form();
     void derived_weir_names_the_typed_field_data();
     void derived_weir_names_the_typed_field();
+    void followed_field_speaks_once_data();
+    void followed_field_speaks_once();
     void refused_check_clears_the_last_counts();
 };
 
@@ -63,22 +65,20 @@ void TabCheckTest::rules_fire_in_order_data()
     const QString small = QStringLiteral("过小，注：软件中长度单位均为mm");
     const QString finite = QStringLiteral("必须是有限的数值(不能是inf或nan)");
 
+    // Ws' follows Ws and Wd follows lw: the fields the user did not type add no message of their own.
     Inputs empty;
     empty.d0 = empty.t = empty.Wc = empty.Ws = empty.Ws2 = empty.lw = empty.Wd = "";
     QTest::newRow("all empty") << empty
                                << QStringList{"孔径d0中含有非数字(或空)", "孔心距t中含有非数字(或空)",
                                               "无效区宽度Wc中含有非数字(或空)",
-                                              "溢流堰前安定区宽度Ws中含有非数字(或空)",
-                                              "进口堰后安定区宽度Ws'中含有非数字(或空)", "堰长lw中含有非数字(或空)",
-                                              "降液管宽度Wd中含有非数字(或空)"};
+                                              "溢流堰前安定区宽度Ws中含有非数字(或空)", "堰长lw中含有非数字(或空)"};
     Inputs iso_empty = empty;
     iso_empty.layout = "等腰三角叉排";
     QTest::newRow("isosceles empty")
         << iso_empty
         << QStringList{"孔径d0中含有非数字(或空)", "等腰三角形底边长t'中含有非数字(或空)",
                        "等腰三角形高h'中含有非数字(或空)", "无效区宽度Wc中含有非数字(或空)",
-                       "溢流堰前安定区宽度Ws中含有非数字(或空)", "进口堰后安定区宽度Ws'中含有非数字(或空)",
-                       "堰长lw中含有非数字(或空)", "降液管宽度Wd中含有非数字(或空)"};
+                       "溢流堰前安定区宽度Ws中含有非数字(或空)", "堰长lw中含有非数字(或空)"};
     Inputs tiny;
     tiny.d0 = tiny.t = tiny.t2 = "0.1";
     tiny.h2 = tiny.Wc = tiny.Ws = tiny.lw = tiny.Wd = "0";
@@ -87,7 +87,7 @@ void TabCheckTest::rules_fire_in_order_data()
         << tiny
         << QStringList{"进口堰后安定区宽度Ws'中含有非数字(或空)", "孔中心距t不能小于等于孔直径d0",
                        "等腰三角形底边长t'不能小于等于孔直径d0", "无效区宽度Wc" + small, "安定区宽度Ws" + small,
-                       "堰长lw" + small, "降液宽度Wd" + small, "等腰三角形高h'" + small,
+                       "堰长lw" + small, "等腰三角形高h'" + small,
                        "等腰三角形底边长t'" + small, "孔中心距t" + small, "孔径d0" + small};
     Inputs bound;
     bound.Wc = "1";
@@ -133,9 +133,12 @@ void TabCheckTest::rules_fire_in_order_data()
     edge_calming.Wc = "200";
     edge_calming.Ws = edge_calming.Ws2 = "5";
     QTest::newRow("calming lines inside the edge zone")
-        << edge_calming
-        << QStringList{"降液宽度Wd与安定区宽度Ws之和不能小于无效区宽度Wc",
-                       "降液宽度Wd与安定区宽度Ws'之和不能小于无效区宽度Wc"};
+        << edge_calming << QStringList{"降液宽度Wd与安定区宽度Ws之和不能小于无效区宽度Wc"};
+    Inputs own_inlet_zone = edge_calming;
+    own_inlet_zone.Ws = "150";
+    // Ws' has a value of its own here (as when the box is off): its rule speaks for itself.
+    QTest::newRow("inlet calming line alone inside the edge zone")
+        << own_inlet_zone << QStringList{"降液宽度Wd与安定区宽度Ws'之和不能小于无效区宽度Wc"};
     Inputs flat;
     flat.layout = "等腰三角叉排";
     flat.t = "";
@@ -178,19 +181,18 @@ void TabCheckTest::passing_report_sets_the_flag()
     set(tab, one);
     click(tab.ui->tb_pushButton_check);
     QVERIFY(!tray::tb_state().tb_is_data_right);
-    QCOMPARE(unstamped(tab.board()),
-             kHeader + lines({"堰长lw过小，注：软件中长度单位均为mm", "降液宽度Wd过小，注：软件中长度单位均为mm"}));
+    QCOMPARE(unstamped(tab.board()), kHeader + lines({"堰长lw过小，注：软件中长度单位均为mm"}));
 }
 
 void TabCheckTest::typed_inputs_follow_the_form()
 {
-    // Typed as the engineer does: Ws' follows Ws and Wd follows lw, so an empty Ws fires two rules.
+    // Typed as the engineer does: Ws' follows Ws and Wd follows lw; an empty Ws is one problem.
     Tab tab;
     fill_valid(tab);
     tab.ui->tb_lineEdit_yly_frt_Ws->clear();
     click(tab.ui->tb_pushButton_check);
-    QCOMPARE(unstamped(tab.board()), kHeader + lines({"溢流堰前安定区宽度Ws中含有非数字(或空)",
-                                                      "进口堰后安定区宽度Ws'中含有非数字(或空)"}));
+    QVERIFY(tab.ui->tb_lineEdit_jky_behd_Ws->text().isEmpty());
+    QCOMPARE(unstamped(tab.board()), kHeader + lines({"溢流堰前安定区宽度Ws中含有非数字(或空)"}));
     type(tab.ui->tb_lineEdit_yly_frt_Ws, "70");
     type(tab.ui->tb_lineEdit_lw, "1100"); // longer than D
     click(tab.ui->tb_pushButton_check);
@@ -226,6 +228,49 @@ void TabCheckTest::derived_weir_names_the_typed_field()
         click(tab.ui->tb_radioButton_base_wd);
     type(by_lw ? tab.ui->tb_lineEdit_lw : tab.ui->tb_lineEdit_Wd, typed);
     QCOMPARE((by_lw ? tab.ui->tb_lineEdit_Wd : tab.ui->tb_lineEdit_lw)->text(), "无实数解");
+    click(tab.ui->tb_pushButton_check);
+    QCOMPARE(unstamped(tab.board()), kHeader + lines(problems));
+}
+
+// A fault of a typed field that the field following it copies (Wd from lw or lw from Wd, Ws' from
+// Ws) is reported once, about the typed field.
+void TabCheckTest::followed_field_speaks_once_data()
+{
+    // Applied in order to the valid inputs: "name=text" types into a field, a bare name clicks.
+    QTest::addColumn<QStringList>("edits");
+    QTest::addColumn<QStringList>("problems");
+    const QString small = QStringLiteral("过小，注：软件中长度单位均为mm");
+    const QString finite = QStringLiteral("必须是有限的数值(不能是inf或nan)");
+    const QString by_wd = QStringLiteral("tb_radioButton_base_wd");
+    QTest::newRow("lw empty") << QStringList{"tb_lineEdit_lw="} << QStringList{"堰长lw中含有非数字(或空)"};
+    QTest::newRow("lw nan") << QStringList{"tb_lineEdit_lw=nan"} << QStringList{"堰长lw" + finite};
+    QTest::newRow("lw 1") << QStringList{"tb_lineEdit_lw=1"} << QStringList{"堰长lw" + small};
+    QTest::newRow("Wd empty") << QStringList{by_wd, "tb_lineEdit_Wd="} << QStringList{"降液管宽度Wd中含有非数字(或空)"};
+    QTest::newRow("Wd nan") << QStringList{by_wd, "tb_lineEdit_Wd=nan"} << QStringList{"降液宽度Wd" + finite};
+    QTest::newRow("Wd almost 0") << QStringList{by_wd, "tb_lineEdit_Wd=1e-7"} << QStringList{"降液宽度Wd" + small};
+    QTest::newRow("Ws inf") << QStringList{"tb_lineEdit_yly_frt_Ws=inf"}
+                            << QStringList{"溢流堰前安定区宽度Ws" + finite};
+    QTest::newRow("Ws inside the edge zone")
+        << QStringList{"tb_lineEdit_Wc=200", "tb_lineEdit_yly_frt_Ws=5"}
+        << QStringList{"降液宽度Wd与安定区宽度Ws之和不能小于无效区宽度Wc"};
+    // The following field's own faults still speak when the typed one has none.
+    QTest::newRow("short lw: Wd too small alone") << QStringList{"tb_lineEdit_lw=60"}
+                                                  << QStringList{"降液宽度Wd" + small};
+}
+
+void TabCheckTest::followed_field_speaks_once()
+{
+    QFETCH(QStringList, edits);
+    QFETCH(QStringList, problems);
+    Tab tab;
+    fill_valid(tab);
+    for (const QString& edit : edits) {
+        const QString name = edit.section('=', 0, 0);
+        if (auto* field = tab.ui->centralwidget->findChild<QLineEdit*>(name))
+            type(field, edit.section('=', 1));
+        else
+            click(tab.ui->centralwidget->findChild<QAbstractButton*>(name));
+    }
     click(tab.ui->tb_pushButton_check);
     QCOMPARE(unstamped(tab.board()), kHeader + lines(problems));
 }

@@ -92,6 +92,7 @@ private slots:
     void form_values_reach_the_drawing_thread_data();
     void form_values_reach_the_drawing_thread();
     void drawing_reports_its_hole_count();
+    void count_of_changed_inputs_stays_on_the_board();
     void failed_drawing_keeps_the_last_count_data();
     void failed_drawing_keeps_the_last_count();
     void huge_tray_asks_first_data();
@@ -297,6 +298,36 @@ void TabRoadsTest::drawing_reports_its_hole_count()
     QVERIFY(tray::tb_state().tb_cad_thread != thread);
     QCOMPARE(tab.ui->tb_lineEdit_real_holes->text(), QString::number(tray::tb_state().tb_cad_thread->holes_total()));
     QVERIFY(tray::tb_state().tb_cad_thread->holes_total() < holes);
+}
+
+// An input changed while the drawing runs: the drawing keeps the values it started with, so its
+// count is reported on the board but does not go into the fields of the changed form.
+void TabRoadsTest::count_of_changed_inputs_stays_on_the_board()
+{
+    QTemporaryDir dir;
+    Tab tab;
+    fill_valid(tab);
+    tab.ui->tb_lineEdit_real_holes->setText("123");
+    tray::tb_state().choose_path = [&](QWidget*, const QString&, const QString&, const QString&) {
+        return dir.filePath("tray.dxf");
+    };
+    click(tab.ui->tb_pushButton_draw);
+    // The end report waits for the event loop: the change comes first.
+    tab.ui->tb_lineEdit_Wc->setText("60");
+    QVERIFY(tab.ui->tb_lineEdit_real_holes->text().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(ended(tab), 60000);
+    QTRY_VERIFY(controls_enabled(tab));
+    const int holes = tray::tb_state().tb_cad_thread->holes_total();
+    QVERIFY(holes > 0);
+    QVERIFY(tab.board().endsWith("......✅绘制完成，实际孔数为" + QString::number(holes) + "个......"));
+    QCOMPARE(tab.ui->tb_lineEdit_real_holes->text(), "");
+    QCOMPARE(tab.ui->tb_lineEdit_real_kong_area->text(), "");
+
+    // Drawn again from the form as it stands, the count is shown.
+    draw(tab, dir.filePath("again.dxf"));
+    QCOMPARE(tab.ui->tb_lineEdit_real_holes->text(),
+             QString::number(tray::tb_state().tb_cad_thread->holes_total()));
+    QVERIFY(!tab.ui->tb_lineEdit_real_kong_area->text().isEmpty());
 }
 
 void TabRoadsTest::failed_drawing_keeps_the_last_count_data()

@@ -88,6 +88,8 @@ private slots:
     void clicking_the_chosen_radio_derives_anew();
     void second_calming_zone_copies_the_first();
     void hole_count_gives_the_open_area();
+    void drawn_results_follow_their_inputs_data();
+    void drawn_results_follow_their_inputs();
     void results_and_pop_ups_show_their_whole_text();
 
     void help_labels_open_the_tray_section_data();
@@ -387,13 +389,77 @@ void TabWindowTest::hole_count_gives_the_open_area()
     type(tab.ui->tb_lineEdit_hole_d0, "5");
     tab.ui->tb_lineEdit_real_holes->setText("1000");
     QCOMPARE(tab.ui->tb_lineEdit_real_kong_area->text(), "0.0196");
-    type(tab.ui->tb_lineEdit_hole_d0, "x");
+    {
+        // Typed, a new diameter empties count and area at once (below); past that, as here, a
+        // diameter that is no number leaves the area to the count it came with.
+        const QSignalBlocker quiet(tab.ui->tb_lineEdit_hole_d0);
+        type(tab.ui->tb_lineEdit_hole_d0, "x");
+    }
     tab.ui->tb_lineEdit_real_holes->setText("0");
     // A hole diameter that is no number leaves the area as it was, without a report.
     QCOMPARE(tab.ui->tb_lineEdit_real_kong_area->text(), "0.0196");
     QVERIFY(tab.board().isEmpty());
     tab.ui->tb_lineEdit_real_holes->clear();
     QVERIFY(tab.ui->tb_lineEdit_real_kong_area->text().isEmpty());
+}
+
+// The count and open area of the last drawing stand only as long as the inputs they were drawn
+// from: a change of any of them empties both; what the count does not depend on keeps them.
+void TabWindowTest::drawn_results_follow_their_inputs_data()
+{
+    // Applied in order: "name=text" types into a field or picks an item, a bare name clicks.
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QStringList>("change");
+    QTest::addColumn<bool>("cleared");
+    const QStringList isosceles{"tb_comboBox_hole_layout=等腰三角叉排", "tb_lineEdit_dysjx_di=20",
+                                "tb_lineEdit_dysjx_h=12"};
+    QTest::newRow("diameter D") << QStringList{} << QStringList{"tb_comboBox_D=1200"} << true;
+    QTest::newRow("hole diameter d0") << QStringList{} << QStringList{"tb_lineEdit_hole_d0=6"} << true;
+    QTest::newRow("pitch t") << QStringList{} << QStringList{"tb_lineEdit_hole_dstnce=20"} << true;
+    QTest::newRow("edge zone Wc") << QStringList{} << QStringList{"tb_lineEdit_Wc=40"} << true;
+    QTest::newRow("calming zone Ws and Ws'") << QStringList{} << QStringList{"tb_lineEdit_yly_frt_Ws=60"} << true;
+    QTest::newRow("weir length lw, through Wd") << QStringList{} << QStringList{"tb_lineEdit_lw=720"} << true;
+    QTest::newRow("downcomer width Wd typed")
+        << QStringList{"tb_radioButton_base_wd"} << QStringList{"tb_lineEdit_Wd=150"} << true;
+    QTest::newRow("tray pieces") << QStringList{} << QStringList{"tb_comboBox_taban_fenkuai=4"} << true;
+    QTest::newRow("hole layout") << QStringList{} << QStringList{"tb_comboBox_hole_layout=正三角叉排"} << true;
+    QTest::newRow("centre pattern") << QStringList{} << QStringList{"tb_comboBox_yxckp_ab=B"} << true;
+    QTest::newRow("tray type sets d0") << QStringList{} << QStringList{"tb_comboBox_taban_cat=浮阀F1"} << true;
+    QTest::newRow("triangle base t'") << isosceles << QStringList{"tb_lineEdit_dysjx_di=24"} << true;
+    QTest::newRow("triangle height h'") << isosceles << QStringList{"tb_lineEdit_dysjx_h=14"} << true;
+    QTest::newRow("sheet size") << QStringList{} << QStringList{"tb_comboBox_sheetsize=A3"} << false;
+    QTest::newRow("automatic pieces, same count")
+        << QStringList{"tb_comboBox_taban_fenkuai=3"} << QStringList{"tb_checkBox_IF_auto_tbfk"} << false;
+    QTest::newRow("a check that passes") << QStringList{} << QStringList{"tb_pushButton_check"} << false;
+}
+
+void TabWindowTest::drawn_results_follow_their_inputs()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(QStringList, change);
+    QFETCH(bool, cleared);
+    Tab tab;
+    fill_valid(tab);
+    auto apply = [&](const QStringList& edits) {
+        for (const QString& edit : edits) {
+            const QString name = edit.section('=', 0, 0), text = edit.section('=', 1);
+            QWidget* w = tab.ui->centralwidget->findChild<QWidget*>(name);
+            QVERIFY2(w, qPrintable(name));
+            if (auto* field = qobject_cast<QLineEdit*>(w))
+                type(field, text);
+            else if (auto* box = qobject_cast<QComboBox*>(w))
+                pick(box, text);
+            else
+                click(qobject_cast<QAbstractButton*>(w));
+        }
+    };
+    apply(setup);
+    tab.ui->tb_lineEdit_real_holes->setText("2309");
+    const QString area = tab.ui->tb_lineEdit_real_kong_area->text();
+    QVERIFY(!area.isEmpty());
+    apply(change);
+    QCOMPARE(tab.ui->tb_lineEdit_real_holes->text(), cleared ? QString() : QStringLiteral("2309"));
+    QCOMPARE(tab.ui->tb_lineEdit_real_kong_area->text(), cleared ? QString() : area);
 }
 
 void TabWindowTest::help_labels_open_the_tray_section_data()
