@@ -60,7 +60,8 @@ class Plotter {
 public:
     // Renders model space with the active layout's settings to a PDF (an ISO A-size sheet, landscape
     // or portrait as the drawing fits best) synchronously; true only when the file was written.
-    bool PlotToFile(const QString& path);
+    // Otherwise `why`, when given, receives the cause (in the user's words where it is a save).
+    bool PlotToFile(const QString& path, QString* why = nullptr);
 private:
     friend class Document;
     explicit Plotter(std::shared_ptr<detail::DocState> doc) : doc_(std::move(doc)) {}
