@@ -9,6 +9,8 @@
 // in a child of the test binary with RLIMIT_FSIZE set and SIGXFSZ ignored, so a write falls short
 // for anyone. A row that this machine cannot build is skipped with its reason.
 
+#include "core/logging.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
@@ -106,6 +108,47 @@ inline int child_main()
     fwrite(out.constData(), 1, size_t(out.size()), stdout);   // a pipe: no file-size limit
     fflush(stdout);
     return 0;
+}
+
+// What a road writes to the log `logger` while this lives. In the child of the file-size row no
+// file could take it, so it goes to standard error there, which Place::run adds to the answer.
+class LogCapture {
+public:
+    explicit LogCapture(const QString& logger) : logger_(core::get_logger(logger))
+    {
+        if (is_child())
+            logger_.add_stderr_output();
+        else
+            logger_.add_file_output(dir_.filePath(QStringLiteral("road.log")));
+    }
+    ~LogCapture() { logger_.remove_outputs(); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    // The board's text and the log's, as a road answers them (see said()).
+    QString answer(const QString& board) const
+    {
+        QFile f(dir_.filePath(QStringLiteral("road.log")));
+        return board + kLogMark + (f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString());
+    }
+
+    static inline const QString kLogMark = QStringLiteral("\n[log]\n");
+
+private:
+    core::Logger& logger_;
+    QTemporaryDir dir_;
+};
+
+// The board's part and the log's part of a road's answer.
+struct Said {
+    QString board, log;
+};
+inline Said said(const QString& answer)
+{
+    const qsizetype at = answer.indexOf(LogCapture::kLogMark);
+    if (at < 0)
+        return {answer, QString()};
+    return {answer.left(at), answer.mid(at + LogCapture::kLogMark.size())};
 }
 
 class Place {
@@ -228,7 +271,7 @@ public:
             return QStringLiteral("child failed (%1): %2")
                 .arg(child.exitCode())
                 .arg(QString::fromUtf8(child.readAllStandardError()));
-        return QString::fromUtf8(child.readAllStandardOutput());
+        return QString::fromUtf8(child.readAllStandardOutput()) + QString::fromUtf8(child.readAllStandardError());
     }
 
 private:
