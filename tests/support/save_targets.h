@@ -271,7 +271,11 @@ public:
             return QStringLiteral("child failed (%1): %2")
                 .arg(child.exitCode())
                 .arg(QString::fromUtf8(child.readAllStandardError()));
-        return QString::fromUtf8(child.readAllStandardOutput()) + QString::fromUtf8(child.readAllStandardError());
+        // The child's log went to its standard error (LogCapture).
+        QString answer = QString::fromUtf8(child.readAllStandardOutput());
+        if (answer.contains(LogCapture::kLogMark))
+            answer += QString::fromUtf8(child.readAllStandardError());
+        return answer;
     }
 
 private:
