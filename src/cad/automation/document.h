@@ -84,7 +84,8 @@ public:
     void SendCommand(const QString& command);
     // Recomputes extents; kept for the roads' call order.
     void Regen(bool all_viewports);
-    // Writes DXF through a temporary file (QSaveFile); the folder must exist.
+    // Writes DXF through the save road (core/save_file.h): the whole file or the old one; the
+    // folder must exist. A failure is a cad::Error of kind Save naming the cause.
     void SaveAs(const QString& path);
     // Closes without saving.
     void Close();
