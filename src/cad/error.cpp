@@ -17,6 +17,8 @@ QString user_cause(const std::exception& e)
         return QStringLiteral("图纸模板中没有标注样式“%1”").arg(error->subject()) + edited;
     case ErrorKind::NotFinite:
         return QStringLiteral("图形中有坐标不是有限的数值（请检查输入的尺寸是否过大或无效）");
+    case ErrorKind::Save:
+        return QString::fromUtf8(error->what());
     case ErrorKind::Other:
         break;
     }

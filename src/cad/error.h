@@ -8,8 +8,9 @@
 namespace cad {
 
 // What went wrong, where the user can act on it: a name that an edited template lacks, or a
-// coordinate that is not a finite number. Everything else is `Other`.
-enum class ErrorKind { Other, MissingLayer, MissingBlock, MissingDimStyle, NotFinite };
+// coordinate that is not a finite number, a file that could not be saved (the text is the cause,
+// the subject the path). Everything else is `Other`.
+enum class ErrorKind { Other, MissingLayer, MissingBlock, MissingDimStyle, NotFinite, Save };
 
 // Every failure of the drawing engine: a clear message naming the thing at fault.
 class Error : public std::runtime_error {

@@ -147,8 +147,10 @@ bool CADThread::draw_conditiondiagram(
         try {
             doc.SaveAs(target);
         } catch (const std::exception& e) {
-            log_engine_words(QString::fromUtf8(e.what()));
-            throw DrawingFailure(core::save_write_failure(target));
+            const QString said = cad::user_cause(e);
+            if (said.isEmpty())
+                throw;
+            throw DrawingFailure(said);
         }
         doc.Close();
         close_all(*acad, true);

@@ -1,10 +1,9 @@
 #include "core/docx.h"
 
 #include "core/logging.h"
-#include "core/save_path.h"
+#include "core/save_file.h"
 
 #include <QBuffer>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 
 #include <quazip.h>
@@ -210,22 +209,12 @@ QString save_report(const QString& text, const QString& path,
 
 void Document::save(const QString& path) const
 {
-    if (const QString problem = save_path_problem(path); !problem.isEmpty())
-        throw Error(problem.toStdString());
     const QByteArray bytes = package();
-    QSaveFile file(path);
-    auto failure = [&path](const QString& why) {
-        return Error(QStringLiteral("%1（%2）").arg(save_write_failure(path), why).toStdString());
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        throw failure(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        throw failure(why);
+    try {
+        save_file(path, bytes);
+    } catch (const SaveError& e) {
+        throw Error(e.what());
     }
-    if (!file.commit())
-        throw failure(file.errorString());
 }
 
 } // namespace core::docx

@@ -43,7 +43,8 @@ public:
     QByteArray document_xml() const;
     // The whole package as it is written to disk.
     QByteArray package() const;
-    // Writes the package to `path` atomically; throws Error.
+    // Writes the package to `path` through the save road (save_file.h): the whole file or the
+    // old one. Throws Error, whose text is the cause.
     void save(const QString& path) const;
 
     std::deque<Paragraph> paragraphs;

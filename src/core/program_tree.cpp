@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTranslator>
 #include <cerrno>
@@ -20,6 +19,7 @@
 #include <stdexcept>
 
 #include "core/logging.h"
+#include "core/save_file.h"
 
 namespace core {
 
@@ -182,10 +182,12 @@ void prepare_user_tree(const QString& installed_dir, const QString& user_dir)
         if (!is_users_own(stamp[i]) && !stamp[i].contains(QLatin1String("..")) && !files.contains(stamp[i]))
             QFile::remove(user_dir + QLatin1Char('/') + stamp[i]);
 
-    QSaveFile out(stamp_path);
     const QByteArray text = (QStringList{print} + files).join(QLatin1Char('\n')).toUtf8() + '\n';
-    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
-        fail(QStringLiteral("无法写入 ") + stamp_path + QStringLiteral(": ") + out.errorString());
+    try {
+        save_file(stamp_path, text);
+    } catch (const SaveError& e) {
+        fail(QStringLiteral("无法写入 ") + stamp_path + QStringLiteral(": ") + e.cause());
+    }
 }
 
 bool enter_program_tree(const QString& installed_dir)

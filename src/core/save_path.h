@@ -10,7 +10,7 @@ namespace core {
 // it knows (root, read-only file systems).
 QString save_path_problem(const QString& path);
 
-// The cause of a write at `path` that failed all the same.
-QString save_write_failure(const QString& path);
+// The cause of a save at `path` that the system refused with `error_number` (errno).
+QString save_failure(int error_number, const QString& path);
 
 } // namespace core

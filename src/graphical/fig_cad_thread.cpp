@@ -151,8 +151,16 @@ bool FigCADThread::fig_draw(const FigDrawingValues& fig_solution, const QString&
             cause = problem;
             throw SaveRefused();
         }
-        cause = core::save_write_failure(target);
-        doc.SaveAs(target);
+        try {
+            doc.SaveAs(target);
+        } catch (const std::exception& e) {
+            cause = cad::user_cause(e);
+            if (cause.isEmpty()) {
+                cause = QStringLiteral("图形文件无法保存（原因见日志）");
+                throw;
+            }
+            throw SaveRefused();   // the cause is the whole story
+        }
 
         if (if_print) {
             emit pdf_start();
@@ -179,10 +187,11 @@ bool FigCADThread::fig_draw(const FigDrawingValues& fig_solution, const QString&
                 // The engine plots synchronously, so the moment that tells a new PDF from an old
                 // one is taken before the plot, in whole seconds (file times can lag the clock).
                 const qint64 start_time = QDateTime::currentSecsSinceEpoch();
-                if (!doc.Plot().PlotToFile(pdf_abs_path)) {
-                    logger().error(QStringLiteral("PDF导出失败: 打印命令返回False: ") + pdf_abs_path);
-                    const QString problem = core::save_path_problem(pdf_abs_path);
-                    pdf_problem = problem.isEmpty() ? core::save_write_failure(pdf_abs_path) : problem;
+                QString why;
+                if (!doc.Plot().PlotToFile(pdf_abs_path, &why)) {
+                    logger().error(QStringLiteral("PDF导出失败: 打印命令返回False: ") + pdf_abs_path +
+                                   QStringLiteral(": ") + why);
+                    pdf_problem = why.isEmpty() ? QStringLiteral("PDF输出出错（原因见日志）") : why;
                 } else {
                     const int max_wait_time = 60;
                     const int wait_interval = 5;

@@ -2,7 +2,6 @@
 // The plate-distribution document: one paragraph, one run in 宋体, opened after saving.
 
 #include <QString>
-#include <functional>
 
 namespace graphical {
 
@@ -10,10 +9,5 @@ namespace graphical {
 // "塔板分布成功保存" (with "，但无法打开：" and the reason when nothing showed it), or
 // "保存docx文件时出错: " and the reason. Never throws.
 QString write_distribution_docx(const QString& distribution, const QString& file_path);
-
-// Hands a saved file to the desktop's default application; throws std::runtime_error when none
-// takes it. Replaceable, so tests open nothing.
-using FigFileOpener = std::function<void(const QString& path)>;
-FigFileOpener& fig_file_opener();
 
 } // namespace graphical

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QSpacerItem>
 #include <QStringDecoder>
 #include <QTextEdit>
@@ -14,6 +13,7 @@
 #include <stdexcept>
 
 #include "core/logging.h"
+#include "core/save_file.h"
 #include "shell/startup.h"
 
 namespace shell {
@@ -173,9 +173,11 @@ void FirstRunWizard::accept_agreements()
 void FirstRunWizard::save_agreement_status()
 {
     // The folder is not created: without it the acceptance is not kept, and the next start asks again.
-    QSaveFile f(kAgreementMarker);
-    if (!f.open(QIODevice::WriteOnly) || f.write("accepted") != 8 || !f.commit())
-        logger().error(QStringLiteral("无法保存同意状态: ") + f.errorString());
+    try {
+        core::save_file(kAgreementMarker, QByteArrayLiteral("accepted"));
+    } catch (const std::exception& e) {
+        logger().error(QStringLiteral("无法保存同意状态: ") + QString::fromUtf8(e.what()));
+    }
 }
 
 } // namespace shell

@@ -7,15 +7,14 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
 #include <cmath>
 #include <stdexcept>
 
+#include "core/desktop.h"
 #include "core/logging.h"
 #include "core/numbers.h"
+#include "core/save_file.h"
 #include "stages/column_model.h"
-#include "core/save_path.h"
-#include "stages/file_opener.h"
 
 namespace stages {
 
@@ -292,21 +291,11 @@ StaircaseFigure draw_staircase(const StaircaseSeries& series)
 
 void save_png(const QImage& image, const QString& path)
 {
-    if (const QString problem = core::save_path_problem(path); !problem.isEmpty())
-        throw std::runtime_error(problem.toStdString());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(
-            QStringLiteral("%1（%2）").arg(core::save_write_failure(path), file.errorString()).toStdString());
-    QImageWriter writer(&file, "png");
-    if (!writer.write(image)) {
-        const QString why = writer.errorString();
-        file.cancelWriting();
-        throw std::runtime_error(QStringLiteral("%1（%2）").arg(core::save_write_failure(path), why).toStdString());
-    }
-    if (!file.commit())
-        throw std::runtime_error(
-            QStringLiteral("%1（%2）").arg(core::save_write_failure(path), file.errorString()).toStdString());
+    core::save_file(path, [&image](QIODevice& out) {
+        QImageWriter writer(&out, "png");
+        if (!writer.write(image))
+            throw std::runtime_error(writer.errorString().toStdString());
+    });
 }
 
 QString CalSolution::plot_curve(const QString& file_path) const
@@ -319,7 +308,7 @@ QString CalSolution::plot_curve(const QString& file_path) const
         QImageReader reader(path, "png");
         if (reader.read().isNull())
             throw std::runtime_error(reader.errorString().toStdString());
-        open_with_default_app(path);
+        core::hand_to_desktop(path);
         return QStringLiteral("打开成功");
     } catch (const std::exception& e) {
         const QString said = QStringLiteral("打开图片时出错: ") + QString::fromStdString(e.what());

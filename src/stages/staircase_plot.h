@@ -49,8 +49,8 @@ struct StaircaseFigure {
 QPointF figure_pixel(double x, double y);
 StaircaseFigure draw_staircase(const StaircaseSeries& series);
 
-// Writes `image` as PNG, whatever the suffix, replacing the file whole; throws
-// std::runtime_error.
+// Writes `image` as PNG, whatever the suffix, through the save road: the whole file or the old
+// one. Throws core::SaveError with the cause.
 void save_png(const QImage& image, const QString& path);
 
 } // namespace stages

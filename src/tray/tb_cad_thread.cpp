@@ -149,12 +149,7 @@ std::pair<bool, int> tbCADThread::draw_taban()
             throw Refusal(problem.toStdString());
         if (expected_holes_ > 0)
             emit saving_signal();
-        try {
-            doc.SaveAs(out);
-        } catch (const std::exception& e) {
-            core::get_logger(QStringLiteral("module_tb")).error(QString::fromUtf8(e.what()));
-            throw Refusal(core::save_write_failure(out).toStdString());
-        }
+        doc.SaveAs(out);
         doc.Close();
         close_all(*acad, true);
         acad->Quit();

@@ -7,6 +7,7 @@
 #include "cad/render/render.h"
 #include "cad/viewer/open_result_thread.h"
 #include "cad/viewer/viewer.h"
+#include "support/stub_desktop.h"
 #include "support/viewer_probe.h"
 
 #include <QAction>
@@ -395,7 +396,7 @@ void TestViewer::pdf_export_failure_names_the_file()
         return target;
     };
     w->export_pdf();
-    QCOMPARE(w->statusText(), "导出PDF失败：无法写入文件 " + QDir::toNativeSeparators(target));
+    QCOMPARE(w->statusText(), "导出PDF失败：保存位置的文件夹不存在：" + dir_.filePath(QStringLiteral("no such folder")));
     QVERIFY(w->isVisible());
 }
 
@@ -413,15 +414,16 @@ void TestViewer::other_program_reports_on_the_status_line()
     QFETCH(QString, status);
     const QString path = dir_.filePath(QStringLiteral("other.dxf"));
     ViewerWindow* w = cad::viewer::show(path, make_drawing(path, frame_and_crosses));
-    QStringList handed;
-    cad::viewer::services().open_with_desktop = [&](const QString& file) {
-        handed << file;
-        return program;
-    };
+    stub_desktop::StubDesktop desktop;
+    if (program)
+        desktop.add_program(stub_desktop::StubDesktop::type_of(path));
     w->action("action_open_other")->trigger();
-    QCOMPARE(handed, QStringList{path});
     QCOMPARE(w->statusText(), status + QDir::toNativeSeparators(path));
     QVERIFY(w->isVisible());
+    if (program)
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.opened(), QStringList{path}, 20000);
+    else
+        QCOMPARE(desktop.opened(), QStringList());
 }
 
 void TestViewer::worker_show_fails_when_the_gui_thread_does_not_take_it_data()

@@ -423,7 +423,7 @@ void TabRoadsTest::failed_drawing_is_reported_and_unlocks_data()
     QTest::newRow("missing folder") << "<tmp>/missing/column.dxf" << "保存位置的文件夹不存在：<tmp>/missing";
     QTest::newRow("over a folder") << "<tmp>/column.dxf" << "保存路径是一个文件夹，不是文件：<tmp>/column.dxf";
     QTest::newRow("a place no file can be written")
-        << "/proc/column.dxf" << "无法在保存位置写入文件（只读位置或没有写入权限）：/proc/column.dxf";
+        << "/proc/column.dxf" << "保存位置不能新建文件：/proc/column.dxf";
 }
 
 void TabRoadsTest::failed_drawing_is_reported_and_unlocks()

@@ -555,7 +555,7 @@ void TestFigDrawing::unwritable_destination_data()
         << work_.filePath("taken.dxf") << QStringLiteral("保存路径是一个文件夹，不是文件：") + work_.filePath("taken.dxf");
     // Not even root may create files here.
     QTest::newRow("folder refuses files")
-        << QStringLiteral("/proc/out.dxf") << QStringLiteral("无法在保存位置写入文件（只读位置或没有写入权限）：/proc/out.dxf");
+        << QStringLiteral("/proc/out.dxf") << QStringLiteral("保存位置不能新建文件：/proc/out.dxf");
 }
 
 void TestFigDrawing::unwritable_destination()

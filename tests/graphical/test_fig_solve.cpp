@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 
+#include "core/desktop.h"
 #include "core/numbers.h"
 #include "graphical/fig_stepping.h"
 #include "graphical/fig_window.h"
@@ -304,7 +305,7 @@ void FigSolveTest::save_document()
 {
     QTemporaryDir dir;
     QStringList opened;
-    graphical::fig_file_opener() = [&](const QString& path) { opened << path; };
+    core::desktop_opener() = [&](const QString& path) { opened << path; };
     Road r;
     r.tab.calsloution = solution({{0.95, 0.9}, {0.5, 0.6}}, 0);
     r.tab.on_figcad_success();
@@ -402,7 +403,7 @@ void FigSolveTest::real_road()
     // The drawing thread opens its template below the working directory.
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(with_template ? QStringLiteral(TESMORAK_RUN_DIR) : dir.path()));
-    graphical::fig_file_opener() = [](const QString&) {};
+    core::desktop_opener() = [](const QString&) {};
     Road r;
     r.tab.drawing_starter = nullptr;
     auto solve = [&](bool pinched, const QString& to) {

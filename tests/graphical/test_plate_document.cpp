@@ -1,6 +1,7 @@
 // The plate-distribution document, read back with python3-docx: one paragraph, one run in 宋体
 // holding the whole text with a line break per line feed; failures come back as the result text.
 
+#include "core/desktop.h"
 #include "graphical/fig_stepping.h"
 #include "graphical/plate_document.h"
 
@@ -64,12 +65,12 @@ private:
 void TestPlateDocument::init()
 {
     opened_.clear();
-    graphical::fig_file_opener() = [this](const QString& path) { opened_ << path; };
+    core::desktop_opener() = [this](const QString& path) { opened_ << path; };
 }
 
 void TestPlateDocument::cleanup()
 {
-    graphical::fig_file_opener() = [](const QString&) {};
+    core::desktop_opener() = [](const QString&) {};
 }
 
 void TestPlateDocument::one_paragraph_one_run_in_songti()
@@ -139,7 +140,7 @@ void TestPlateDocument::opening_after_saving()
 {
     QFETCH(QString, refusal);
     QFETCH(QString, result);
-    graphical::fig_file_opener() = [&](const QString& path) {
+    core::desktop_opener() = [&](const QString& path) {
         opened_ << path;
         if (!refusal.isEmpty())
             throw std::runtime_error(refusal.toStdString());

@@ -8,7 +8,7 @@
 #include "core/fonts.h"
 #include "stages/caltn_window.h"
 #include "core/logging.h"
-#include "stages/file_opener.h"
+#include "core/desktop.h"
 #include "support_stages.h"
 
 namespace {
@@ -108,7 +108,7 @@ void TabTest::initTestCase()
     QDir::setCurrent(QStringLiteral(TESMORAK_RUN_DIR));
     core::load_fonts(QStringLiteral("r"));
     QDir::setCurrent(here);
-    stages::file_opener() = [](const QString& path) {
+    core::desktop_opener() = [](const QString& path) {
         if (!open_error.isEmpty())
             throw std::runtime_error(open_error.toStdString());
         opened << path;
@@ -448,7 +448,7 @@ void TabTest::plot_write_failure_data()
     QTest::newRow("missing folder") << "<tmp>/missing/阶梯图.png" << "保存位置的文件夹不存在：<tmp>/missing";
     QTest::newRow("over a folder") << "<tmp>/taken.png" << "保存路径是一个文件夹，不是文件：<tmp>/taken.png";
     QTest::newRow("a place no file can be written")
-        << "/proc/阶梯图.png" << "无法在保存位置写入文件（只读位置或没有写入权限）：/proc/阶梯图.png（";
+        << "/proc/阶梯图.png" << "保存位置不能新建文件：/proc/阶梯图.png";
 }
 
 void TabTest::plot_write_failure()
@@ -539,7 +539,7 @@ void TabTest::docx_failures_data()
                                    << "保存docx文件时出错: 保存路径是一个文件夹，不是文件：<tmp>/taken.docx" << false;
     QTest::newRow("a place no file can be written")
         << "/proc/a.docx" << ""
-        << "保存docx文件时出错: 无法在保存位置写入文件（只读位置或没有写入权限）：/proc/a.docx（" << false;
+        << "保存docx文件时出错: 保存位置不能新建文件：/proc/a.docx" << false;
     // Written, but nothing could show it: the board must not call the save a failure.
     QTest::newRow("no application") << "a.docx" << "no application for .docx"
                                     << "计算过程成功保存，但无法打开：no application for .docx" << true;

@@ -338,7 +338,7 @@ void TabRoadsTest::failed_drawing_keeps_the_last_count_data()
     QTest::newRow("folder is a file") << "plain/tray.dxf" << "保存图形文件失败：保存位置不是文件夹：%1/plain";
     QTest::newRow("over a directory") << "folder.dxf" << "保存图形文件失败：保存路径是一个文件夹，不是文件：%1/folder.dxf";
     QTest::newRow("a place no file can be written")
-        << "/proc/tray.dxf" << "保存图形文件失败：无法在保存位置写入文件（只读位置或没有写入权限）：/proc/tray.dxf";
+        << "/proc/tray.dxf" << "保存图形文件失败：保存位置不能新建文件：/proc/tray.dxf";
 }
 
 void TabRoadsTest::failed_drawing_keeps_the_last_count()

@@ -237,10 +237,17 @@ void Layout::setPlotType(int type)
 bool Layout::CenterPlot() const { return open_state(doc_).dwg.plot.center; }
 void Layout::setCenterPlot(bool on) { open_state(doc_).dwg.plot.center = on; }
 
-bool Plotter::PlotToFile(const QString& path)
+bool Plotter::PlotToFile(const QString& path, QString* why)
 {
     const Drawing& dwg = open_state(doc_).dwg;
-    return render::plot_pdf(dwg, QFileInfo(path).absoluteFilePath());
+    try {
+        render::plot_pdf(dwg, QFileInfo(path).absoluteFilePath());
+        return true;
+    } catch (const Error& e) {
+        if (why)
+            *why = QString::fromUtf8(e.what());
+        return false;
+    }
 }
 
 // ---- Document -------------------------------------------------------------------------------

@@ -60,7 +60,8 @@ class Plotter {
 public:
     // Renders model space with the active layout's settings to a PDF (an ISO A-size sheet, landscape
     // or portrait as the drawing fits best) synchronously; true only when the file was written.
-    bool PlotToFile(const QString& path);
+    // Otherwise `why`, when given, receives the cause (in the user's words where it is a save).
+    bool PlotToFile(const QString& path, QString* why = nullptr);
 private:
     friend class Document;
     explicit Plotter(std::shared_ptr<detail::DocState> doc) : doc_(std::move(doc)) {}
@@ -83,7 +84,8 @@ public:
     void SendCommand(const QString& command);
     // Recomputes extents; kept for the roads' call order.
     void Regen(bool all_viewports);
-    // Writes DXF through a temporary file (QSaveFile); the folder must exist.
+    // Writes DXF through the save road (core/save_file.h): the whole file or the old one; the
+    // folder must exist. A failure is a cad::Error of kind Save naming the cause.
     void SaveAs(const QString& path);
     // Closes without saving.
     void Close();

@@ -13,7 +13,8 @@ namespace cad::dxf {
 // Writes the whole drawing as DXF R2010 (AC1024). Throws cad::Error when the device fails.
 void write_dxf(const model::Drawing& dwg, QIODevice& out);
 
-// Writes through a temporary file that replaces `path` only when complete; the folder must exist.
+// Writes through the save road (core/save_file.h): the whole file replaces `path`, or the old one
+// stays. A failure is a cad::Error of kind Save whose text is the cause in the user's words.
 void save_dxf(const model::Drawing& dwg, const QString& path);
 
 // Loads what the model holds and skips the rest; an unreadable file is a cad::Error naming

@@ -3,10 +3,10 @@
 #include "cad/dxf/groupcodes.h"
 #include "cad/error.h"
 #include "cad/model/geometry.h"
+#include "core/save_file.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cmath>
 
 namespace cad::dxf {
@@ -825,20 +825,11 @@ void write_dxf(const Drawing& dwg, QIODevice& out)
 
 void save_dxf(const Drawing& dwg, const QString& path)
 {
-    QFileInfo info(path);
-    if (!info.absoluteDir().exists())
-        throw Error(QStringLiteral("cannot save \"%1\": the folder does not exist").arg(path).toStdString());
-    QSaveFile file(info.absoluteFilePath());
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("cannot save \"%1\": %2").arg(path, file.errorString()).toStdString());
     try {
-        write_dxf(dwg, file);
-    } catch (...) {
-        file.cancelWriting();
-        throw;
+        core::save_file(path, [&dwg](QIODevice& out) { write_dxf(dwg, out); });
+    } catch (const core::SaveError& e) {
+        throw Error(ErrorKind::Save, path, e.what());
     }
-    if (!file.commit())
-        throw Error(QStringLiteral("cannot save \"%1\": %2").arg(path, file.errorString()).toStdString());
 }
 
 } // namespace cad::dxf

@@ -1,8 +1,10 @@
 #include "cad/render/render.h"
 
+#include "cad/error.h"
 #include "cad/model/geometry.h"
 #include "cad/render/pdf_text.h"
 #include "core/fonts.h"
+#include "core/save_file.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -12,7 +14,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <cmath>
 #include <mutex>
 
@@ -256,7 +257,7 @@ void draw(const Drawing& dwg, QPainter& painter, const QRectF& target, const Ext
     painter.restore();
 }
 
-bool plot_pdf(const Drawing& dwg, const QString& path)
+void plot_pdf(const Drawing& dwg, const QString& path)
 {
     const PlotSettings& ps = dwg.plot;
     Options o;
@@ -288,8 +289,6 @@ bool plot_pdf(const Drawing& dwg, const QString& path)
             break;
         }
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
     QBuffer buffer;   // the text map is mended before the file is written
     buffer.open(QIODevice::WriteOnly);
     {
@@ -301,10 +300,8 @@ bool plot_pdf(const Drawing& dwg, const QString& path)
         pdf.setCreator(QStringLiteral("Tesmorak"));
         o.px_per_mm = 600 / 25.4;
         QPainter painter;
-        if (!painter.begin(&pdf)) {
-            file.cancelWriting();
-            return false;
-        }
+        if (!painter.begin(&pdf))
+            throw Error("the PDF of " + path.toStdString() + " could not be painted");
         QRectF full(0, 0, pdf.width(), pdf.height());
         double margin = 5 * o.px_per_mm;
         QRectF target = full.adjusted(margin, margin, -margin, -margin);
@@ -316,11 +313,11 @@ bool plot_pdf(const Drawing& dwg, const QString& path)
         draw(dwg, painter, target, window, o);
         painter.end();
     }
-    if (file.write(prefer_ideographs(buffer.data())) < 0) {
-        file.cancelWriting();
-        return false;
+    try {
+        core::save_file(path, prefer_ideographs(buffer.data()));
+    } catch (const core::SaveError& e) {
+        throw Error(ErrorKind::Save, path, e.what());
     }
-    return file.commit();
 }
 
 QImage picture(const Drawing& dwg, int width, const Options& options)

@@ -25,8 +25,9 @@ void draw(const model::Drawing& dwg, QPainter& painter, const QRectF& target, co
 
 // The plot: the active layout's settings decide the window (extents or limits), the rotation and
 // the monochrome style; the sheet is the ISO A size that fits the drawing's proportions and size.
-// True only when the file was written.
-bool plot_pdf(const model::Drawing& dwg, const QString& path);
+// Written through the save road: a failure is a cad::Error (of kind Save when the file could not
+// be written, its text the cause), and the old file stays.
+void plot_pdf(const model::Drawing& dwg, const QString& path);
 
 // A picture of the drawing's extents, `width` pixels wide, on white.
 QImage picture(const model::Drawing& dwg, int width, const Options& options = {});

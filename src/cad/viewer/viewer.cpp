@@ -3,25 +3,21 @@
 #include "cad/error.h"
 #include "cad/model/geometry.h"
 #include "cad/render/render.h"
+#include "core/desktop.h"
 #include "core/logging.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QMimeDatabase>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QProcess>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QThread>
 #include <QToolBar>
-#include <QUrl>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -331,18 +327,22 @@ void ViewerWindow::export_pdf()
     if (target.isEmpty()) return;
     if (QFileInfo(target).suffix().isEmpty()) target += QStringLiteral(".pdf");
     const QString shown = QDir::toNativeSeparators(target);
-    bool written = false;
+    QString text;
     try {
-        written = view_->drawing() && render::plot_pdf(*view_->drawing(), QFileInfo(target).absoluteFilePath());
-    } catch (const std::exception& e) {
-        core::root_logger().error(QStringLiteral("导出PDF失败: ") + shown + QStringLiteral(": ") +
-                                  QString::fromUtf8(e.what()));
-    }
-    if (written) {
+        if (!view_->drawing()) throw Error("no drawing to plot");
+        render::plot_pdf(*view_->drawing(), QFileInfo(target).absoluteFilePath());
         say(QStringLiteral("已导出PDF：") + shown);
         return;
+    } catch (const std::exception& e) {
+        const QString cause = user_cause(e);
+        if (cause.isEmpty()) {
+            core::root_logger().error(QStringLiteral("导出PDF失败: ") + shown + QStringLiteral(": ") +
+                                      QString::fromUtf8(e.what()));
+            text = QStringLiteral("导出PDF失败：无法写入文件 ") + shown;
+        } else {
+            text = QStringLiteral("导出PDF失败：") + cause;
+        }
     }
-    const QString text = QStringLiteral("导出PDF失败：无法写入文件 ") + shown;
     core::root_logger().error(text);
     say(text);
 }
@@ -356,18 +356,14 @@ void ViewerWindow::open_with_other_program()
         say(text);
         return;
     }
-    bool taken = false;
+    QString text;
     try {
-        taken = services().open_with_desktop(path_);
-    } catch (const std::exception& e) {
-        core::root_logger().error(QStringLiteral("用其他程序打开失败: ") + shown + QStringLiteral(": ") +
-                                  QString::fromUtf8(e.what()));
-    }
-    if (taken) {
+        core::hand_to_desktop(path_);
         say(QStringLiteral("已交给其他程序打开：") + shown);
         return;
+    } catch (const std::exception& e) {
+        text = QString::fromUtf8(e.what()) + QStringLiteral("，无法打开 ") + shown;
     }
-    const QString text = QStringLiteral("未安装可打开 .dxf 文件的程序，无法打开 ") + shown;
     core::root_logger().warning(text);
     say(text);
 }
@@ -514,21 +510,6 @@ void show_from_any_thread(const QString& path, std::shared_ptr<const model::Draw
 
 // ---- Services ---------------------------------------------------------------------------------
 
-bool open_with_desktop(const QString& path)
-{
-    // A launcher that starts is no proof of a program: ask the desktop for the one it would use.
-    const QString mime = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name();
-    const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-    if (!query.isEmpty()) {
-        QProcess p;
-        p.start(query, {QStringLiteral("query"), QStringLiteral("default"), mime});
-        if (p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit &&
-            p.readAllStandardOutput().trimmed().isEmpty())
-            return false;
-    }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
-
 namespace {
 
 void install_real(Services& s)
@@ -536,7 +517,6 @@ void install_real(Services& s)
     s.choose_pdf_path = [](QWidget* parent, const QString& title, const QString& proposed, const QString& filter) {
         return QFileDialog::getSaveFileName(parent, title, proposed, filter);
     };
-    s.open_with_desktop = open_with_desktop;
     s.show_wait = std::chrono::seconds(30);
 }
 

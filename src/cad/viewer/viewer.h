@@ -135,19 +135,15 @@ void show_from_any_thread(const QString& path, std::shared_ptr<const model::Draw
 QList<ViewerWindow*> windows();
 
 // What a test replaces: the save dialog of the PDF export (the path, or empty when cancelled) and
-// the hand-over to the desktop's program for DXF (false when there is none), and how long a
-// worker waits for the GUI thread to show its drawing.
+// how long a worker waits for the GUI thread to show its drawing. The hand-over to the desktop's
+// program is core::hand_to_desktop, as on every tab.
 struct Services {
     std::function<QString(QWidget* parent, const QString& title, const QString& proposed,
                           const QString& filter)>
         choose_pdf_path;
-    std::function<bool(const QString& path)> open_with_desktop;
     std::chrono::milliseconds show_wait{30000};
 };
 Services& services();
 void reset_services();
-
-// The desktop's program for the file's type, when the desktop names one, takes the file.
-bool open_with_desktop(const QString& path);
 
 } // namespace cad::viewer

@@ -1,0 +1,94 @@
+// The graphical tab's "保存数据", clicked on the real tab after a solution report: a document that
+// cannot be saved keeps the old file, says no success and names the system's cause on the board
+// and in the log; a saved document that nothing can show is said to be saved, but not shown.
+
+#include "core/desktop.h"
+#include "graphical/fig_stepping.h"
+#include "graphical/fig_window.h"
+#include "support/save_targets.h"
+#include "support/stub_desktop.h"
+#include "support_figui.h"
+
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QByteArray kOldDocument = QByteArray("PK\x03\x04 plates the user saved before\n").repeated(30);
+
+// One click of "保存数据" on a tab that has reported a solution; the dialog answers `path`.
+QString save_data(const QString& path, bool stand_in_opener)
+{
+    QStringList handed;
+    if (stand_in_opener)
+        core::desktop_opener() = [&handed](const QString& file) { handed << file; };
+    save_targets::LogCapture log(QStringLiteral("moudule_fig"));
+    graphical::FigMainWindow tab;
+    tab.save_path_chooser = [&path](QWidget*, const QString&, const QString&, const QString&) { return path; };
+    graphical::FigPar par{0.95, 0.05, {{0, 0}, {1, 1}}, 0.7, 0.285, 1.3, -0.015};
+    auto solution = std::make_shared<graphical::FigCalSolution>(par);
+    solution->theoretical_steps = {{0.95, 0.9}, {0.5, 0.6}};
+    solution->distill_stages = 0;
+    solution->strip_stages = 1;
+    tab.calsloution = solution;
+    tab.on_figcad_success();
+    tab.ui->fig_plainTextEdit_display->clear();
+    tab.ui->fig_pushButton_savefig_data->click();
+    core::desktop_opener() = core::open_with_desktop;
+    QString board = figui::unstamp(tab.ui->fig_plainTextEdit_display->toPlainText());
+    if (!handed.isEmpty())
+        board += QStringLiteral("\n[handed over] ") + handed.join(QLatin1Char(' '));
+    return log.answer(board);
+}
+
+const save_targets::OfferRoad kDocument(QStringLiteral("plate document"),
+                                        [](const QString& path) { return save_data(path, true); });
+
+} // namespace
+
+class SaveRoadsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void failed_save_keeps_the_old_file_data();
+    void failed_save_keeps_the_old_file();
+    void saved_but_nothing_shows_it();
+};
+
+void SaveRoadsTest::failed_save_keeps_the_old_file_data()
+{
+    save_targets::add_rows({QStringLiteral("plate document")});
+}
+
+void SaveRoadsTest::failed_save_keeps_the_old_file()
+{
+    QFETCH(QString, road);
+    QFETCH(int, target);
+    const save_targets::Place place(save_targets::Target(target), QStringLiteral("塔板组成分布.docx"), kOldDocument);
+    if (!place.skipped().isEmpty())
+        QSKIP(qPrintable(place.skipped()));
+    const save_targets::Said said = save_targets::said(place.run(road));
+    QCOMPARE(said.board, QStringLiteral("\n......ℹ️选择完成......\n\n......ℹ️保存docx文件时出错: ") + place.cause() +
+                             QStringLiteral("......"));
+    QVERIFY2(said.log.contains(place.cause()), qPrintable(said.log));
+    QCOMPARE(place.changes(), QString());
+}
+
+void SaveRoadsTest::saved_but_nothing_shows_it()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("塔板组成分布.docx"));
+    stub_desktop::StubDesktop desktop; // no program for any type
+    desktop.stub_opener();
+    const save_targets::Said said = save_targets::said(save_data(path, false));
+    QCOMPARE(said.board, QStringLiteral("\n......ℹ️选择完成......\n\n......ℹ️塔板分布成功保存，但无法打开："
+                                        "未安装可打开 .docx 文件的程序......"));
+    QVERIFY2(said.log.contains(QStringLiteral("未安装可打开 .docx 文件的程序")), qPrintable(said.log));
+    QVERIFY(QFileInfo(path).isFile());
+    QCOMPARE(desktop.launched(), QStringList());
+}
+
+SAVE_TARGETS_MAIN(SaveRoadsTest)
+#include "test_save_roads.moc"

@@ -1,0 +1,357 @@
+#pragma once
+// Places where a save must fail, built for one test row: a full file system, a file-size limit, a
+// read-only place, a folder in the file's way and a missing folder. An old file stands where one
+// can; the road under test must leave it as it was, leave no temporary file, and name the cause
+// given here.
+//
+// A tmpfs needs root that may mount: a test binary made with SAVE_TARGETS_MAIN enters a mount
+// namespace of its own first, so whatever it mounts goes with it. The file-size row runs the road
+// in a child of the test binary with RLIMIT_FSIZE set and SIGXFSZ ignored, so a write falls short
+// for anyone. A row that this machine cannot build is skipped with its reason.
+
+#include "core/logging.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <functional>
+#include <map>
+#include <vector>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace save_targets {
+
+enum class Target { FullDisk, SizeLimit, ReadOnly, FolderInTheWay, MissingFolder };
+
+// The file-size limit of the child: below anything a road writes.
+inline constexpr rlim_t kSizeLimit = 4;
+
+inline bool& own_mounts()
+{
+    static bool own = false;
+    return own;
+}
+
+// Called first in main, while the process has one thread. A namespace whose mounts would still
+// reach the machine's is not used.
+inline void enter_private_mounts()
+{
+    if (::geteuid() != 0 || qEnvironmentVariableIsSet("TESMORAK_SAVE_ROAD"))
+        return;
+    if (::unshare(CLONE_NEWNS) != 0)
+        return;
+    own_mounts() = ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// Every place, with the name of its row.
+inline const std::vector<std::pair<QString, Target>>& places()
+{
+    static const std::vector<std::pair<QString, Target>> all = {
+        {QStringLiteral("full file system"), Target::FullDisk},
+        {QStringLiteral("file size limit"), Target::SizeLimit},
+        {QStringLiteral("read-only place"), Target::ReadOnly},
+        {QStringLiteral("folder in the way"), Target::FolderInTheWay},
+        {QStringLiteral("missing folder"), Target::MissingFolder}};
+    return all;
+}
+
+// Adds the columns "road" and "target" and one row per road and place.
+inline void add_rows(const QStringList& road_names)
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<int>("target");
+    for (const QString& road : road_names)
+        for (const auto& [name, target] : places())
+            QTest::newRow(qPrintable(road + QStringLiteral(", ") + name)) << road << int(target);
+}
+
+// The roads a test offers, by name, so the child of the file-size row can run them too.
+using Road = std::function<QString(const QString& path)>;
+inline std::map<QString, Road>& roads()
+{
+    static std::map<QString, Road> all;
+    return all;
+}
+struct OfferRoad {
+    OfferRoad(const QString& name, Road road) { roads()[name] = std::move(road); }
+};
+
+inline bool is_child() { return qEnvironmentVariableIsSet("TESMORAK_SAVE_ROAD"); }
+
+inline int child_main()
+{
+    const QString name = qEnvironmentVariable("TESMORAK_SAVE_ROAD");
+    const auto road = roads().find(name);
+    if (road == roads().end()) {
+        fprintf(stderr, "no road named %s\n", qPrintable(name));
+        return 2;
+    }
+    QString said;
+    try {
+        said = road->second(qEnvironmentVariable("TESMORAK_SAVE_PATH"));
+    } catch (const std::exception& e) {
+        said = QStringLiteral("exception: ") + QString::fromUtf8(e.what());
+    }
+    const QByteArray out = said.toUtf8();
+    fwrite(out.constData(), 1, size_t(out.size()), stdout);   // a pipe: no file-size limit
+    fflush(stdout);
+    return 0;
+}
+
+// What a road writes to the log `logger` while this lives. In the child of the file-size row no
+// file could take it, so it goes to standard error there, which Place::run adds to the answer.
+class LogCapture {
+public:
+    explicit LogCapture(const QString& logger) : logger_(core::get_logger(logger))
+    {
+        if (is_child())
+            logger_.add_stderr_output();
+        else
+            logger_.add_file_output(dir_.filePath(QStringLiteral("road.log")));
+    }
+    ~LogCapture() { logger_.remove_outputs(); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    // The board's text and the log's, as a road answers them (see said()).
+    QString answer(const QString& board) const
+    {
+        QFile f(dir_.filePath(QStringLiteral("road.log")));
+        return board + kLogMark + (f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString());
+    }
+
+    static inline const QString kLogMark = QStringLiteral("\n[log]\n");
+
+private:
+    core::Logger& logger_;
+    QTemporaryDir dir_;
+};
+
+// The board's part and the log's part of a road's answer.
+struct Said {
+    QString board, log;
+};
+inline Said said(const QString& answer)
+{
+    const qsizetype at = answer.indexOf(LogCapture::kLogMark);
+    if (at < 0)
+        return {answer, QString()};
+    return {answer.left(at), answer.mid(at + LogCapture::kLogMark.size())};
+}
+
+class Place {
+public:
+    // `name`: the file's name; `old`: the content of the file already there (none when empty).
+    Place(Target target, const QString& name, const QByteArray& old) : target_(target)
+    {
+        const QString base = base_.path();
+        switch (target) {
+        case Target::FullDisk:
+            if (!own_mounts()) {
+                skipped_ = QStringLiteral("a full file system needs root that may mount a tmpfs here");
+                return;
+            }
+            folder_ = mount_tmpfs(base + QStringLiteral("/disk"));
+            if (folder_.isEmpty())
+                return;
+            put(name, old);
+            fill(folder_ + QStringLiteral("/filler"));
+            cause_ = QStringLiteral("保存位置的磁盘已满（没有剩余空间）：");
+            break;
+        case Target::SizeLimit:
+            folder_ = base + QStringLiteral("/limited");
+            QDir().mkpath(folder_);
+            put(name, old);
+            cause_ = QStringLiteral("文件太大，超出了系统允许的大小：");
+            break;
+        case Target::ReadOnly:
+            if (own_mounts()) {
+                folder_ = mount_tmpfs(base + QStringLiteral("/read-only"));
+                if (folder_.isEmpty())
+                    return;
+                put(name, old);
+                if (::mount(nullptr, QFile::encodeName(folder_).constData(), nullptr,
+                            MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+                    skipped_ = QStringLiteral("the tmpfs could not be made read-only");
+                    return;
+                }
+                cause_ = QStringLiteral("保存位置是只读的文件系统：");
+            } else if (::geteuid() != 0) {
+                folder_ = base + QStringLiteral("/locked");
+                QDir().mkpath(folder_);
+                put(name, old);
+                QFile::setPermissions(folder_, QFile::ReadOwner | QFile::ExeOwner);
+                locked_ = true;
+                cause_ = QStringLiteral("没有在保存位置写入文件的权限：");
+            } else {
+                skipped_ = QStringLiteral("root that may not mount: no place here is read-only to it");
+                return;
+            }
+            break;
+        case Target::FolderInTheWay:
+            folder_ = base;
+            QDir(folder_).mkdir(name);
+            cause_ = QStringLiteral("保存路径是一个文件夹，不是文件：");
+            break;
+        case Target::MissingFolder:
+            folder_ = base + QStringLiteral("/missing");
+            cause_ = QStringLiteral("保存位置的文件夹不存在：") + folder_;
+            break;
+        }
+        path_ = folder_ + QLatin1Char('/') + name;
+        if (target != Target::MissingFolder)
+            cause_ += path_;
+        before_ = snapshot();
+    }
+
+    ~Place()
+    {
+        if (locked_)
+            QFile::setPermissions(folder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!mount_.isEmpty() && ::umount2(QFile::encodeName(mount_).constData(), 0) != 0)
+            ::umount2(QFile::encodeName(mount_).constData(), MNT_DETACH);
+    }
+
+    Place(const Place&) = delete;
+    Place& operator=(const Place&) = delete;
+
+    // Why this row cannot be built on this machine, or empty.
+    QString skipped() const { return skipped_; }
+    QString path() const { return path_; }
+    // The cause the user must be told, with the place it names.
+    QString cause() const { return cause_; }
+
+    // What differs from before the road ran (an old file changed, a file left behind), or empty.
+    QString changes() const
+    {
+        const QMap<QString, QByteArray> now = snapshot();
+        QStringList found;
+        for (auto it = now.cbegin(); it != now.cend(); ++it)
+            if (!before_.contains(it.key()))
+                found << QStringLiteral("left behind: ") + it.key();
+            else if (before_.value(it.key()) != it.value())
+                found << QStringLiteral("changed: ") + it.key();
+        for (auto it = before_.cbegin(); it != before_.cend(); ++it)
+            if (!now.contains(it.key()))
+                found << QStringLiteral("gone: ") + it.key();
+        return found.join(QStringLiteral("; "));
+    }
+
+    // Runs the offered road `name` at path(): here, or for the file-size row in a child of this
+    // test binary under the limit. Answers what the road said.
+    QString run(const QString& name) const
+    {
+        if (target_ != Target::SizeLimit)
+            return roads().at(name)(path_);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TESMORAK_SAVE_ROAD"), name);
+        env.insert(QStringLiteral("TESMORAK_SAVE_PATH"), path_);
+        child.setProcessEnvironment(env);
+        child.setChildProcessModifier([] {
+            const rlimit limit{kSizeLimit, kSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, SIG_IGN);
+        });
+        child.start(QCoreApplication::applicationFilePath(), {});
+        if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit ||
+            child.exitCode() != 0)
+            return QStringLiteral("child failed (%1): %2")
+                .arg(child.exitCode())
+                .arg(QString::fromUtf8(child.readAllStandardError()));
+        // The child's log went to its standard error (LogCapture).
+        QString answer = QString::fromUtf8(child.readAllStandardOutput());
+        if (answer.contains(LogCapture::kLogMark))
+            answer += QString::fromUtf8(child.readAllStandardError());
+        return answer;
+    }
+
+private:
+    QString mount_tmpfs(const QString& at)
+    {
+        QDir().mkpath(at);
+        if (::mount("tmpfs", QFile::encodeName(at).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                    "size=64k,mode=0755") != 0) {
+            skipped_ = QStringLiteral("a tmpfs could not be mounted");
+            return {};
+        }
+        mount_ = at;
+        return at;
+    }
+
+    void put(const QString& name, const QByteArray& content)
+    {
+        if (content.isEmpty())
+            return;
+        QFile f(folder_ + QLatin1Char('/') + name);
+        if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size() || !f.flush())
+            skipped_ = QStringLiteral("the old file could not be written");
+    }
+
+    // Every byte the file system will still take, so the next write finds no room.
+    static void fill(const QString& path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return;
+        const QByteArray block(4096, 'f');
+        while (f.write(block) == block.size()) {
+        }
+        for (int i = 0; i < 4096 && f.write("f", 1) == 1; ++i) {
+        }
+    }
+
+    // Every entry below the test's folder, hidden ones too: a file's bytes, or a mark for a folder.
+    QMap<QString, QByteArray> snapshot() const
+    {
+        QMap<QString, QByteArray> seen;
+        const QDir root(base_.path());
+        QDirIterator it(base_.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString entry = it.next();
+            const QFileInfo info(entry);
+            if (info.isDir()) {
+                seen.insert(root.relativeFilePath(entry), QByteArrayLiteral("<folder>"));
+                continue;
+            }
+            QFile f(entry);
+            seen.insert(root.relativeFilePath(entry), f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>"));
+        }
+        return seen;
+    }
+
+    Target target_;
+    QTemporaryDir base_;
+    QString folder_, path_, cause_, skipped_, mount_;
+    bool locked_ = false;
+    QMap<QString, QByteArray> before_;
+};
+
+} // namespace save_targets
+
+// main of a test binary with save targets: its own mounts, and the child of the file-size row.
+#define SAVE_TARGETS_MAIN(TestObject)                                                              \
+    int main(int argc, char* argv[])                                                               \
+    {                                                                                              \
+        save_targets::enter_private_mounts();                                                      \
+        QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                         \
+        QTEST_MAIN_SETUP()                                                                         \
+        if (save_targets::is_child())                                                              \
+            return save_targets::child_main();                                                     \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }
