@@ -27,8 +27,8 @@ struct FigPar {
 
 class FigCalSolution {
 public:
-    // The last guard of the stepping, far above any column a table describes: a pinch is told
-    // from the geometry of line and curve, not from the number of steps.
+    // The last guard of the stepping, far above the plates of any real column; reaching it means
+    // line and curve run too close, not that they meet: a pinch is told from their geometry.
     static constexpr int kMaxSteps = 100000;
 
     // Throws CalculationError when the slopes are equal (no intersection).
