@@ -232,6 +232,23 @@ QString decimal_text(double v)
     return shortest_text(v, true);
 }
 
+QString distinct_text(double v, int places, std::span<const double> apart)
+{
+    if (!std::isfinite(v))
+        return number_text(v);
+    // Past the usual places, at least the first significant digit: 5e-07 never reads as 1e-06.
+    const int first_digit = v == 0 ? places : int(std::ceil(-std::log10(std::abs(v))));
+    for (int p = places;; ++p) {
+        const double r = round_to(v, p);
+        // Every value reads back from its shortest text, so this ends at the latest there.
+        if (r == v)
+            return number_text(v);
+        if ((p == places || p >= first_digit) &&
+            std::none_of(apart.begin(), apart.end(), [&](double o) { return o != v && round_to(o, p) == r; }))
+            return number_text(r);
+    }
+}
+
 QString plate_subscript(long long n)
 {
     QString s;

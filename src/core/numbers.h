@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <optional>
+#include <span>
 #include <stdexcept>
 
 namespace core {
@@ -40,6 +41,12 @@ QString number_text(double v);
 // The same digits in ordinary decimal notation, never with an exponent: "0.000005", "1.0",
 // "10000000000000000.0".
 QString decimal_text(double v);
+
+// `v` rounded to `places` decimals and written by number_text, with as many more places as it
+// takes to tell it apart from each value of `apart` that differs from it, rounded alike (and
+// then at least to its first significant digit): beside 0, 1e-06 reads "1e-06", not "0.0", and
+// 5e-07 beside 1e-07 "5e-07"; 0.5000000000000001 beside 0.4 reads "0.5".
+QString distinct_text(double v, int places, std::span<const double> apart);
 
 // `n` in the subscript digits U+2080 .. U+2089 (and U+208B for a minus): 72 -> "₇₂".
 QString plate_subscript(long long n);

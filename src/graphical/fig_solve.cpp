@@ -138,7 +138,7 @@ void FigMainWindow::report_solution(const QString& head, const QStringList& warn
     if (s.xe < s.xw && !s.theoretical_steps.empty())
         append(core::status_text(
             core::kWarning, QStringLiteral("操作线交点xe=%1低于塔底组成xw=%2：提馏段没有理论板，进料板即再沸器")
-                                .arg(composition_text(s.xe), composition_text(s.xw))));
+                                .arg(message_composition(s.xe, {s.xw}), message_composition(s.xw, {s.xe}))));
     append(QStringLiteral("\n塔板分布如下：\n"));
     const int n = int(s.theoretical_steps.size());
     for (int c = 1; c <= n; ++c) {

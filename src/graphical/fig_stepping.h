@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace graphical {
 
@@ -26,20 +27,18 @@ struct FigPar {
 
 class FigCalSolution {
 public:
-    // The last guard of the stepping: no real column has this many plates. A pinch is found
-    // long before, from the stepping itself (x stops falling or creeps).
-    static constexpr int kMaxSteps = 1000;
-    // A step that lowers x by less than this no longer shows in the report's four places: the
-    // staircase creeps towards a point where its operating line meets the curve.
-    static constexpr double kCreep = 1e-6;
+    // The last guard of the stepping, far above the plates of any real column; reaching it means
+    // line and curve run too close, not that they meet: a pinch is told from their geometry.
+    static constexpr int kMaxSteps = 100000;
 
     // Throws CalculationError when the slopes are equal (no intersection).
     explicit FigCalSolution(const FigPar& fig_par);
 
     // Steps off the plates; returns distill_stages + strip_stages. Throws CalculationError when a
-    // lookup finds no value or divides by zero, when the staircase stalls or creeps (a pinch;
-    // the message names the composition) or after kMaxSteps steps; the counts of the section in
-    // progress then stay 0.
+    // lookup finds no value or divides by zero, when the operating line of a section touches or
+    // crosses the curve on the way to the section's end (a pinch: the message names the line and
+    // the x the steps run into), or after kMaxSteps steps; the counts of the section in progress
+    // then stay 0.
     int fig_cal();
 
     // Writes `distribution` to a .docx at `file_path` and opens it; returns the result line.
@@ -110,5 +109,9 @@ using core::plate_subscript;
 
 // A rounded composition as the report and the board write it: "0.95", "0.1235", "0.0".
 QString composition_text(double x);
+
+// A composition in a message: to the report's four places, and to more where four would make it
+// read as 0, as 1 or as one of the values it is named beside ("1e-06", "0.9999995").
+QString message_composition(double x, std::vector<double> apart = {});
 
 } // namespace graphical

@@ -27,6 +27,14 @@ double round18(double v);
 // that pair has y0 == y1.
 std::optional<double> x_from_equilibrium_curve(const EquilibriumData& equil_data, double current_y);
 
+// The pair (i, i + 1) that x_from_equilibrium_curve reads at `current_y`: the first in list order
+// with y_i <= current_y <= y_i+1, or nothing.
+std::optional<std::size_t> segment_at_y(const EquilibriumData& equil_data, double current_y);
+
+// x on the line through pairs i and i + 1 at `current_y`, by the lookup's own arithmetic (also
+// beyond the pair's ends). Throws CalculationError when y_i == y_i+1.
+double x_on_segment(const EquilibriumData& equil_data, std::size_t i, double current_y);
+
 // The vapour y in equilibrium with `current_x`, the same walk with x and y exchanged.
 std::optional<double> y_from_equilibrium_curve(const EquilibriumData& equil_data, double current_x);
 

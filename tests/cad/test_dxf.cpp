@@ -54,6 +54,8 @@ private slots:
     void unreadableFileNamesTheLine_data();
     void unreadableFileNamesTheLine();
     void templateHoldsWhatTheDrawingNeeds();
+    void unitsStayWithTheDrawing_data();
+    void unitsStayWithTheDrawing();
     void textsKeepEveryCharacter_data();
     void textsKeepEveryCharacter();
     void readingStaysLinear();
@@ -263,6 +265,48 @@ void TestDxf::unreadableFileNamesTheLine()
         const QString msg = QString::fromStdString(e.what());
         QVERIFY2(msg.startsWith(path + ": ") && msg.endsWith(where), qPrintable(msg));
     }
+}
+
+void TestDxf::unitsStayWithTheDrawing_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("units");
+    QTest::newRow("condition diagram: millimetres") << QString(kTemplate) << 4;
+    QTest::newRow("tray layout: millimetres") << QStringLiteral(TESMORAK_RUN_DIR "/korpe/c-tb.dxf") << 4;
+    QTest::newRow("graphical solution: mole fractions, no unit")
+        << QStringLiteral(TESMORAK_RUN_DIR "/korpe/fig.dxf") << 0;
+    // Another program's file that names its own unit (6 metres) keeps it.
+    QTest::newRow("metres from elsewhere") << QStringLiteral("metres") << 6;
+}
+
+// A drawing made from a template declares the template's unit.
+void TestDxf::unitsStayWithTheDrawing()
+{
+    QFETCH(QString, source);
+    QFETCH(int, units);
+    QTemporaryDir dir;
+    if (!source.contains('/')) {
+        const QString path = dir.filePath("other.dxf");
+        PythonRun made = run_python("import sys, ezdxf\ndoc = ezdxf.new('R2010')\n"
+                                    "doc.header['$INSUNITS'] = 6\ndoc.modelspace().add_line((0, 0), (1, 1))\n"
+                                    "doc.saveas(sys.argv[1])\n",
+                                    {path});
+        QVERIFY2(made.exit_code == 0, qPrintable(made.err));
+        source = path;
+    }
+    auto acad = cad::Application::Connect();
+    cad::Document doc = acad.Documents().Open(source);
+    doc.ModelSpace().AddLine({0, 0, 0}, {0.5, 0.5, 0});
+    const QString out = dir.filePath("drawn.dxf");
+    doc.SaveAs(out);
+    acad.Quit();
+    const char* script = R"(
+import sys, json, ezdxf
+print(json.dumps([ezdxf.readfile(p).header.get('$INSUNITS') for p in sys.argv[1:]]))
+)";
+    PythonRun run = run_python(script, {source, out});
+    QVERIFY2(run.exit_code == 0, qPrintable(run.err));
+    QCOMPARE(run.json().array(), (QJsonArray{units, units}));
 }
 
 void TestDxf::templateHoldsWhatTheDrawingNeeds()

@@ -18,6 +18,8 @@ private slots:
     void decimal_text();
     void round_to_data();
     void round_to();
+    void distinct_text_data();
+    void distinct_text();
     void to_int();
     void parse_int_data();
     void parse_int();
@@ -189,6 +191,43 @@ void NumbersTest::round_to()
     const double r = core::round_to(value, places);
     QCOMPARE(r, expected);
     QCOMPARE(std::signbit(r), std::signbit(expected));
+}
+
+using Values = QList<double>;
+
+void NumbersTest::distinct_text_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<Values>("apart");
+    QTest::addColumn<QString>("expected");
+    // Four places are enough where nothing near reads the same.
+    QTest::newRow("noise rounded away") << 0.5000000000000001 << Values{0, 1, 0.4} << "0.5";
+    QTest::newRow("four places") << 0.123456 << Values{0, 1} << "0.1235";
+    QTest::newRow("equal values stay equal") << 0.4 << Values{0.4} << "0.4";
+    QTest::newRow("nothing to tell apart") << 1e-6 << Values{} << "0.0";
+    // More places where four would make two different values read alike.
+    QTest::newRow("small beside 0") << 1e-6 << Values{0, 1} << "1e-06";
+    QTest::newRow("smaller beside 0") << 1.2345e-7 << Values{0, 1} << "1e-07";
+    QTest::newRow("at least one true digit") << 5e-7 << Values{0, 1e-7} << "5e-07";
+    QTest::newRow("near 1 beside 1") << 0.9999995 << Values{0, 1} << "0.9999995";
+    QTest::newRow("just below 1") << 0.99996 << Values{1} << "0.99996";
+    QTest::newRow("noise that decides") << 0.4000000000000001 << Values{0.4} << "0.4000000000000001";
+    QTest::newRow("neighbour") << 0.30004 << Values{0.3} << "0.30004";
+    QTest::newRow("0 beside a small value") << 0.0 << Values{1e-6} << "0.0";
+    QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << Values{0} << "nan";
+}
+
+void NumbersTest::distinct_text()
+{
+    QFETCH(double, value);
+    QFETCH(Values, apart);
+    QFETCH(QString, expected);
+    const QString text = core::distinct_text(value, 4, apart);
+    QCOMPARE(text, expected);
+    // What is told apart is what the reader sees: each neighbour's own text differs.
+    for (double o : apart)
+        if (o != value && std::isfinite(value))
+            QVERIFY2(core::distinct_text(o, 4, Values{value}) != text, qPrintable(text));
 }
 
 void NumbersTest::to_int()

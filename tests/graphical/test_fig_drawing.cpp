@@ -58,7 +58,8 @@ for e in doc.modelspace():
         pts = []
     ents.append([t, e.dxf.layer, e.dxf.color, pts])
 print(json.dumps({"errors": [x.message for x in a.errors], "fixes": [x.message for x in a.fixes],
-                  "version": doc.dxfversion, "entities": ents, "furniture": furniture}))
+                  "version": doc.dxfversion, "entities": ents, "furniture": furniture,
+                  "units": doc.header.get("$INSUNITS")}))
 )";
 
 QJsonObject run_ezdxf(const QString& path)
@@ -265,6 +266,8 @@ void TestFigDrawing::worked_example_is_drawn_and_saved()
     QVERIFY2(ez["errors"].toArray().isEmpty(), QJsonDocument(ez["errors"].toArray()).toJson().constData());
     QVERIFY2(ez["fixes"].toArray().isEmpty(), QJsonDocument(ez["fixes"].toArray()).toJson().constData());
     QVERIFY(ez["version"].toString() >= QStringLiteral("AC1024"));
+    // A drawing unit is a mole fraction: no length unit.
+    QCOMPARE(ez["units"].toInt(-1), 0);
     const QJsonArray ents = ez["entities"].toArray();
     QCOMPARE(ents.size(), 1 + 2 + 14);
 

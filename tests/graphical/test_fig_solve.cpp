@@ -95,6 +95,17 @@ QStringList long_y()
 }
 const QStringList kLongFields{"0.98", "0.01", "0.875", "0.1225", "1.125", "-0.0025"};
 
+// y = a·x/(1 + (a - 1)·x) at x = 0, 0.05 ... 1, to `places` places.
+QStringList volatility_y(double a, int places)
+{
+    QStringList y;
+    for (int i = 0; i <= 20; ++i) {
+        const double x = core::round_to(i * 0.05, 2);
+        y << core::number_text(core::round_to(a * x / (1 + (a - 1) * x), places));
+    }
+    return y;
+}
+
 // Ethanol-water, whose rectifying line crosses the curve near x 0.86: a pinch.
 const QStringList kEthanolX{"0.0", "0.019", "0.0721", "0.0966", "0.1238", "0.1661", "0.2337", "0.2608", "0.3273",
                             "0.3965", "0.5079", "0.5198", "0.5732", "0.6763", "0.7472", "0.8943", "1.0"};
@@ -123,6 +134,8 @@ private slots:
     void real_road_data();
     void real_road();
     void intersection_below_xw_is_warned();
+    void columns_at_the_edges_are_solved_data();
+    void columns_at_the_edges_are_solved();
     void report_keeps_the_counts_in_view();
     void exit_button();
 };
@@ -472,6 +485,48 @@ void FigSolveTest::intersection_below_xw_is_warned()
     sound.click();
     sound.tab.on_figcad_success();
     QVERIFY(!sound.board().contains(QStringLiteral("⚠️")));
+}
+
+void FigSolveTest::columns_at_the_edges_are_solved_data()
+{
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QStringList>("y");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("reboiler");
+    QTest::newRow("xw 1e-6")
+        << QStringList{"0.95", "1e-06", "0.6666666666666666", "0.31666666666666665", "1.3000006000011997",
+                       "-3.0000060000119955e-07"}
+        << volatility_y(2.5, 4) << "理论板数(不包括再沸器)：28块,其中精馏段：4块" << "再沸器出口,(x₂₉,y₂₉)=(0.0,0.0)";
+    QTest::newRow("xd 0.9999995")
+        << QStringList{"0.9999995", "0.05", "0.6666666666666666", "0.3333331666666667", "1.37037", "-0.0185185"}
+        << volatility_y(2.5, 4) << "理论板数(不包括再沸器)：35块,其中精馏段：29块" << "再沸器出口,(x₃₆,y₃₆)=";
+    QTest::newRow("1 030 steps")
+        << QStringList{"0.99", "0.01", "0.990990990990991", "0.008918918918918918", "1.009009009009009",
+                       "-9.009009009008917e-05"}
+        << volatility_y(1.02, 6) << "理论板数(不包括再沸器)：1029块,其中精馏段：515块"
+        << "再沸器出口,(x₁₀₃₀,y₁₀₃₀)=";
+}
+
+// High-purity and long columns pass the check, are stepped to their end and reported whole.
+void FigSolveTest::columns_at_the_edges_are_solved()
+{
+    QFETCH(QStringList, fields);
+    QFETCH(QStringList, y);
+    QFETCH(QString, summary);
+    QFETCH(QString, reboiler);
+    Road r;
+    figui::fill_fields(r.tab, fields);
+    r.tab.ui->tableWidget->clearContents();
+    figui::fill_table(r.tab, long_x(), y);
+    r.dialog_answers << QStringLiteral("/tmp/a.dxf");
+    r.click();
+    QCOMPARE(r.drawings, 1);
+    r.tab.on_figcad_success();
+    const QString board = r.board();
+    QVERIFY2(!board.contains(QStringLiteral("❌")), qPrintable(board));
+    QVERIFY2(board.contains(QStringLiteral("......✅图解完成！......\n") + summary), qPrintable(board));
+    QVERIFY2(board.contains(QStringLiteral("\n") + reboiler), qPrintable(board.right(200)));
+    QVERIFY(!r.locked());
 }
 
 void FigSolveTest::report_keeps_the_counts_in_view()

@@ -59,6 +59,65 @@ FigPar ethanol_pinch()
             0.569, 0.37928, 2.0, -0.05};
 }
 
+// x = 0, 0.05 ... 1 and y = a·x/(1 + (a - 1)·x) to `places` places.
+EquilibriumData volatility_table(double a, int places)
+{
+    EquilibriumData table;
+    for (int i = 0; i <= 20; ++i) {
+        const double x = core::round_to(i * 0.05, 2);
+        table.emplace_back(x, core::round_to(a * x / (1 + (a - 1) * x), places));
+    }
+    return table;
+}
+
+// A column on that table: the rectifying line y = k·x + b, the stripping line from (xw, xw) to
+// where the rectifying line crosses the feed's x (a saturated-liquid feed).
+FigPar column(const EquilibriumData& table, double xd, double xw, double k, double b, double feed)
+{
+    const double ye = k * feed + b;
+    const double strip_k = (ye - xw) / (feed - xw);
+    return {xd, xw, table, k, b, strip_k, xw - strip_k * xw};
+}
+
+// The staircase as the stepping's definition has it, with nothing but a step count to stop it:
+// both loops on the same lines and lookups. Stops early where a lookup has no value.
+struct Plain {
+    EquilibriumData steps;
+    int distill = -1; // -1: still in the rectifying section
+    bool ended = false;
+};
+
+Plain plain_stepping(const FigPar& p, double xe, int max_steps)
+{
+    Plain out;
+    double x = p.xd;
+    auto step = [&](double k, double b) {
+        const double y = graphical::round18(k * x + b);
+        const auto next = FigCalSolution::fig_cal_x_from_phase_equilibrium_curve(p.equil_data, y);
+        if (!next)
+            return false;
+        x = *next;
+        out.steps.emplace_back(x, y);
+        return int(out.steps.size()) < max_steps;
+    };
+    while (x >= xe)
+        if (!step(p.distill_k, p.distill_b))
+            return out;
+    out.distill = int(out.steps.size()) - 1;
+    while (x >= p.xw)
+        if (!step(p.strip_k, p.strip_b))
+            return out;
+    out.ended = true;
+    return out;
+}
+
+// The x a pinch message names: "阶梯在x=…处停滞".
+double named_x(const QString& message)
+{
+    const qsizetype from = message.indexOf(QStringLiteral("x=")) + 2;
+    return core::to_number(message.mid(from, message.indexOf(QStringLiteral("处")) - from));
+}
+
 QString text(std::optional<double> v)
 {
     return v ? core::number_text(*v) : QStringLiteral("none");
@@ -84,8 +143,11 @@ private slots:
     void landing_exactly_on_xw_takes_one_more_step();
     void long_columns_data();
     void long_columns();
+    void finite_columns_end_data();
+    void finite_columns_end();
     void pinches_name_where_they_stall_data();
     void pinches_name_where_they_stall();
+    void step_ceiling_is_no_pinch();
     void failures_data();
     void failures();
     void drawing_values_are_the_solution();
@@ -273,11 +335,47 @@ void TestFigStepping::long_columns()
     QCOMPARE(graphical::plate_subscript(steps), label);
 }
 
+void TestFigStepping::finite_columns_end_data()
+{
+    QTest::addColumn<FigPar>("par");
+    QTest::addColumn<int>("steps"); // also counted by an independent stepping in Python
+    QTest::addColumn<int>("d");
+    const EquilibriumData a25 = volatility_table(2.5, 4);
+    // Near x = 0 and x = 1 real steps shrink far below a millionth and still end.
+    QTest::newRow("xw 1e-6") << column(a25, 0.95, 1e-6, 2.0 / 3, 0.95 / 3, 0.5) << 29 << 4;
+    QTest::newRow("xw 1e-7") << column(a25, 0.95, 1e-7, 2.0 / 3, 0.95 / 3, 0.5) << 33 << 4;
+    QTest::newRow("xd 0.9999995")
+        << FigPar{0.9999995, 0.05, a25, 2.0 / 3, 0.9999995 / 3, 1.37037, -0.0185185} << 36 << 29;
+    // Relative volatility 1.02 at reflux 110: over a thousand steps.
+    QTest::newRow("1 030 steps")
+        << column(volatility_table(1.02, 6), 0.99, 0.01, 110.0 / 111, 0.99 / 111, 0.5) << 1030 << 515;
+}
+
+// A column that ends is stepped to its end, pair for pair as its definition steps it.
+void TestFigStepping::finite_columns_end()
+{
+    QFETCH(FigPar, par);
+    QFETCH(int, steps);
+    QFETCH(int, d);
+    FigCalSolution s(par);
+    QCOMPARE(s.fig_cal(), steps - 1);
+    const Plain plain = plain_stepping(par, s.xe, 1000000);
+    QVERIFY(plain.ended);
+    QCOMPARE(int(plain.steps.size()), steps);
+    QVERIFY(s.theoretical_steps == plain.steps);
+    QCOMPARE(s.distill_stages, d);
+    QCOMPARE(plain.distill, d);
+    QCOMPARE(s.strip_stages, steps - d - 1);
+    QVERIFY(s.theoretical_steps.back().first < par.xw);
+}
+
 void TestFigStepping::pinches_name_where_they_stall_data()
 {
     QTest::addColumn<FigPar>("par");
-    QTest::addColumn<int>("steps_before");
+    QTest::addColumn<int>("steps_before"); // those of the sections before the pinched one
     QTest::addColumn<QString>("message");
+    QTest::addColumn<double>("limit"); // where the staircase really goes: the named x, unless
+                                       // it cannot step down at all
     // The rectifying line meets the diagonal curve at x 1: the first step climbs.
     FigPar climbs = worked_example();
     climbs.equil_data = {{0, 0}, {1, 1}};
@@ -285,29 +383,86 @@ void TestFigStepping::pinches_name_where_they_stall_data()
     climbs.distill_b = 0.5;
     climbs.strip_k = 2;
     climbs.strip_b = -0.25;
-    QTest::newRow("x rises") << climbs << 0 << "阶梯在x=0.9处停滞，无法到达操作线交点xe=0.5：精馏线与相平衡线在此相切或相交（夹点）";
-    QTest::newRow("x creeps towards the crossing")
-        << ethanol_pinch() << 29 << "阶梯在x=0.8631处停滞，无法到达操作线交点xe=0.3：精馏线与相平衡线";
+    QTest::newRow("x rises") << climbs << 0
+                             << "阶梯在x=0.9处停滞，无法到达操作线交点xe=0.5：精馏线与相平衡线在此相切或相交（夹点）"
+                             << 1.0;
+    QTest::newRow("crossing")
+        << ethanol_pinch() << 0 << "阶梯在x=0.8631处停滞，无法到达操作线交点xe=0.3：精馏线与相平衡线" << 0.8631;
     // A curve that sags between x 0.1 and 0.5 lets the stripping line cross it near x 0.4.
     FigPar sag{0.9, 0.05, {{0, 0}, {0.1, 0.3}, {0.3, 0.33}, {0.5, 0.7}, {1, 1}}, 0.625, 0.3375,
                4.0 / 3, 0.05 - 4.0 / 3 * 0.05};
-    QTest::newRow("stripping section") << sag << 37 << "阶梯在x=0.4032处停滞，无法到达塔底组成xw=0.05：提馏线";
+    QTest::newRow("crossing in the stripping section")
+        << sag << 6 << "阶梯在x=0.4032处停滞，无法到达塔底组成xw=0.05：提馏线" << 0.4032;
+    // y = 0.5x + 0.5 runs below the curve and touches its corner (0.5, 0.75), exactly.
+    const EquilibriumData corner{{0, 0}, {0.25, 0.7}, {0.5, 0.75}, {0.75, 0.9}, {1, 1}};
+    QTest::newRow("tangent at a table point")
+        << FigPar{0.875, 0.1, corner, 0.5, 0.5, 2, -0.1} << 0
+        << "阶梯在x=0.5处停滞，无法到达操作线交点xe=0.4：精馏线与相平衡线在此相切或相交（夹点）" << 0.5;
+    // Both lines meet on the curve (the reflux at its minimum): the steps never get below xe.
+    QTest::newRow("lines meeting on the curve")
+        << FigPar{0.875, 0.1, corner, 0.5, 0.5, 2, -0.25} << 0
+        << "阶梯在x=0.5处停滞，无法到达操作线交点xe=0.5：精馏线" << 0.5;
+    // A maximum-boiling azeotrope at x 0.4: below it the curve runs under the diagonal, and the
+    // stripping line from the feed at 0.6 crosses the curve above the azeotrope.
+    const EquilibriumData azeotrope{{0, 0}, {0.1, 0.06}, {0.2, 0.14}, {0.3, 0.25}, {0.4, 0.4}, {0.5, 0.55},
+                                    {0.6, 0.69}, {0.7, 0.8}, {0.8, 0.88}, {0.9, 0.95}, {1, 1}};
+    QTest::newRow("azeotrope") << column(azeotrope, 0.95, 0.1, 0.8, 0.19, 0.6) << 8
+                               << "阶梯在x=0.5231处停滞，无法到达塔底组成xw=0.1：提馏线" << 0.5231;
+    // A crossing a few tenths of a millionth above a bottom composition of 1e-7: the message
+    // tells both apart from 0 and from each other.
+    FigPar near_zero = column(volatility_table(2.5, 4), 0.95, 1e-7, 2.0 / 3, 0.95 / 3, 0.5);
+    near_zero.strip_k = 1.3;
+    near_zero.strip_b = (near_zero.equil_data[1].second / 0.05 - 1.3) * 5e-7;
+    QTest::newRow("near x = 0") << near_zero << 5 << "阶梯在x=5e-07处停滞，无法到达塔底组成xw=1e-07：提馏线"
+                                << 5e-7;
 }
 
+// A pinch is told before its section takes a step, and is where the staircase really goes: a
+// plain stepping of a thousand more steps stays above the section's end, next to the named x.
 void TestFigStepping::pinches_name_where_they_stall()
 {
     QFETCH(FigPar, par);
     QFETCH(int, steps_before);
     QFETCH(QString, message);
+    QFETCH(double, limit);
     FigCalSolution s(par);
+    QString what;
     try {
         s.fig_cal();
         QFAIL("the pinch went unnoticed");
     } catch (const CalculationError& e) {
-        QVERIFY2(QString::fromUtf8(e.what()).startsWith(message), e.what());
+        what = QString::fromUtf8(e.what());
     }
+    QVERIFY2(what.startsWith(message), qPrintable(what));
     QCOMPARE(int(s.theoretical_steps.size()), steps_before);
     QVERIFY(s.distribution.isEmpty());
+    const Plain plain = plain_stepping(par, s.xe, steps_before + 1000);
+    QVERIFY(!plain.ended);
+    QCOMPARE(int(plain.steps.size()), steps_before + 1000);
+    const double last = plain.steps.back().first;
+    const auto near = [](double a, double b) { return std::abs(a - b) <= 1e-4 * std::max(std::abs(b), 1e-3); };
+    QVERIFY2(near(last, limit), qPrintable(core::number_text(last)));
+    const double named = named_x(what);
+    QVERIFY(near(named, last) || named == par.xd);
+}
+
+void TestFigStepping::step_ceiling_is_no_pinch()
+{
+    // y = x - 2e-6 under the diagonal curve: every step falls by 2e-6, so the 0.4 down to the
+    // intersection would take 200 000 steps.
+    FigCalSolution s({0.9, 0.1, {{0, 0}, {1, 1}}, 1, -2e-6, 2, -0.5});
+    try {
+        s.fig_cal();
+        QFAIL("past the ceiling");
+    } catch (const CalculationError& e) {
+        const QString what = QString::fromUtf8(e.what());
+        QVERIFY2(what.startsWith(QStringLiteral("逐板图解已达上限100000块理论板，阶梯在x=0.7处仍未到达操作线交点xe=0.5：")),
+                 e.what());
+        QVERIFY2(what.endsWith(QStringLiteral("精馏线与相平衡线相距过近，每块板x只下降2e-06")), e.what());
+        QVERIFY(!what.contains(QStringLiteral("夹点")));
+    }
+    QCOMPARE(int(s.theoretical_steps.size()), FigCalSolution::kMaxSteps);
+    QCOMPARE(s.distill_stages, 0);
 }
 
 void TestFigStepping::failures_data()
@@ -315,29 +470,46 @@ void TestFigStepping::failures_data()
     QTest::addColumn<FigPar>("par");
     QTest::addColumn<bool>("at_construction");
     QTest::addColumn<int>("steps_before");
+    QTest::addColumn<QString>("message"); // its start; empty: not checked
 
     FigPar equal = worked_example();
     equal.strip_k = equal.distill_k;
-    QTest::newRow("equal slopes") << equal << true << 0;
+    QTest::newRow("equal slopes") << equal << true << 0 << "";
     FigPar nan_line = worked_example();
     nan_line.distill_b = std::numeric_limits<double>::quiet_NaN();
-    QTest::newRow("intersection not finite") << nan_line << true << 0;
+    QTest::newRow("intersection not finite") << nan_line << true << 0 << "";
 
     FigPar above = worked_example();
     above.equil_data = {{0, 0}, {0.5, 0.7}, {0.9, 0.95}};
     above.distill_b = 0.5; // 1.04 at xd, above the table
-    QTest::newRow("first lookup has no value") << above << false << 0;
+    QTest::newRow("first lookup has no value") << above << false << 0 << "相平衡数据中没有包含y=1.04的区间";
+    // A y a rounding above the table's top 0.3 does not read as 0.3.
+    FigPar just_above = worked_example();
+    just_above.equil_data = {{0, 0}, {0.9, 0.3}};
+    just_above.distill_k = 0;
+    just_above.distill_b = 0.1 + 0.2;
+    QTest::newRow("a rounding above the table")
+        << just_above << false << 0 << "相平衡数据中没有包含y=0.30000000000000004的区间";
 
     FigPar flat = worked_example();
     flat.equil_data = {{0, 0}, {0.05, 0}, {0.25, 0.5}, {1, 1}};
     flat.distill_k = 0; // y = 0 everywhere: the flat first segment brackets it
     flat.distill_b = 0;
     flat.strip_b = -0.6;
-    QTest::newRow("flat segment divides by zero") << flat << false << 0;
+    QTest::newRow("flat segment divides by zero") << flat << false << 0 << "float division by zero";
 
     FigPar high = worked_example();
     high.xd = 0.4; // below xe 0.4556: no rectifying step, the feed plate would be plate 0
-    QTest::newRow("xd below the intersection") << high << false << 0;
+    QTest::newRow("xd below the intersection")
+        << high << false << 0 << "操作线交点xe=0.4556不低于塔顶组成xd=0.4";
+    // Lines that meet at 0.5000000000000001: the message shows compositions, not float noise.
+    FigPar noise = worked_example();
+    noise.xd = 0.4;
+    noise.distill_b = 0.1;
+    noise.strip_k = noise.distill_k + 0.6;
+    noise.strip_b = -0.2;
+    QTest::newRow("intersection with float noise")
+        << noise << false << 0 << "操作线交点xe=0.5不低于塔顶组成xd=0.4";
 }
 
 void TestFigStepping::failures()
@@ -345,12 +517,18 @@ void TestFigStepping::failures()
     QFETCH(FigPar, par);
     QFETCH(bool, at_construction);
     QFETCH(int, steps_before);
+    QFETCH(QString, message);
     if (at_construction) {
         QVERIFY_THROWS_EXCEPTION(CalculationError, FigCalSolution{par});
         return;
     }
     FigCalSolution s(par);
-    QVERIFY_THROWS_EXCEPTION(CalculationError, s.fig_cal());
+    try {
+        s.fig_cal();
+        QFAIL("no failure");
+    } catch (const CalculationError& e) {
+        QVERIFY2(QString::fromUtf8(e.what()).startsWith(message), e.what());
+    }
     QCOMPARE(int(s.theoretical_steps.size()), steps_before);
     QCOMPARE(s.distill_stages, 0);
     QCOMPARE(s.strip_stages, 0);

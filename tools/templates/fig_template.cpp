@@ -94,6 +94,8 @@ Drawing fig_template()
                 {QStringLiteral("审核"), QString()},
                 {QStringLiteral("单位"), QStringLiteral("Tesmorak")}});
 
+    // One drawing unit is a mole fraction, not a length.
+    dwg.insunits = 0;
     // A plot of the limits shows the whole sheet, as one of the extents does.
     dwg.limits_min = {kSheetX, kSheetY, 0};
     dwg.limits_max = {kSheetX + kSheet.width, kSheetY + kSheet.height, 0};

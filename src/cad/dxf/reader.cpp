@@ -172,6 +172,10 @@ void Reader::header()
             dwg_.limits_min[g_.code() == 10 ? 0 : 1] = g_.real();
         } else if (var == QLatin1String("$LIMMAX") && (g_.code() == 10 || g_.code() == 20)) {
             dwg_.limits_max[g_.code() == 10 ? 0 : 1] = g_.real();
+        } else if (var == QLatin1String("$INSUNITS") && g_.code() == 70) {
+            // 0 .. 24 name a unit; anything else keeps the default.
+            if (const long long units = g_.integer(); units >= 0 && units <= 24)
+                dwg_.insunits = int(units);
         }
     }
 }

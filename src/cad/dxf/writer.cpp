@@ -228,7 +228,7 @@ void Writer::header()
     var("$PSLTSCALE"); w_.integer(70, 1);
     var("$MEASUREMENT"); w_.integer(70, 1);
     var("$LWDISPLAY"); w_.integer(290, 0);
-    var("$INSUNITS"); w_.integer(70, 4);
+    var("$INSUNITS"); w_.integer(70, dwg_.insunits);
 }
 
 void Writer::classes()

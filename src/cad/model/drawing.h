@@ -159,6 +159,9 @@ public:
     Vec3 limits_min{0, 0, 0}, limits_max{420, 297, 0};
     Extents view;                // the saved view (zoom extents), when set
     PlotSettings plot;
+    // What one drawing unit is ($INSUNITS): 4 millimetres, 0 unitless (a diagram in mole
+    // fractions).
+    int insunits = 4;
 
     static constexpr int kModel = 0;
     static constexpr int kPaper = 1;
