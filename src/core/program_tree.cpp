@@ -169,8 +169,8 @@ void link_installed(const QString& installed, const QString& user_dir, const QSt
             if (kind != Kind::Folder) {
                 if (kind != Kind::None)
                     remove_entry(here);
-                if (!QDir().mkdir(here))
-                    fail(QStringLiteral("无法创建目录: ") + here);
+                if (::mkdir(native(here).constData(), 0777) != 0)
+                    fail(QStringLiteral("无法创建目录: ") + here + QStringLiteral(": ") + system_cause());
             }
             link_installed(installed, user_dir, r);
             continue;

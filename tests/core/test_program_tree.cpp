@@ -371,7 +371,9 @@ void ProgramTreeTest::tree_that_cannot_be_made_data()
     QTest::newRow("a file where the tree goes") << QStringLiteral("file") << QStringLiteral("无法创建目录");
     QTest::newRow("resources not installed") << QStringLiteral("no resources")
                                              << QStringLiteral("安装的程序资源不完整或不存在");
-    QTest::newRow("read-only tree") << QStringLiteral("read-only tree") << QStringLiteral("无法建立链接");
+    // The folder of the agreement marker is the first thing made in it.
+    QTest::newRow("read-only tree") << QStringLiteral("read-only tree")
+                                    << QStringLiteral("无法创建目录: %1/LICENSE: ");
     // Qt would answer the root folder for a missing home: nothing may be made there.
     QTest::newRow("HOME unset") << QStringLiteral("HOME unset") << QStringLiteral("找不到用户的数据目录（HOME 未设置）");
     QTest::newRow("HOME empty") << QStringLiteral("HOME empty") << QStringLiteral("找不到用户的数据目录（HOME 未设置）");
@@ -404,6 +406,8 @@ void ProgramTreeTest::tree_that_cannot_be_made()
 
     QVERIFY(!core::enter_program_tree(installed_));
     QCOMPARE(reports_, 1);
+    if (cause.contains(QLatin1String("%1")))
+        cause = cause.arg(user_);
     QVERIFY2(reported_.startsWith(QStringLiteral("无法建立程序的用户目录: ") + cause), qPrintable(reported_));
     QCOMPARE(QDir::currentPath(), QFileInfo(start_).canonicalFilePath());
     QVERIFY(QDir(start_).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
