@@ -28,6 +28,7 @@ private slots:
     void removed_installed_part_is_gone_data();
     void removed_installed_part_is_gone();
     void copied_tree_of_an_earlier_version_is_converted();
+    void links_follow_the_installation_started();
     void data_home_without_home();
     void tree_that_cannot_be_made_data();
     void tree_that_cannot_be_made();
@@ -349,6 +350,27 @@ void ProgramTreeTest::copied_tree_of_an_earlier_version_is_converted()
     QVERIFY(QFile::remove(user_ + QStringLiteral("/korpe/我的模板.dxf")));
     QVERIFY(core::enter_program_tree(installed_));
     QCOMPARE(link_target(user_ + QStringLiteral("/korpe")), installed + QStringLiteral("/korpe"));
+}
+
+// A program of another installation (the build's own, say) started from outside its tree takes
+// the same per-user tree: its links then lead to that installation's resources.
+void ProgramTreeTest::links_follow_the_installation_started()
+{
+    QVERIFY(core::enter_program_tree(installed_));
+    write(user_ + QStringLiteral("/LICENSE/agreement_accepted.txt"), "accepted");
+    write(user_ + QStringLiteral("/Log/tsmain.log"), "first run\n");
+    const QString other = dir_->filePath(QStringLiteral("build/run"));
+    make_tree(other);
+    write(other + QStringLiteral("/korpe/c-tb.dxf"), "built");
+
+    QVERIFY(core::enter_program_tree(other));
+    QCOMPARE(reports_, 0);
+    const QString built = QFileInfo(other).canonicalFilePath();
+    for (const QString& entry : {QStringLiteral("korpe"), QStringLiteral("fonts"), QStringLiteral("LICENSE/EULA.txt")})
+        QCOMPARE(link_target(user_ + QLatin1Char('/') + entry), built + QLatin1Char('/') + entry);
+    QCOMPARE(read(user_ + QStringLiteral("/korpe/c-tb.dxf")), QByteArray("built"));
+    QCOMPARE(read(user_ + QStringLiteral("/LICENSE/agreement_accepted.txt")), QByteArray("accepted"));
+    QCOMPARE(read(user_ + QStringLiteral("/Log/tsmain.log")), QByteArray("first run\n"));
 }
 
 // The data location comes from XDG_DATA_HOME when that is set; only without it is HOME needed.
