@@ -1,8 +1,6 @@
 #include "core/program_tree.h"
 
 #include <QApplication>
-#include <QCryptographicHash>
-#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -12,67 +10,190 @@
 #include <QStandardPaths>
 #include <QTranslator>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/logging.h"
-#include "core/save_file.h"
 
 namespace core {
 
 namespace {
 
-// Written last when the per-user tree is made: the fingerprint of the installed resources it was
-// made from, then the files copied from them.
-const QString kTreeStamp = QStringLiteral(".installed-resources");
+// Left by the versions that copied the installed resources into the per-user tree: their
+// fingerprint, then the files copied.
+const QString kOldStamp = QStringLiteral(".installed-resources");
 
-// The parts of the per-user tree that belong to the user: never copied over, never removed.
+// What the user writes: never linked, replaced or removed.
 bool is_users_own(const QString& relative)
 {
     return relative == QLatin1String("Log") || relative.startsWith(QLatin1String("Log/")) ||
-           relative == QLatin1String("LICENSE/agreement_accepted.txt") || relative == kTreeStamp;
+           relative == QLatin1String("LICENSE/agreement_accepted.txt");
 }
 
-QStringList installed_files(const QString& root)
+// The agreement marker is written beside the EULA: that folder is a real one in the per-user tree
+// (a link would send the marker into the installed, read-only tree) with its files linked.
+bool is_written_into(const QString& relative)
 {
-    QStringList files;
-    const QDir base(root);
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString relative = base.relativeFilePath(it.next());
-        if (!is_users_own(relative))
-            files << relative;
-    }
-    files.sort();
-    return files;
+    return relative == QLatin1String("LICENSE");
 }
 
-QString fingerprint(const QString& root, const QStringList& files)
+QByteArray native(const QString& path)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (const QString& relative : files) {
-        const QFileInfo info(root + QLatin1Char('/') + relative);
-        hash.addData((relative + QLatin1Char('\t') + QString::number(info.size()) + QLatin1Char('\t') +
-                      QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char('\n'))
-                         .toUtf8());
-    }
-    return QString::fromLatin1(hash.result().toHex());
+    return QFile::encodeName(path);
 }
 
-QStringList read_stamp(const QString& path)
+QString system_cause()
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+enum class Kind { None, Link, Folder, File };
+
+// What is at the path itself, links not followed.
+Kind kind_of(const QString& path)
+{
+    struct stat st;
+    if (::lstat(native(path).constData(), &st) != 0)
+        return Kind::None;
+    if (S_ISLNK(st.st_mode))
+        return Kind::Link;
+    return S_ISDIR(st.st_mode) ? Kind::Folder : Kind::File;
+}
+
+QString link_target(const QString& path)
+{
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink(native(path).constData(), buffer, sizeof buffer);
+    return n <= 0 ? QString() : QFile::decodeName(QByteArray(buffer, int(n)));
 }
 
 [[noreturn]] void fail(const QString& text)
 {
     throw std::runtime_error(text.toStdString());
+}
+
+// Puts a link to `target` at `path`, over a file or link that is there: made beside and renamed
+// over, so a second instance starting meanwhile finds the old entry or the new one.
+void make_link(const QString& target, const QString& path)
+{
+    const QString part = path + QStringLiteral(".link-") + QString::number(::getpid());
+    ::unlink(native(part).constData());
+    if (::symlink(native(target).constData(), native(part).constData()) != 0)
+        fail(QStringLiteral("无法建立链接 ") + path + QStringLiteral(": ") + system_cause());
+    if (::rename(native(part).constData(), native(path).constData()) != 0) {
+        const QString cause = system_cause();
+        ::unlink(native(part).constData());
+        fail(QStringLiteral("无法建立链接 ") + path + QStringLiteral(": ") + cause);
+    }
+}
+
+void remove_entry(const QString& path)
+{
+    const bool removed = kind_of(path) == Kind::Folder ? QDir(path).removeRecursively()
+                                                       : ::unlink(native(path).constData()) == 0;
+    if (!removed)
+        fail(QStringLiteral("无法删除 ") + path);
+}
+
+bool is_installed_link(const QString& path, const QString& installed)
+{
+    return kind_of(path) == Kind::Link && link_target(path).startsWith(installed + QLatin1Char('/'));
+}
+
+// Whether a real folder of the per-user tree holds anything but folders and links into the
+// installed resources.
+bool holds_users_things(const QString& folder, const QString& installed)
+{
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const Kind kind = kind_of(path);
+        if (kind != Kind::Folder && !(kind == Kind::Link && is_installed_link(path, installed)))
+            return true;
+    }
+    return false;
+}
+
+// Copies an earlier version made, listed in its stamp: links take their place.
+void remove_old_copies(const QString& user_dir)
+{
+    const QString stamp_path = user_dir + QLatin1Char('/') + kOldStamp;
+    if (kind_of(stamp_path) != Kind::File)
+        return;
+    QFile stamp(stamp_path);
+    if (!stamp.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("无法读取 ") + stamp_path + QStringLiteral(": ") + stamp.errorString());
+    const QStringList lines = QString::fromUtf8(stamp.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    stamp.close();
+    const QDir user(user_dir);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QString& relative = lines[i];
+        if (is_users_own(relative) || relative.contains(QLatin1String("..")) || relative.startsWith(QLatin1Char('/')))
+            continue;
+        const QString path = user_dir + QLatin1Char('/') + relative;
+        if (kind_of(path) == Kind::File) {
+            remove_entry(path);
+            const QString folder = QFileInfo(relative).path();
+            if (folder != QLatin1String("."))
+                user.rmpath(folder); // only while empty
+        }
+    }
+    remove_entry(stamp_path);
+}
+
+// Makes `relative` of the per-user tree show what is installed there: each installed entry is a
+// link to it, except the user's own and the folders the program writes into, which are real and
+// linked entry by entry. A real folder that holds something of the user's stays and is linked
+// into the same way. Links to what is no longer installed go.
+void link_installed(const QString& installed, const QString& user_dir, const QString& relative)
+{
+    const QString from = relative.isEmpty() ? installed : installed + QLatin1Char('/') + relative;
+    const QString to = relative.isEmpty() ? user_dir : user_dir + QLatin1Char('/') + relative;
+    const QStringList names =
+        QDir(from).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : names) {
+        const QString r = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
+        if (is_users_own(r))
+            continue;
+        const QString target = from + QLatin1Char('/') + name;
+        const QString here = to + QLatin1Char('/') + name;
+        const Kind kind = kind_of(here);
+        if (is_written_into(r)) {
+            if (kind != Kind::Folder) {
+                if (kind != Kind::None)
+                    remove_entry(here);
+                if (::mkdir(native(here).constData(), 0777) != 0)
+                    fail(QStringLiteral("无法创建目录: ") + here + QStringLiteral(": ") + system_cause());
+            }
+            link_installed(installed, user_dir, r);
+            continue;
+        }
+        if (kind == Kind::Link && link_target(here) == target)
+            continue;
+        if (kind == Kind::Folder) {
+            if (holds_users_things(here, installed)) {
+                if (QFileInfo(target).isDir())
+                    link_installed(installed, user_dir, r);
+                continue;
+            }
+            remove_entry(here);
+        }
+        make_link(target, here);
+    }
+    const QStringList present =
+        QDir(to).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : present) {
+        const QString here = to + QLatin1Char('/') + name;
+        if (is_installed_link(here, installed) && !QFileInfo::exists(here))
+            remove_entry(here);
+    }
 }
 
 bool same_folder(const QString& a, const QString& b)
@@ -143,6 +264,9 @@ QString installed_resources_dir()
 
 QString user_tree_dir()
 {
+    // Without a home Qt answers the root folder, and the tree would be made there.
+    if (qEnvironmentVariableIsEmpty("XDG_DATA_HOME") && qEnvironmentVariableIsEmpty("HOME"))
+        return QString();
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     return data.isEmpty() ? QString() : data + QStringLiteral("/Tesmorak");
 }
@@ -151,43 +275,12 @@ void prepare_user_tree(const QString& installed_dir, const QString& user_dir)
 {
     if (!is_complete_tree(installed_dir))
         fail(QStringLiteral("安装的程序资源不完整或不存在（缺少图纸模板或字体）: ") + installed_dir);
-    const QStringList files = installed_files(installed_dir);
-    const QString print = fingerprint(installed_dir, files);
-    const QString stamp_path = user_dir + QLatin1Char('/') + kTreeStamp;
-    const QStringList stamp = read_stamp(stamp_path);
-    if (!stamp.isEmpty() && stamp.first() == print && is_complete_tree(user_dir))
-        return;
-
+    // Links name the installed folder by its real path, the same whichever way it was reached.
+    const QString installed = QFileInfo(installed_dir).canonicalFilePath();
     if (!QDir().mkpath(user_dir) || !QFileInfo(user_dir).isDir())
         fail(QStringLiteral("无法创建目录: ") + user_dir);
-    for (const QString& relative : files) {
-        const QString target = user_dir + QLatin1Char('/') + relative;
-        if (!QDir().mkpath(QFileInfo(target).path()))
-            fail(QStringLiteral("无法创建目录: ") + QFileInfo(target).path());
-        // Copied beside and renamed over, so a second instance never reads half a file.
-        const QString part = target + QStringLiteral(".part");
-        QFile::remove(part);
-        QFile source(installed_dir + QLatin1Char('/') + relative);
-        if (!source.copy(part))
-            fail(QStringLiteral("无法复制 ") + relative + QStringLiteral(" 到 ") + user_dir +
-                 QStringLiteral(": ") + source.errorString());
-        if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
-            QFile::remove(part);
-            fail(QStringLiteral("无法写入 ") + target + QStringLiteral(": ") +
-                 QString::fromLocal8Bit(std::strerror(errno)));
-        }
-    }
-    // Files an earlier version brought and this one no longer has.
-    for (qsizetype i = 1; i < stamp.size(); ++i)
-        if (!is_users_own(stamp[i]) && !stamp[i].contains(QLatin1String("..")) && !files.contains(stamp[i]))
-            QFile::remove(user_dir + QLatin1Char('/') + stamp[i]);
-
-    const QByteArray text = (QStringList{print} + files).join(QLatin1Char('\n')).toUtf8() + '\n';
-    try {
-        save_file(stamp_path, text);
-    } catch (const SaveError& e) {
-        fail(QStringLiteral("无法写入 ") + stamp_path + QStringLiteral(": ") + e.cause());
-    }
+    remove_old_copies(user_dir);
+    link_installed(installed, user_dir, QString());
 }
 
 bool enter_program_tree(const QString& installed_dir)

@@ -14,12 +14,14 @@ namespace core {
 bool is_complete_tree(const QString& dir);
 
 // The read-only resources installed beside the program (<bin>/../share/tesmorak, or the build's
-// run tree), and the per-user tree made from them (the standard per-user data location).
+// run tree), and the per-user tree made from them (the standard per-user data location; empty
+// when there is no home to find it by).
 QString installed_resources_dir();
 QString user_tree_dir();
 
-// Makes the per-user tree from the installed resources, or refreshes its read-only parts when the
-// installed ones changed; the log folder and the agreement marker are the user's and stay.
+// Makes the per-user tree reach the installed resources through links, so it always shows what is
+// installed and holds only what the user writes: the log folder and the agreement marker, which
+// stay. A tree that an earlier version filled with copies gets links in their place.
 // Throws std::runtime_error naming the cause in Chinese.
 void prepare_user_tree(const QString& installed_dir, const QString& user_dir);
 

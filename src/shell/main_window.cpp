@@ -3,10 +3,14 @@
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <algorithm>
 #include <exception>
 #include <map>
 
@@ -19,6 +23,27 @@
 #include "tray/tb_window.h"
 
 namespace shell {
+
+namespace {
+
+// A page in a scroll area of its own. On a screen too small for the tab's size the window takes
+// the screen's available area and the page scrolls instead of being cut off; at the tab's size
+// the area shows the page as it is, with no frame and no scroll bar.
+QScrollArea* scrolling(QWidget* page)
+{
+    auto* area = new QScrollArea;
+    area->setObjectName(QStringLiteral("page_scroll_area"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setFocusPolicy(Qt::NoFocus);
+    area->setWidgetResizable(true);
+    area->setWidget(page);
+    // The tab widget's pane shows through, as behind the page alone.
+    area->viewport()->setAutoFillBackground(false);
+    page->setAutoFillBackground(false);
+    return area;
+}
+
+} // namespace
 
 MainWindow::MainWindow() : QMainWindow(nullptr)
 {
@@ -37,20 +62,20 @@ MainWindow::MainWindow() : QMainWindow(nullptr)
     ui->setupUi(main_draw_window.get());
     condition::init_main_ui(ui.get());
     condition::bind_control(ui.get());
-    tabs->addTab(main_draw_window->centralWidget(), QStringLiteral("板式塔工艺条件图"));
+    tabs->addTab(scrolling(main_draw_window->centralWidget()), QStringLiteral("板式塔工艺条件图"));
 
     tb_window = std::make_unique<tray::tbMainWindow>(this);
-    tabs->addTab(tb_window->ui->centralwidget, QStringLiteral("板式塔塔板布置图"));
+    tabs->addTab(scrolling(tb_window->ui->centralwidget), QStringLiteral("板式塔塔板布置图"));
     caltn_window = std::make_unique<stages::caltnMainWindow>();
-    tabs->addTab(caltn_window->ui->centralwidget, QStringLiteral("逐板计算理论板"));
+    tabs->addTab(scrolling(caltn_window->ui->centralwidget), QStringLiteral("逐板计算理论板"));
     fig_window = std::make_unique<graphical::FigMainWindow>();
-    tabs->addTab(fig_window->ui->centralwidget, QStringLiteral("图解求理论板"));
+    tabs->addTab(scrolling(fig_window->ui->centralwidget), QStringLiteral("图解求理论板"));
 
     tabs->setCurrentIndex(0);
     page_sizes = {QSize(766, 720), QSize(730, 684), QSize(631, 400), QSize(631, 542)};
     page_min_sizes = {QSize(750, 700), QSize(720, 660), QSize(631, 400), QSize(610, 520)};
-    resize(page_sizes[0]);
-    setMinimumSize(page_min_sizes[0]);
+    resize(page_sizes[0].boundedTo(room_on_screen()));
+    setMinimumSize(page_min_sizes[0].boundedTo(room_on_screen()));
     connect(tabs, &QTabWidget::currentChanged, this, &MainWindow::on_tab_changed);
     update_tab_font(0);
 }
@@ -67,9 +92,49 @@ MainWindow::~MainWindow()
 
 void MainWindow::on_tab_changed(int idx)
 {
-    setMinimumSize(page_min_sizes.at(size_t(idx)));
-    resize(page_sizes.at(size_t(idx)));
+    // The tab's sizes where the screen holds them, else the screen's available area.
+    const QSize room = room_on_screen();
+    setMinimumSize(page_min_sizes.at(size_t(idx)).boundedTo(room));
+    resize(page_sizes.at(size_t(idx)).boundedTo(room));
+    if (isVisible())
+        keep_on_screen();
     update_tab_font(idx);
+}
+
+QSize MainWindow::room_on_screen() const
+{
+    const QScreen* s = screen();
+    if (!s)
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    return s->availableGeometry().size().shrunkBy(frame);
+}
+
+// Moves the window's frame into the available area where it hangs over its edge.
+void MainWindow::keep_on_screen()
+{
+    const QScreen* s = screen();
+    if (!s)
+        return;
+    const QRect area = s->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (area.contains(frame))
+        return;
+    const int x = std::clamp(frame.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
+    const int y = std::clamp(frame.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
+    move(x, y);
+}
+
+// Shown on a screen that is smaller than the window (its frame is known now), it shrinks to fit.
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    const QSize room = room_on_screen();
+    if (minimumSize().boundedTo(room) != minimumSize() || size().boundedTo(room) != size()) {
+        setMinimumSize(minimumSize().boundedTo(room));
+        resize(size().boundedTo(room));
+    }
+    keep_on_screen();
 }
 
 void MainWindow::update_tab_font(int)

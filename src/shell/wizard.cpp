@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -87,12 +88,17 @@ WizardPage::WizardPage(const QString& title, const QString& text, const QString&
     button_layout = new QHBoxLayout();
     if (back_callback) {
         back_button = new QPushButton(QStringLiteral("上一步"));
+        // As in a dialog: a button with the focus takes Enter itself.
+        back_button->setAutoDefault(true);
         connect(back_button, &QPushButton::clicked, this, [this] { back(); });
         button_layout->addWidget(back_button);
     }
     button_layout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding));
     if (next_callback) {
         next_button = new QPushButton(QStringLiteral("下一步"));
+        // The page's default button: Enter presses it (FirstRunWizard::keyPressEvent).
+        next_button->setAutoDefault(true);
+        next_button->setDefault(true);
         connect(next_button, &QPushButton::clicked, this, [this] { next(); });
         next_button->setEnabled(false);
         button_layout->addWidget(next_button);
@@ -168,6 +174,21 @@ void FirstRunWizard::accept_agreements()
     if (accepted_callback)
         accepted_callback();
     close();
+}
+
+// Enter presses the forward button of the page on show while it is enabled, as a dialog presses
+// its default button; a focused button has taken Enter before it gets here.
+void FirstRunWizard::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        QPushButton* forward = pages.value(current_page) ? pages.value(current_page)->next_button : nullptr;
+        if (forward && forward->isEnabled() && forward->isVisible()) {
+            forward->click();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void FirstRunWizard::save_agreement_status()

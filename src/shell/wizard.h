@@ -11,6 +11,7 @@ class QRadioButton;
 class QPushButton;
 class QHBoxLayout;
 class QVBoxLayout;
+class QKeyEvent;
 
 namespace shell {
 
@@ -61,6 +62,9 @@ public:
     WizardPage* page_eula = nullptr;
     WizardPage* page_privacy = nullptr;
     QList<WizardPage*> pages;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 } // namespace shell

@@ -131,9 +131,10 @@ std::pair<bool, int> tbCADThread::draw_taban()
         tb_set_tukuang_rep(doc, model_space, sheetsize, v.SCfactor);
 
         step = QStringLiteral("绘制开孔");
+        // Every tenth of the expected count, and never past it. The count of the next report
+        // lives as long as the drawing of the holes that reads it.
+        long long next = (expected_holes_ + 9) / 10;
         if (expected_holes_ > 0) {
-            // Every tenth of the expected count, and never past it.
-            long long next = (expected_holes_ + 9) / 10;
             v.after_row = [this, &next](int drawn) {
                 if (drawn < next)
                     return;

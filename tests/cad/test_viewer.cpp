@@ -106,6 +106,7 @@ private slots:
     void monochrome_has_no_colour();
     void texts_stay_drawn_when_zoomed_in();
     void windows_per_file_and_closing_one_leaves_the_others();
+    void escape_closes_the_window();
     void show_from_a_worker_thread_opens_on_the_gui_thread();
     void pdf_export_plots_the_sheet();
     void pdf_export_failure_names_the_file();
@@ -316,6 +317,22 @@ void TestViewer::windows_per_file_and_closing_one_leaves_the_others()
     wb->view()->zoom_in();
     wb->view()->settle();
     QVERIFY(ink_of(wb->view()->grab().toImage()).count > 100);
+}
+
+// Escape closes the window with the keyboard focus in it, and only that one.
+void TestViewer::escape_closes_the_window()
+{
+    const QString a = dir_.filePath(QStringLiteral("a.dxf")), b = dir_.filePath(QStringLiteral("b.dxf"));
+    const QPointer<ViewerWindow> wa = cad::viewer::show(a, make_drawing(a, frame_and_crosses));
+    const QPointer<ViewerWindow> wb = cad::viewer::show(b, make_drawing(b, tall_column));
+    wa->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(wa));
+    wa->view()->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(wa->view()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!wa);
+    QVERIFY(wb && wb->isVisible());
+    QCOMPARE(cad::viewer::windows(), QList<ViewerWindow*>({wb.data()}));
 }
 
 void TestViewer::show_from_a_worker_thread_opens_on_the_gui_thread()

@@ -50,6 +50,7 @@ class FigWindowsTest : public QObject {
 private slots:
     void builtin_window();
     void builtin_sets_fill_the_table();
+    void builtin_cancel_leaves_the_table_data();
     void builtin_cancel_leaves_the_table();
     void import_form();
     void import_data();
@@ -137,13 +138,31 @@ void FigWindowsTest::builtin_sets_fill_the_table()
     QCOMPARE(int(tab.equalibru_data->size()), 17);
 }
 
+void FigWindowsTest::builtin_cancel_leaves_the_table_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("取消") << QStringLiteral("button");
+    QTest::newRow("Escape in the choice box") << QStringLiteral("escape");
+}
+
 void FigWindowsTest::builtin_cancel_leaves_the_table()
 {
+    QFETCH(QString, how);
     FigMainWindow tab;
     figui::fill_table(tab, {"0.3"}, {"0.4"});
     tab.on_choose_crt_vle();
-    tab.vle_system_select_window->pushbutton_cancel->click();
-    QVERIFY(!tab.vle_system_select_window->isVisible());
+    VLESystemSelectWindow* w = tab.vle_system_select_window;
+    if (how == QLatin1String("button")) {
+        w->pushbutton_cancel->click();
+    } else {
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->combobox_system->setFocus();
+        w->combobox_system->setCurrentText(QStringLiteral("苯甲苯"));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->combobox_system));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    }
+    QVERIFY(!w->isVisible());
     QCOMPARE(tab.ui->tableWidget->item(0, 0)->text(), QStringLiteral("0.3"));
     QCOMPARE(tab.ui->tableWidget->columnCount(), 14);
 }

@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -12,11 +13,18 @@ private slots:
     void initTestCase();
     void contents_data();
     void contents();
+    void lintian_accepts_it();
+    void control_fields();
+    void manual_pages_data();
+    void manual_pages();
+    void hardened_programs_data();
+    void hardened_programs();
     void dependencies_data();
     void dependencies();
     void desktop_entry();
     void starts_from_another_folder_data();
     void starts_from_another_folder();
+    void tree_that_cannot_be_made_ends_with_status_1_data();
     void tree_that_cannot_be_made_ends_with_status_1();
     void help_program_starts_from_another_folder();
 
@@ -75,7 +83,11 @@ void PackageTest::contents_data()
                              "usr/share/icons/hicolor/16x16/apps/tesmorak.png",
                              "usr/share/icons/hicolor/48x48/apps/tesmorak.png",
                              "usr/share/icons/hicolor/256x256/apps/tesmorak.png",
-                             "usr/share/doc/tesmorak/copyright", "usr/share/doc/tesmorak/EULA.txt"})
+                             "usr/share/doc/tesmorak/copyright", "usr/share/doc/tesmorak/EULA.txt",
+                             "usr/share/doc/tesmorak/changelog.Debian.gz",
+                             "usr/share/man/man1/Tesmorak.1.gz", "usr/share/man/man1/TesmorakHelp.1.gz",
+                             "usr/share/man/zh_CN/man1/Tesmorak.1.gz", "usr/share/man/zh_CN/man1/TesmorakHelp.1.gz",
+                             "usr/share/lintian/overrides/tesmorak"})
         QTest::newRow(path) << QString::fromUtf8(path) << true;
     QTest::newRow("privacy policy") << QStringLiteral("usr/share/tesmorak/PrivacyPolicy/隐私政策.txt") << true;
     // The help window and the web engine come with it; the program finds it beside itself.
@@ -85,6 +97,7 @@ void PackageTest::contents_data()
     QTest::newRow("no agreement marker") << QStringLiteral("usr/share/tesmorak/LICENSE/agreement_accepted.txt")
                                          << false;
     QTest::newRow("no desktop entry in the tree") << QStringLiteral("usr/share/tesmorak/desktop") << false;
+    QTest::newRow("no manual pages in the tree") << QStringLiteral("usr/share/tesmorak/man") << false;
 }
 
 void PackageTest::contents()
@@ -92,6 +105,120 @@ void PackageTest::contents()
     QFETCH(QString, path);
     QFETCH(bool, present);
     QCOMPARE(QFileInfo::exists(root_ + QLatin1Char('/') + path), present);
+}
+
+// Debian's own check of the package: no error and no warning, and none of its hardening notes.
+void PackageTest::lintian_accepts_it()
+{
+    QByteArray report;
+    const int status = run(QStringLiteral("lintian"),
+                           {QStringLiteral("--display-info"), QStringLiteral("--fail-on"), QStringLiteral("error,warning"), deb_},
+                           &report, 300000);
+    QVERIFY2(status == 0, report.constData());
+    for (const QByteArray& line : report.split('\n')) {
+        QVERIFY2(!line.startsWith("E:") && !line.startsWith("W:"), line.constData());
+        QVERIFY2(!line.contains("hardening-") && !line.contains("ldconfig") && !line.contains("manual-page"),
+                 line.constData());
+    }
+}
+
+void PackageTest::control_fields()
+{
+    auto field = [&](const char* name) {
+        QByteArray value;
+        run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb_, QString::fromLatin1(name)}, &value);
+        return QString::fromUtf8(value).trimmed();
+    };
+    QCOMPARE(field("Maintainer"), QStringLiteral(TESMORAK_MAINTAINER));
+    QCOMPARE(field("Version"), QStringLiteral(TESMORAK_DEBIAN_VERSION));
+
+    // The changelog's latest entry is this version, signed by the same maintainer.
+    QByteArray changelog;
+    QCOMPARE(run(QStringLiteral("gzip"), {QStringLiteral("-dc"), root_ + QStringLiteral("/usr/share/doc/tesmorak/changelog.Debian.gz")},
+                 &changelog),
+             0);
+    const QStringList lines = QString::fromUtf8(changelog).split(QLatin1Char('\n'));
+    QVERIFY2(lines.first().startsWith(QStringLiteral("tesmorak (" TESMORAK_DEBIAN_VERSION ") ")), qPrintable(lines.first()));
+    const QStringList signatures = lines.filter(QRegularExpression(QStringLiteral("^ -- ")));
+    QVERIFY(!signatures.isEmpty());
+    QVERIFY2(signatures.first().startsWith(QStringLiteral(" -- " TESMORAK_MAINTAINER "  ")), qPrintable(signatures.first()));
+
+    // The help module is private to the program: no scripts that run ldconfig, nor any other.
+    QByteArray control;
+    QCOMPARE(run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("dpkg-deb --ctrl-tarfile \"$0\" | tar -t"), deb_},
+                 &control),
+             0);
+    for (const char* script : {"preinst", "postinst", "prerm", "postrm", "triggers"})
+        QVERIFY2(!control.contains(script), control.constData());
+}
+
+void PackageTest::manual_pages_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("name_line");
+    QTest::newRow("Tesmorak") << QStringLiteral("man/man1/Tesmorak.1.gz")
+                              << QStringLiteral("Tesmorak \\- design documents of a plate distillation column");
+    QTest::newRow("TesmorakHelp") << QStringLiteral("man/man1/TesmorakHelp.1.gz")
+                                  << QStringLiteral("TesmorakHelp \\- help browser of Tesmorak");
+    QTest::newRow("Tesmorak, Chinese") << QStringLiteral("man/zh_CN/man1/Tesmorak.1.gz")
+                                       << QStringLiteral("Tesmorak \\- 板式精馏塔设计");
+    QTest::newRow("TesmorakHelp, Chinese") << QStringLiteral("man/zh_CN/man1/TesmorakHelp.1.gz")
+                                           << QStringLiteral("TesmorakHelp \\- Tesmorak 帮助浏览器");
+}
+
+// Each page names its program for whatis and apropos and renders without a message from groff.
+void PackageTest::manual_pages()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, name_line);
+    const QString path = root_ + QStringLiteral("/usr/share/") + page;
+    QByteArray source;
+    QCOMPARE(run(QStringLiteral("gzip"), {QStringLiteral("-dc"), path}, &source), 0);
+    const QStringList lines = QString::fromUtf8(source).split(QLatin1Char('\n'));
+    const qsizetype name = lines.indexOf(QRegularExpression(QStringLiteral("^\\.SH (NAME|名称)$")));
+    QVERIFY2(name >= 0, source.constData());
+    QCOMPARE(lines.value(name + 1), name_line);
+    QVERIFY2(!source.contains("@PROJECT_VERSION@"), source.constData());
+
+    QProcess man;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
+    man.setProcessEnvironment(env);
+    man.start(QStringLiteral("man"), {QStringLiteral("-l"), QStringLiteral("-Tutf8"), path});
+    QVERIFY(man.waitForFinished(30000));
+    QCOMPARE(man.exitCode(), 0);
+    const QString shown = QString::fromUtf8(man.readAllStandardOutput());
+    QVERIFY2(shown.contains(QString(name_line).replace(QStringLiteral("\\-"), QStringLiteral("-"))), qPrintable(shown));
+    const QString messages = QString::fromUtf8(man.readAllStandardError());
+    // groff cannot break lines of Chinese text; anything else it says is a fault of the page.
+    for (const QString& line : messages.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        QVERIFY2(line.contains(QLatin1String("break line")) || line.contains(QLatin1String("adjust line")), qPrintable(line));
+}
+
+void PackageTest::hardened_programs_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("Tesmorak") << QStringLiteral("usr/bin/Tesmorak");
+    QTest::newRow("TesmorakHelp") << QStringLiteral("usr/bin/TesmorakHelp");
+    QTest::newRow("help module") << QStringLiteral("usr/lib/tesmorak/" TESMORAK_HELP_MODULE);
+}
+
+// Built with the distribution's hardening: position independent, relocations read-only and bound
+// at start, the stack protector in use.
+void PackageTest::hardened_programs()
+{
+    QFETCH(QString, file);
+    QByteArray report;
+    QCOMPARE(run(QStringLiteral("readelf"), {QStringLiteral("-W"), QStringLiteral("-h"), QStringLiteral("-l"), QStringLiteral("-d"),
+                                             QStringLiteral("--dyn-syms"), root_ + QLatin1Char('/') + file},
+                 &report),
+             0);
+    QVERIFY2(report.contains("DYN ("), "not position independent");
+    QVERIFY2(report.contains("GNU_RELRO"), "no read-only relocations");
+    QVERIFY2(QRegularExpression(QStringLiteral("\\(FLAGS(_1)?\\)\\s+(Flags: )?.*\\bNOW\\b")).match(QString::fromLatin1(report)).hasMatch(),
+             "relocations not bound at start");
+    QVERIFY2(report.contains("__stack_chk_fail"), "no stack protector");
 }
 
 void PackageTest::dependencies_data()
@@ -209,12 +336,34 @@ void PackageTest::starts_from_another_folder()
     for (const char* file : {"korpe/c - COPY.dxf", "fonts/SourceHanSansSC-Bold.otf", "logo/main.png",
                              "LICENSE/EULA.txt", "Log/tsmain.log"})
         QVERIFY2(QFileInfo::exists(tree + QLatin1Char('/') + QString::fromUtf8(file)), file);
+    // The installed parts are reached through links, nothing of them is copied.
+    const QString installed = QFileInfo(root_ + QStringLiteral("/usr/share/tesmorak")).canonicalFilePath();
+    for (const char* folder : {"korpe", "fonts", "logo", "PrivacyPolicy", "Tesmorak HELP"})
+        QCOMPARE(QFileInfo(tree + QLatin1Char('/') + QString::fromUtf8(folder)).symLinkTarget(),
+                 installed + QLatin1Char('/') + QString::fromUtf8(folder));
+    QVERIFY(QFileInfo(tree + QStringLiteral("/LICENSE/EULA.txt")).isSymLink());
+    QDirIterator it(tree, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString relative = QDir(tree).relativeFilePath(it.next());
+        QVERIFY2(it.fileInfo().isSymLink() || relative.startsWith(QLatin1String("Log/")) ||
+                     relative == QLatin1String("LICENSE/agreement_accepted.txt"),
+                 qPrintable(relative));
+    }
     QFile marker(tree + QStringLiteral("/LICENSE/agreement_accepted.txt"));
     QCOMPARE(marker.exists(), accepted);
 }
 
+void PackageTest::tree_that_cannot_be_made_ends_with_status_1_data()
+{
+    QTest::addColumn<bool>("home_set");
+    QTest::newRow("a file where the tree goes") << true;
+    // As root, a missing home once meant a whole tree in /.local/share/Tesmorak.
+    QTest::newRow("HOME unset") << false;
+}
+
 void PackageTest::tree_that_cannot_be_made_ends_with_status_1()
 {
+    QFETCH(bool, home_set);
     QTemporaryDir dir;
     const QString home = dir.filePath(QStringLiteral("home"));
     const QString start = dir.filePath(QStringLiteral("documents"));
@@ -222,10 +371,13 @@ void PackageTest::tree_that_cannot_be_made_ends_with_status_1()
     QFile blocker(home + QStringLiteral("/.local"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
+    const bool root_tree_was_there = QFileInfo::exists(QStringLiteral("/.local/share/Tesmorak"));
 
     // Without any display there is no message box to wait for; the line on standard error stays.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home);
+    if (!home_set)
+        env.remove(QStringLiteral("HOME"));
     for (const char* name : {"XDG_DATA_HOME", "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(QString::fromUtf8(name));
     QProcess p;
@@ -236,10 +388,12 @@ void PackageTest::tree_that_cannot_be_made_ends_with_status_1()
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 1);
     const QString error = QString::fromUtf8(p.readAllStandardError());
-    QVERIFY2(error.contains(QStringLiteral("无法建立程序的用户目录: 无法创建目录: ") + home +
-                            QStringLiteral("/.local/share/Tesmorak")),
-             qPrintable(error));
+    const QString expected = home_set ? QStringLiteral("无法建立程序的用户目录: 无法创建目录: ") + home +
+                                            QStringLiteral("/.local/share/Tesmorak")
+                                      : QStringLiteral("无法建立程序的用户目录: 找不到用户的数据目录（HOME 未设置）");
+    QVERIFY2(error.contains(expected), qPrintable(error));
     QVERIFY(QDir(start).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    QCOMPARE(QFileInfo::exists(QStringLiteral("/.local/share/Tesmorak")), root_tree_was_there);
 }
 
 // The stand-alone help program enters the same per-user tree and finds the pages there.

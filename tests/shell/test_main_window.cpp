@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -12,13 +13,17 @@
 #include <QMessageBox>
 
 #include "core/logging.h"
+#include "graphical/fig_window.h"
 #include "help/help_module.h"
 #include "shell/help_loader.h"
 #include "shell/main_window.h"
+#include "stages/caltn_window.h"
+#include "tray/tb_window.h"
 
 class MainWindowTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void construction();
     void tab_switch_sizes_data();
@@ -51,6 +56,15 @@ void MainWindowTest::make_help(const QStringList& pages)
     }
 }
 
+// The tabs' sizes hold only where the screen holds them; CTest gives the offscreen platform a
+// desktop-sized screen (Qt's own is 800 x 600).
+void MainWindowTest::initTestCase()
+{
+    const QSize room = QGuiApplication::primaryScreen()->availableSize();
+    QVERIFY2(room.width() >= 800 && room.height() >= 760,
+             qPrintable(QStringLiteral("a %1x%2 screen: run through ctest").arg(room.width()).arg(room.height())));
+}
+
 void MainWindowTest::init()
 {
     dir_ = std::make_unique<QTemporaryDir>();
@@ -68,7 +82,15 @@ void MainWindowTest::construction()
     for (int i = 0; i < 4; ++i)
         QCOMPARE(w.tabs->tabText(i), titles[i]);
     QCOMPARE(w.tabs->currentIndex(), 0);
-    QCOMPARE(w.tabs->widget(0), w.ui->centralwidget);
+    // Each page sits in the tab widget in a scroll area of its own.
+    const QList<QWidget*> pages = {w.ui->centralwidget, w.tb_window->ui->centralwidget,
+                                   w.caltn_window->ui->centralwidget, w.fig_window->ui->centralwidget};
+    for (int i = 0; i < 4; ++i) {
+        auto* scroll = qobject_cast<QScrollArea*>(w.tabs->widget(i));
+        QVERIFY(scroll);
+        QCOMPARE(scroll->widget(), pages[i]);
+        QCOMPARE(pages[i]->window(), &w);
+    }
     QCOMPARE(w.help_button->text(), QString::fromUtf8("\u2753 帮助"));
     QCOMPARE(w.help_button->size(), QSize(70, 25));
     QCOMPARE(w.help_button->toolTip(), QStringLiteral("打开帮助系统"));

@@ -20,6 +20,8 @@ private slots:
     void accept_writes_marker_and_calls_back();
     void accept_without_license_folder();
     void closing_writes_nothing();
+    void enter_presses_enabled_forward_button_data();
+    void enter_presses_enabled_forward_button();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -148,6 +150,60 @@ void WizardTest::closing_writes_nothing()
     w.close();
     QCOMPARE(calls, 0);
     QVERIFY(!QFile::exists("LICENSE/agreement_accepted.txt"));
+}
+
+void WizardTest::enter_presses_enabled_forward_button_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("page_after"); // -1: accepted
+    QTest::newRow("not agreed: nothing") << 0 << false << "radio" << int(Qt::Key_Return) << 0;
+    QTest::newRow("agreed, on the radio button") << 0 << true << "radio" << int(Qt::Key_Return) << 1;
+    QTest::newRow("agreed, in the text, keypad Enter") << 0 << true << "text" << int(Qt::Key_Enter) << 1;
+    QTest::newRow("agreed on the last page: accepted") << 1 << true << "radio" << int(Qt::Key_Return) << -1;
+    QTest::newRow("forward button with the focus") << 1 << true << "forward" << int(Qt::Key_Return) << -1;
+    // A focused button takes Enter itself, as in a dialog.
+    QTest::newRow("back button with the focus") << 1 << true << "back" << int(Qt::Key_Return) << 0;
+    QTest::newRow("not agreed on the last page: nothing") << 1 << false << "text" << int(Qt::Key_Return) << 1;
+}
+
+void WizardTest::enter_presses_enabled_forward_button()
+{
+    QFETCH(int, page);
+    QFETCH(bool, ticked);
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, page_after);
+    QDir().mkpath("LICENSE");
+    int calls = 0;
+    shell::FirstRunWizard w(QStringLiteral("E"), QStringLiteral("P"), [&] { ++calls; });
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.show_page(page);
+    shell::WizardPage* p = w.pages.at(page);
+    p->agree_radio->setChecked(ticked);
+    QWidget* target = focus == QLatin1String("radio")  ? static_cast<QWidget*>(p->agree_radio)
+                      : focus == QLatin1String("text") ? static_cast<QWidget*>(p->text_area)
+                      : focus == QLatin1String("back") ? static_cast<QWidget*>(p->back_button)
+                                                       : static_cast<QWidget*>(p->next_button);
+    target->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+
+    // Sent where the keyboard sends it: to the widget with the focus, passed up while ignored.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    if (page_after < 0) {
+        QCOMPARE(calls, 1);
+        QVERIFY(!w.isVisible());
+        QVERIFY(!shell::check_first_run());
+    } else {
+        QCOMPARE(calls, 0);
+        QCOMPARE(w.current_page, page_after);
+        QVERIFY(w.isVisible());
+        QVERIFY(!QFile::exists("LICENSE/agreement_accepted.txt"));
+    }
 }
 
 QTEST_MAIN(WizardTest)

@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QThread>
 #include <QToolBar>
@@ -295,6 +296,9 @@ ViewerWindow::ViewerWindow(const QString& path, std::shared_ptr<const model::Dra
     QAction* other = add("action_open_other", QStringLiteral("用其他程序打开"),
                          QStringLiteral("交给系统中打开 .dxf 文件的程序"));
     connect(other, &QAction::triggered, this, &ViewerWindow::open_with_other_program);
+
+    // Escape closes the viewer, as it does a picture viewer's window.
+    connect(new QShortcut(QKeySequence::Cancel, this), &QShortcut::activated, this, &QWidget::close);
 
     QSize size(1200, 820);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
