@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <algorithm>
 
 #include "core/numbers.h"
 
@@ -59,15 +60,31 @@ HttpAnswer http_request(const QByteArray& verb, const QUrl& url, int timeout_ms,
                                           : QNetworkRequest::ManualRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
 
-    QNetworkReply* reply = verb == "HEAD" ? manager.head(request) : manager.get(request);
+    const bool head = verb == "HEAD";
+    QNetworkReply* reply = head ? manager.head(request) : manager.get(request);
+    // Without a bound the network thread reads as fast as the server sends, whatever this thread
+    // has taken: a long reply would be in memory before it is refused.
+    reply->setReadBufferSize(kReadBufferBytes);
     bool done = false;
     bool too_big = false;
+    auto refuse = [&] {
+        too_big = true;
+        answer.body.clear();
+        reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
+        // A length announced past the cap is refused before a byte of the body is read. A HEAD
+        // answer announces the length of a body that it does not send.
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (!head && !too_big && length.isValid() && length.toLongLong() > max_body)
+            refuse();
+    });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-        answer.body += reply->readAll();
-        if (answer.body.size() > max_body) {
-            too_big = true;
-            reply->abort();
-        }
+        if (too_big)
+            return;
+        answer.body += reply->read(max_body + 1 - answer.body.size());
+        if (answer.body.size() > max_body)
+            refuse();
     });
     QObject::connect(reply, &QNetworkReply::finished, reply, [&] { done = true; });
     // The transfer time-out only bounds each wait for data; this bounds the whole exchange.
@@ -82,6 +99,13 @@ HttpAnswer http_request(const QByteArray& verb, const QUrl& url, int timeout_ms,
     overall.stop();
 
     const QNetworkReply::NetworkError error = reply->error();
+    if (!too_big && error != QNetworkReply::OperationCanceledError) {
+        answer.body += reply->read(std::max<qint64>(0, max_body + 1 - answer.body.size()));
+        if (answer.body.size() > max_body) {
+            too_big = true;
+            answer.body.clear();
+        }
+    }
     if (too_big) {
         answer.error = QStringLiteral("回复过大 (超过 %1 字节)").arg(max_body);
         answer.error_kind = QStringLiteral("ReplyTooLarge");
@@ -92,7 +116,6 @@ HttpAnswer http_request(const QByteArray& verb, const QUrl& url, int timeout_ms,
                                 url.toString(QUrl::RemoveUserInfo | QUrl::FullyEncoded));
         answer.error_kind = QStringLiteral("Timeout");
     } else {
-        answer.body += reply->readAll();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         // Errors below 100 are the connection's (closed early, redirect loop), not the server's
         // status: an answer cut short is no answer.
