@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslError>
 #include <QTimer>
 #include <algorithm>
 
@@ -14,10 +15,38 @@ namespace update {
 
 namespace {
 
+// What the user can act on for each way a server certificate fails verification.
+QString certificate_problem(const QSslError& e, const QUrl& url)
+{
+    switch (e.error()) {
+    case QSslError::SelfSignedCertificate:
+    case QSslError::SelfSignedCertificateInChain:
+        return QStringLiteral("证书是自签名的，不受信任");
+    case QSslError::CertificateExpired:
+        return QStringLiteral("证书已过期");
+    case QSslError::CertificateNotYetValid:
+        return QStringLiteral("证书尚未生效 (请检查本机日期和时间)");
+    case QSslError::HostNameMismatch:
+        return QStringLiteral("证书不属于主机 ") + url.host();
+    case QSslError::UnableToGetIssuerCertificate:
+    case QSslError::UnableToGetLocalIssuerCertificate:
+    case QSslError::UnableToVerifyFirstCertificate:
+    case QSslError::CertificateUntrusted:
+        return QStringLiteral("证书的签发机构不受信任");
+    case QSslError::CertificateRevoked:
+        return QStringLiteral("证书已被吊销");
+    default:
+        return QStringLiteral("证书无效 (%1)").arg(e.errorString());
+    }
+}
+
 // Qt's own texts name the symptom ("Operation canceled") rather than the cause.
-QString cause_of(QNetworkReply::NetworkError error, const QString& detail, const QUrl& url)
+QString cause_of(QNetworkReply::NetworkError error, const QString& detail, const QUrl& url,
+                 const QString& certificate)
 {
     const QString where = url.toString(QUrl::RemoveUserInfo | QUrl::FullyEncoded);
+    if (error == QNetworkReply::SslHandshakeFailedError && !certificate.isEmpty())
+        return QStringLiteral("服务器证书未通过验证: %1: %2").arg(certificate, where);
     switch (error) {
     case QNetworkReply::ConnectionRefusedError:
         return QStringLiteral("服务器拒绝连接: ") + where;
@@ -86,6 +115,13 @@ HttpAnswer http_request(const QByteArray& verb, const QUrl& url, int timeout_ms,
         if (answer.body.size() > max_body)
             refuse();
     });
+    // The handshake's failure says only that it failed; these say why.
+    QStringList problems;
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [&](const QList<QSslError>& errors) {
+        for (const QSslError& e : errors)
+            if (const QString p = certificate_problem(e, reply->url()); !problems.contains(p))
+                problems << p;
+    });
     QObject::connect(reply, &QNetworkReply::finished, reply, [&] { done = true; });
     // The transfer time-out only bounds each wait for data; this bounds the whole exchange.
     QTimer overall;
@@ -97,6 +133,7 @@ HttpAnswer http_request(const QByteArray& verb, const QUrl& url, int timeout_ms,
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     overall.stop();
+    answer.certificate_problem = problems.join(QStringLiteral("；"));
 
     const QNetworkReply::NetworkError error = reply->error();
     if (!too_big && error != QNetworkReply::OperationCanceledError) {
@@ -124,7 +161,7 @@ HttpAnswer http_request(const QByteArray& verb, const QUrl& url, int timeout_ms,
             answer.status = status.toInt();
             answer.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         } else {
-            answer.error = cause_of(error, reply->errorString(), url);
+            answer.error = cause_of(error, reply->errorString(), url, answer.certificate_problem);
             answer.error_kind = QString::fromLatin1(
                 QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error));
         }

@@ -15,6 +15,8 @@ struct HttpAnswer {
     QByteArray body;
     QString error; // why there is no usable answer, in words the user can act on
     QString error_kind;
+    // Why the server's certificate failed verification ("证书已过期"), empty when it did not.
+    QString certificate_problem;
 };
 
 // `timeout_ms` bounds the whole exchange, from making the connection to the last byte, so a
