@@ -45,7 +45,7 @@ QString status_error(const HttpAnswer& answer, const QUrl& url)
                                              : QStringLiteral("Server Error");
     return QStringLiteral("%1 %2: %3 for url: %4")
         .arg(answer.status)
-        .arg(side, answer.reason, url.toString(QUrl::FullyEncoded));
+        .arg(side, core::quoted(answer.reason), url.toString(QUrl::FullyEncoded)); // the server's words
 }
 
 } // namespace
