@@ -155,4 +155,91 @@ void setup_logging()
     root.add_file_output(QStringLiteral("Log//tsmain.log"));
 }
 
+namespace {
+
+QString escaped_byte(uint v)
+{
+    return QStringLiteral("\\x") + QString::number(v, 16).rightJustified(2, QLatin1Char('0')).toUpper();
+}
+
+// One code point as the quoted text shows it.
+void append_quoted(QString& out, char32_t c)
+{
+    switch (c) {
+    case '\\': out += QStringLiteral("\\\\"); return;
+    case '"': out += QStringLiteral("\\\""); return;
+    case '\n': out += QStringLiteral("\\n"); return;
+    case '\r': out += QStringLiteral("\\r"); return;
+    case '\t': out += QStringLiteral("\\t"); return;
+    default: break;
+    }
+    // Control characters, the two Unicode line breaks and the direction overrides would break
+    // or disguise the line.
+    const bool hidden = QChar::category(c) == QChar::Other_Control || c == 0x2028 || c == 0x2029 ||
+                        (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    if (hidden)
+        out += c < 0x100 ? escaped_byte(uint(c))
+                         : QStringLiteral("\\u") + QString::number(uint(c), 16).rightJustified(4, QLatin1Char('0')).toUpper();
+    else
+        out += QString::fromUcs4(&c, 1);
+}
+
+QString cut(const QString& text, int shown, int max_chars, qsizetype bytes)
+{
+    if (shown <= max_chars)
+        return text;
+    return text + QStringLiteral("…(共 %1 字节)").arg(bytes);
+}
+
+} // namespace
+
+QString quoted(std::string_view raw, int max_chars)
+{
+    QString out;
+    int shown = 0;
+    const auto* b = reinterpret_cast<const unsigned char*>(raw.data());
+    const size_t n = raw.size();
+    for (size_t i = 0; i < n;) {
+        if (shown == max_chars) {
+            ++shown;
+            break;
+        }
+        const unsigned char c = b[i];
+        int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+        bool valid = len > 0 && i + size_t(len) <= n;
+        for (int k = 1; valid && k < len; ++k) {
+            valid = (b[i + size_t(k)] & 0xC0) == 0x80;
+            cp = (cp << 6) | (b[i + size_t(k)] & 0x3F);
+        }
+        // Overlong forms, surrogates and values past Unicode are no UTF-8 either.
+        static const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        valid = valid && cp >= least[len] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+        if (!valid) {
+            out += escaped_byte(c);
+            ++i;
+        } else {
+            append_quoted(out, cp);
+            i += size_t(len);
+        }
+        ++shown;
+    }
+    return cut(out, shown, max_chars, qsizetype(n));
+}
+
+QString quoted(const QString& text, int max_chars)
+{
+    QString out;
+    int shown = 0;
+    for (const char32_t c : text.toUcs4()) {
+        if (shown == max_chars) {
+            ++shown;
+            break;
+        }
+        append_quoted(out, c);
+        ++shown;
+    }
+    return cut(out, shown, max_chars, text.toUtf8().size());
+}
+
 } // namespace core

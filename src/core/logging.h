@@ -5,6 +5,7 @@
 #include <QString>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace core {
@@ -67,6 +68,13 @@ private:
 // The logger of that name, created on first use; the empty name or "root" gives the root log.
 Logger& get_logger(const QString& name);
 Logger& root_logger();
+
+// What came from a file, as a log line or message may carry it: printable characters as they
+// are; backslash, double quote, control characters and bytes that are no UTF-8 escaped ("\\",
+// "\"", "\n", "\t", "\r", "\x1B"); more than `max_chars` characters cut with "…" and the whole
+// length in bytes. The result is one line of text whatever the file holds.
+QString quoted(std::string_view raw, int max_chars = 80);
+QString quoted(const QString& text, int max_chars = 80);
 
 // Configures the process-wide log once: the folder "Log", level INFO, standard error and
 // "Log//tsmain.log". A later call only makes sure the folder exists. Throws std::runtime_error

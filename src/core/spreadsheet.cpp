@@ -1,5 +1,7 @@
 #include "core/spreadsheet.h"
 
+#include "core/logging.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QHash>
@@ -138,7 +140,7 @@ Sheet read_xlsx(const QByteArray& bytes, const SheetWindow& window)
         int row = next_row, col = next_col;
         const QString ref = attrs.value(QStringLiteral("r")).toString();
         if (!ref.isEmpty() && !cell_position(ref, row, col))
-            fail(QStringLiteral("单元格位置无效: %1").arg(ref));
+            fail(QStringLiteral("单元格位置无效: \"%1\"").arg(core::quoted(ref)));
         next_col = col + 1;
         if (row >= window.rows || col >= window.columns) {
             xml.skipCurrentElement(); // not read, so it cannot fail the reading
@@ -177,7 +179,7 @@ Sheet read_xlsx(const QByteArray& bytes, const SheetWindow& window)
         if (type == u"s") {
             const int k = v.toInt();
             if (k < 0 || k >= strings.size())
-                fail(QStringLiteral("共享字符串索引无效: %1").arg(v));
+                fail(QStringLiteral("共享字符串索引无效: \"%1\"").arg(core::quoted(v)));
             put(sheet, row, col, strings[k]);
         } else if (type == u"str" || type == u"inlineStr" || type == u"e") {
             put(sheet, row, col, v);
@@ -186,7 +188,7 @@ Sheet read_xlsx(const QByteArray& bytes, const SheetWindow& window)
         } else {
             const auto number = parse_number(v);
             if (!number)
-                fail(QStringLiteral("单元格%1的数值无效: %2").arg(cell_name(row, col), v));
+                fail(QStringLiteral("单元格%1的数值无效: \"%2\"").arg(cell_name(row, col), core::quoted(v)));
             put(sheet, row, col, *number);
         }
     }

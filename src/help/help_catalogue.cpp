@@ -14,8 +14,9 @@ namespace help {
 
 namespace {
 
-// Walks a folder top-down in name order, not following links to folders.
-void walk(const QString& path, bool is_root, DocStructure& out)
+// Walks a folder top-down in name order, not following links to folders. A page whose real
+// path lies outside the help folder (a link to /etc/passwd) is not listed.
+void walk(const QString& root, const QString& path, bool is_root, DocStructure& out)
 {
     QDir dir(path);
     if (!dir.exists() || !dir.isReadable())
@@ -35,9 +36,15 @@ void walk(const QString& path, bool is_root, DocStructure& out)
                 it = out.end() - 1;
             }
             QStringList pages;
-            for (const QFileInfo& e : entries)
-                if (!e.isDir() && e.fileName().endsWith(QLatin1String(".html")))
-                    pages << e.fileName();
+            for (const QFileInfo& e : entries) {
+                if (e.isDir() || !e.fileName().endsWith(QLatin1String(".html")))
+                    continue;
+                if (!inside_help_folder(path + sep + e.fileName(), root)) {
+                    logger().warning(QStringLiteral("跳过帮助目录以外的文件: ") + path + sep + e.fileName());
+                    continue;
+                }
+                pages << e.fileName();
+            }
             auto stem = [](const QString& name) {
                 qsizetype start = 0;
                 while (start < name.size() && name[start] == QLatin1Char('.'))
@@ -55,7 +62,7 @@ void walk(const QString& path, bool is_root, DocStructure& out)
     }
     for (const QFileInfo& e : entries)
         if (e.isDir() && !e.isSymLink())
-            walk(path + sep + e.fileName(), false, out);
+            walk(root, path + sep + e.fileName(), false, out);
 }
 
 // The digit run starting at `i` (decimal digits of any script), advanced past; leading zeros
@@ -74,6 +81,29 @@ QString digit_run(const QString& s, qsizetype& i)
 }
 
 } // namespace
+
+bool inside_help_folder(const QString& path, const QString& folder)
+{
+    // The folder itself may be reached through a link (a per-user tree pointing at the installed
+    // one): its own real path is the wall.
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (root.isEmpty())
+        return false;
+    // The path as the system resolves it when it opens the file: "link/.." is the link's parent.
+    QString real = QFileInfo(path).canonicalFilePath();
+    QString rest;
+    QString probe = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    while (real.isEmpty()) {
+        const qsizetype slash = probe.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            return false;
+        rest = probe.mid(slash) + rest;
+        probe = probe.left(slash);
+        real = QFileInfo(probe).canonicalFilePath();
+    }
+    real += rest;
+    return real == root || real.startsWith(root + QLatin1Char('/'));
+}
 
 bool natural_less(const QString& a, const QString& b)
 {
@@ -110,7 +140,7 @@ DocStructure HelpWindow::scan_help_directory(const QString& help_dir)
     DocStructure out;
     QElapsedTimer timer;
     timer.start();
-    walk(help_dir, true, out);
+    walk(help_dir, help_dir, true, out);
     const double secs = double(timer.nsecsElapsed()) / 1e9;
     logger().info(QStringLiteral("扫描完成，耗时: ") + QString::number(core::round_to(secs, 2), 'f', 2) +
                   QStringLiteral("秒"));

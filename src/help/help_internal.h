@@ -1,10 +1,12 @@
 #pragma once
 // Shared by the help window's source files: ordered-map assignment and code-point text helpers.
 
+#include <QFileInfo>
 #include <QList>
 #include <QString>
 #include <string>
 
+#include "core/logging.h"
 #include "help/help_window.h"
 
 namespace help::detail {
@@ -40,6 +42,17 @@ inline std::u32string lower_cps(const QString& s)
     for (char32_t& c : out)
         c = QChar::toLower(c);
     return out;
+}
+
+// A help page is read only where its real path lies inside the help folder: a page that is a
+// link to a file elsewhere is refused, and logged, before a byte of it is read. A path that does
+// not exist is left to the reader, which says so.
+inline bool refused_outside(const QString& file_path)
+{
+    if (!QFileInfo::exists(file_path) || inside_help_folder(file_path))
+        return false;
+    logger().warning(QStringLiteral("拒绝读取帮助目录以外的文件: ") + file_path);
+    return true;
 }
 
 } // namespace help::detail

@@ -228,6 +228,12 @@ const QString SEARCH_RESULT_ITEM = lines({
     "</div>",
 });
 
+// Below the entries of a result page that lists only the first hits.
+const QString SEARCH_RESULTS_MORE = lines({
+    "<hr>",
+    "<p class=\"search-more\">仅列出前 {shown_count} 个结果，另有 {more_count} 个结果未列出，请输入更具体的关键词缩小范围。</p>",
+});
+
 const QString DISPLAY_ERROR_TEMPLATE = lines({
     "<h2>内容显示错误</h2>",
     "<div class=\"error\">",

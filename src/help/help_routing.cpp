@@ -43,17 +43,6 @@ const QString* find_value(const OrderedMap& map, const QString& key)
     return nullptr;
 }
 
-// Pages may only lead to files inside the help folder; anything else is refused.
-bool inside_help_folder(const QString& local_path)
-{
-    const QString root = QFileInfo(HELP_DIR).canonicalFilePath();
-    if (root.isEmpty())
-        return false;
-    const QFileInfo fi(local_path);
-    const QString path = fi.exists() ? fi.canonicalFilePath() : QDir::cleanPath(fi.absoluteFilePath());
-    return path == root || path.startsWith(root + QLatin1Char('/'));
-}
-
 // What a page may load besides its own text: files of the help folder, the web channel's script
 // and inline data. The network and the rest of the disk stay out of reach.
 class LocalOnlyInterceptor : public QWebEngineUrlRequestInterceptor {

@@ -85,16 +85,30 @@ void HelpWindow::_store_search_result_paths(const SearchResults& search_results)
 
 // Contexts and titles are plain text (names from the help folder, words from its pages); the page
 // that shows them runs the result script, so they go into it escaped.
-QString HelpWindow::_build_search_results_content(const QString& search_text, const SearchResults& search_results)
+QString HelpWindow::_build_search_results_content(const QString& search_text, const SearchResults& search_results,
+                                                  size_t* shown)
 {
     QString body = fill_template(SEARCH_RESULTS_HEADER, {{QStringLiteral("search_text"), escape_html(search_text)},
                                                          {QStringLiteral("result_count"), QString::number(search_results.size())}});
-    for (size_t i = 0; i < search_results.size(); ++i)
-        body += fill_template(SEARCH_RESULT_ITEM,
-                              {{QStringLiteral("index"), QString::number(i)},
-                               {QStringLiteral("title"), escape_html(search_results[i].title)},
-                               {QStringLiteral("highlighted_context"),
-                                _highlight_search_text(search_text, search_results[i].context)}});
+    // A page past the view's limit shows nothing at all: thousands of hits list the first ones.
+    qsizetype size = data_url_length(body);
+    size_t i = 0;
+    for (; i < search_results.size() && i < size_t(kMaxResultsShown); ++i) {
+        const QString entry = fill_template(SEARCH_RESULT_ITEM,
+                                            {{QStringLiteral("index"), QString::number(i)},
+                                             {QStringLiteral("title"), escape_html(search_results[i].title)},
+                                             {QStringLiteral("highlighted_context"),
+                                              _highlight_search_text(search_text, search_results[i].context)}});
+        size += data_url_length(entry);
+        if (size > kResultsBudget && i > 0)
+            break;
+        body += entry;
+    }
+    if (i < search_results.size())
+        body += fill_template(SEARCH_RESULTS_MORE, {{QStringLiteral("shown_count"), QString::number(i)},
+                                                   {QStringLiteral("more_count"), QString::number(search_results.size() - i)}});
+    if (shown)
+        *shown = i;
     return body;
 }
 
@@ -309,6 +323,8 @@ SearchResults HelpWindow::search_html_content(const QString& search_text)
             if (text) {
                 ++cache_hits;
             } else {
+                if (detail::refused_outside(file_path))
+                    continue;
                 const std::optional<QString> content = _read_file_content(file_path);
                 if (!content)
                     continue;
@@ -357,11 +373,15 @@ QString HelpWindow::extract_context(const QString& text, const QString& search_t
 
 void HelpWindow::show_search_results(const QString& search_text, const SearchResults& search_results)
 {
-    _store_search_result_paths(search_results);
-    const QString body = _build_search_results_content(search_text, search_results);
+    size_t shown = 0;
+    const QString body = _build_search_results_content(search_text, search_results, &shown);
     const QString extra_head = get_search_results_css() + SEARCH_RESULTS_JS;
-    display_html_content(fill_template(get_html_base_template(),
-                                       {{QStringLiteral("extra_head"), extra_head}, {QStringLiteral("content"), body}}));
+    const bool taken = display_html_content(fill_template(
+        get_html_base_template(), {{QStringLiteral("extra_head"), extra_head}, {QStringLiteral("content"), body}}));
+    // The keys go with the page whose links use them: a page the view refused leaves the keys of
+    // the last page that it took.
+    if (taken)
+        _store_search_result_paths(SearchResults(search_results.begin(), search_results.begin() + qsizetype(shown)));
 }
 
 } // namespace help

@@ -47,15 +47,8 @@ void set_view_html(QWebEngineView* view, const QString& html, const QUrl& base, 
 {
     if (!view)
         throw std::runtime_error("页面视图不存在");
-    const QByteArray utf8 = html.toUtf8();
-    qsizetype encoded = qsizetype(sizeof("data:text/html;charset=UTF-8,") - 1);
-    for (const char c : utf8) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           c == '-' || c == '.' || c == '_' || c == '~';
-        encoded += plain ? 1 : 3;
-    }
-    if (encoded > 2 * 1024 * 1024)
-        throw std::runtime_error("页面内容过大 (" + std::to_string(utf8.size()) + " 字节)，网页视图无法显示");
+    if (data_url_length(html) > kPageLimit)
+        throw std::runtime_error("页面内容过大 (" + std::to_string(html.toUtf8().size()) + " 字节)，网页视图无法显示");
     view->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, scripts);
     view->setHtml(html, base);
 }
@@ -96,6 +89,18 @@ QString js_string_body(const QString& text)
 }
 
 } // namespace
+
+qsizetype data_url_length(const QString& html)
+{
+    const QByteArray utf8 = html.toUtf8();
+    qsizetype encoded = qsizetype(sizeof("data:text/html;charset=UTF-8,") - 1);
+    for (const char c : utf8) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '-' || c == '.' || c == '_' || c == '~';
+        encoded += plain ? 1 : 3;
+    }
+    return encoded;
+}
 
 core::Logger& setup_logging()
 {
@@ -342,6 +347,10 @@ void HelpWindow::show_category_info(const QString& category_name)
 
 void HelpWindow::load_html_file(const QString& file_path, bool add_entry)
 {
+    if (detail::refused_outside(file_path)) {
+        display_html_content(error_page(file_path, QStringLiteral("文件不在帮助目录中")));
+        return;
+    }
     const std::optional<QString> content = _read_file_content(file_path);
     if (!content) {
         display_html_content(error_page(file_path, QStringLiteral("文件读取失败")));
@@ -422,10 +431,11 @@ void HelpWindow::load_html_file_and_select_tree(const QString& file_path, const 
 
 // ---- generated pages ------------------------------------------------------------------------
 
-void HelpWindow::display_html_content(const QString& html_content)
+bool HelpWindow::display_html_content(const QString& html_content)
 {
     try {
         set_view_html(content_browser, html_content, QUrl(), true);
+        return true;
     } catch (const std::exception& e) {
         const QString body = fill_template(DISPLAY_ERROR_TEMPLATE, {{QStringLiteral("error"), escape_html(QString::fromUtf8(e.what()))},
                                                                    {QStringLiteral("content"), escape_html(html_content)}});
@@ -433,6 +443,7 @@ void HelpWindow::display_html_content(const QString& html_content)
                                                                       {QStringLiteral("content"), body}});
         set_view_html(content_browser, page, QUrl(), true);
     }
+    return false;
 }
 
 void HelpWindow::show_error_content(const QString& message)

@@ -53,6 +53,10 @@ QString fill_template(const QString& tmpl, const TemplateValues& values);
 // Name order with numbers by their value: "4.1" before "4.2", "9" before "10".
 bool natural_less(const QString& a, const QString& b);
 
+// True when the real path of `path` (links resolved, those of the folder itself included) lies
+// inside `folder`. A path that does not exist is judged by its nearest folder that does.
+bool inside_help_folder(const QString& path, const QString& folder = HELP_DIR);
+
 // The five HTML special characters replaced by character references.
 QString escape_html(const QString& text);
 
@@ -66,7 +70,16 @@ extern const QString CATEGORY_INFO_TEMPLATE;
 extern const QString SEARCH_RESULTS_JS;
 extern const QString SEARCH_RESULTS_HEADER;
 extern const QString SEARCH_RESULT_ITEM;
+extern const QString SEARCH_RESULTS_MORE;
 extern const QString DISPLAY_ERROR_TEMPLATE;
+
+// What one result page lists at most: the first hits in result order, while the page stays far
+// under the web view's limit for a page (kPageLimit, counted as the data URL it becomes).
+inline constexpr int kMaxResultsShown = 200;
+inline constexpr qsizetype kPageLimit = 2 * 1024 * 1024;
+inline constexpr qsizetype kResultsBudget = kPageLimit / 4;
+// The length of the data URL that the web view makes of a page.
+qsizetype data_url_length(const QString& html);
 
 // The help browser as a program of its own; returns the process's exit status.
 int main(int argc, char** argv);
@@ -154,7 +167,11 @@ public:
     static SearchResults _merge_search_results(const SearchResults& tree_results,
                                                const SearchResults& content_results);
     void _store_search_result_paths(const SearchResults& search_results);
-    static QString _build_search_results_content(const QString& search_text, const SearchResults& search_results);
+    // The header counts every record; the entries are the first ones that fit the page (see
+    // kMaxResultsShown), followed by a line with the number left out. `shown` receives how many
+    // entries the body holds.
+    static QString _build_search_results_content(const QString& search_text, const SearchResults& search_results,
+                                                 size_t* shown = nullptr);
     static QString _highlight_search_text(const QString& search_text, const QString& context);
 
     void load_html_file(const QString& file_path, bool add_to_history = true);
@@ -166,7 +183,8 @@ public:
                                         bool add_to_history = true) override;
     void show_category_info(const QString& category_name);
     void show_error_content(const QString& message);
-    void display_html_content(const QString& html_content);
+    // True when the view took the page itself, false when it showed the display-error page.
+    bool display_html_content(const QString& html_content);
 
     void add_to_history(const QString& file_path);
     void update_navigation_buttons();

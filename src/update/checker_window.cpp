@@ -131,6 +131,8 @@ void UpdateCheckerWindow::apply_styles()
                                  "                font-family: \"") +
                   regular_font_family + QStringLiteral("\";\n            }\n        "));
     keep_first_line_in_view(status_scroll);
+    // Status and error texts are read in the seconds before the window closes: shown whole.
+    grow_with_text(status_scroll, this);
 }
 
 // 窗口居中
@@ -177,7 +179,17 @@ void UpdateCheckerWindow::_on_network_check_complete(bool network_ok)
             QTimer::singleShot(100, this, &UpdateCheckerWindow::_start_actual_update_check);
             return;
         }
-        status_label->setText(QStringLiteral("网络连接失败，无法检查更新，即将退出软件"));
+        // The site answered, with a certificate that failed verification: that is no network
+        // failure, and the user learns which check it failed.
+        const QString certificate = network_checker ? network_checker->certificate_problem : QString();
+        if (certificate.isEmpty()) {
+            status_label->setText(QStringLiteral("网络连接失败，无法检查更新，即将退出软件"));
+        } else {
+            const QString cause = QStringLiteral("官网证书未通过验证: %1: %2")
+                                      .arg(certificate, WEBSITE_URL().toString(QUrl::RemoveUserInfo));
+            logger().error(QStringLiteral("网络检查失败: ") + cause);
+            status_label->setText(cause + QStringLiteral("，无法检查更新，即将退出软件"));
+        }
         status_label->setStyleSheet(
             QStringLiteral("color: #E74C3C; margin: 10px; font-weight: bold;"));
         progress_bar->setRange(0, 1);

@@ -15,13 +15,19 @@ struct HttpAnswer {
     QByteArray body;
     QString error; // why there is no usable answer, in words the user can act on
     QString error_kind;
+    // Why the server's certificate failed verification ("证书已过期"), empty when it did not.
+    QString certificate_problem;
 };
 
 // `timeout_ms` bounds the whole exchange, from making the connection to the last byte, so a
 // server that trickles its answer cannot hold the caller longer. A body longer than `max_body`
-// bytes is cut off and reported as an error.
+// bytes is refused and reported as an error, reading no more than the cap and the network
+// layer's buffer of it; a Content-Length past the cap is refused before the body.
 HttpAnswer http_request(const QByteArray& verb, const QUrl& url, int timeout_ms,
                         bool follow_redirects, qint64 max_body);
+
+// How much of a reply the network layer holds before this thread has taken it.
+inline constexpr qint64 kReadBufferBytes = 64 * 1024;
 
 // The number of redirects a request follows before it gives up.
 inline constexpr int kMaxRedirects = 10;

@@ -206,6 +206,8 @@ void UpdateDialog::apply_styles()
                                  "                font-family: \"") +
                   regular_font_family + QStringLiteral("\";\n            }\n        "));
     keep_first_line_in_view(changelog_scroll);
+    // The notes are the reason for the dialog: shown whole.
+    grow_with_text(changelog_scroll, this);
 }
 
 // 确认更新

@@ -6,11 +6,14 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QBoxLayout>
+#include <QShowEvent>
 #include <QStringList>
 #include <QTextLayout>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "core/fonts.h"
@@ -180,6 +183,19 @@ public:
         const int pitch = label_->line_spacing();
         setMinimumHeight(pitch + above_ + below_);
         fit_lines();
+        fit_window();
+    }
+
+    void grow(QWidget* window, int least_height)
+    {
+        window_ = window;
+        least_height_ = least_height;
+        // The height the window gains goes to the text, not to the lines around it.
+        if (auto* box = qobject_cast<QBoxLayout*>(window->layout()))
+            box->setStretchFactor(this, 1);
+        // A new text reaches the viewport as a layout request.
+        viewport()->installEventFilter(this);
+        fit_window();
     }
 
 protected:
@@ -189,6 +205,9 @@ protected:
                                   event->type() == QEvent::ContentsRectChange)) {
             take_margins();
             fit_lines();
+            fit_window();
+        } else if (watched == viewport() && event->type() == QEvent::LayoutRequest) {
+            fit_window();
         }
         return QScrollArea::eventFilter(watched, event);
     }
@@ -197,6 +216,12 @@ protected:
     {
         fit_lines();
         QScrollArea::resizeEvent(event);
+    }
+
+    void showEvent(QShowEvent* event) override
+    {
+        QScrollArea::showEvent(event);
+        fit_window(); // the window's frame is known now
     }
 
 private:
@@ -219,8 +244,67 @@ private:
         verticalScrollBar()->setSingleStep(pitch);
     }
 
+    // Makes the window as high as the whole text needs (never lower than its own height, never
+    // higher than the screen's free area) and keeps it on the screen; past that the text scrolls.
+    void fit_window()
+    {
+        if (!window_ || fitting_)
+            return;
+        fitting_ = true;
+        if (window_->layout())
+            window_->layout()->activate();
+        const int wanted = above_ + below_ + label_->heightForWidth(width());
+        // What the lines around it take, at their own heights: this area counts for nothing
+        // there (its height is whatever is left).
+        const int others = window_->layout() ? window_->layout()->totalSizeHint().height() : window_->height() - height();
+        const int needed = others + wanted;
+        // A window whose text is in view keeps its height (the usual one squeezes the lines
+        // around a little); one grown for a longer text shrinks back as far as it can.
+        int target = window_->height();
+        if (height() < wanted || target > least_height_)
+            target = std::max(least_height_, needed);
+        const QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen();
+        QRect free;
+        int limit = std::numeric_limits<int>::max();
+        if (screen) {
+            free = screen->availableGeometry();
+            const int frame = window_->isVisible() ? window_->frameGeometry().height() - window_->height() : 0;
+            limit = std::max(least_height_, free.height() - frame);
+        }
+        target = std::min(target, limit);
+        // A bar only where the text is longer than the screen holds: a bar shown in passing
+        // would narrow the lines and keep itself in view.
+        bool whole = needed <= limit || height() >= wanted;
+        setVerticalScrollBarPolicy(whole ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+        if (target != window_->height())
+            window_->setFixedHeight(target);
+        // The lines around may take part of a change: set the rest right once they have (a
+        // hidden window lays itself out only when shown, and is fitted again then).
+        for (int pass = 0; pass < 3 && whole && window_->layout() && window_->isVisible(); ++pass) {
+            window_->layout()->activate();
+            int next = std::max(least_height_, window_->height() + std::max(wanted, minimumHeight()) - height());
+            if (next > limit) {
+                next = limit;
+                whole = false;
+                setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+            }
+            if (next == window_->height())
+                break;
+            window_->setFixedHeight(next);
+        }
+        if (screen) {
+            const QRect outer = window_->frameGeometry();
+            if (outer.bottom() > free.bottom())
+                window_->move(window_->x(), std::max(free.top(), window_->y() - (outer.bottom() - free.bottom())));
+        }
+        fitting_ = false;
+    }
+
     PlainWrapLabel* label_;
     int above_ = 0, below_ = 0;
+    QWidget* window_ = nullptr;
+    int least_height_ = 0;
+    bool fitting_ = false;
 };
 
 } // namespace
@@ -236,6 +320,12 @@ QScrollArea* plain_scrolling_text(PlainWrapLabel* label)
     area->viewport()->setAutoFillBackground(false);
     area->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     return area;
+}
+
+void grow_with_text(QScrollArea* area, QWidget* window)
+{
+    if (auto* whole = dynamic_cast<WholeLineArea*>(area))
+        whole->grow(window, window->height());
 }
 
 void keep_first_line_in_view(QScrollArea* area)

@@ -50,12 +50,16 @@ private:
     int spare_height() const;
 };
 
-// A frameless scroll area around `label`, which wraps to the area's width; longer texts scroll.
+// A frameless scroll area around `label`, which wraps to the area's width; texts longer than the
+// area scroll.
 // The visible part is whole lines of the label: the label's margins above and below and the
 // height left over stand outside it, and scrolling moves by lines.
 QScrollArea* plain_scrolling_text(PlainWrapLabel* label);
 // Gives the area at least the height of its label's first line and its margins, once the label
 // has its styles.
 void keep_first_line_in_view(QScrollArea* area);
+// From now on `window` (of fixed width) is as high as the area's whole text needs: never lower
+// than it is now, never higher than the free area of its screen, where the text scrolls.
+void grow_with_text(QScrollArea* area, QWidget* window);
 
 } // namespace update

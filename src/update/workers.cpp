@@ -45,7 +45,7 @@ QString status_error(const HttpAnswer& answer, const QUrl& url)
                                              : QStringLiteral("Server Error");
     return QStringLiteral("%1 %2: %3 for url: %4")
         .arg(answer.status)
-        .arg(side, answer.reason, url.toString(QUrl::FullyEncoded));
+        .arg(side, core::quoted(answer.reason), url.toString(QUrl::FullyEncoded)); // the server's words
 }
 
 } // namespace
@@ -93,24 +93,28 @@ QJsonObject reply_object(const QByteArray& body)
                           QStringLiteral("JSONDecodeError"));
 }
 
-bool check_network(const QUrl& site)
+bool check_network(const QUrl& site, QString* certificate_problem)
 {
     try {
+        if (certificate_problem)
+            certificate_problem->clear();
         if (!is_web_url(site))
             return false;
         const QUrl root = site.adjusted(QUrl::RemovePath | QUrl::RemoveQuery |
                                         QUrl::RemoveFragment | QUrl::RemoveUserInfo)
                               .resolved(QUrl(QStringLiteral("/")));
         const HttpAnswer answer = http_request("HEAD", root, 3000, false, 0);
+        if (certificate_problem && !answer.answered)
+            *certificate_problem = answer.certificate_problem;
         return answer.answered && answer.status == 200;
     } catch (...) {
         return false;
     }
 }
 
-bool check_network()
+bool check_network(QString* certificate_problem)
 {
-    return check_network(WEBSITE_URL());
+    return check_network(WEBSITE_URL(), certificate_problem);
 }
 
 void NetworkChecker::run()
@@ -120,6 +124,7 @@ void NetworkChecker::run()
         try {
             if (!probe)
                 throw std::runtime_error("网络检查函数不可用");
+            certificate_problem.clear();
             if (probe()) {
                 network_ok = true;
                 break;

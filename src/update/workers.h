@@ -14,17 +14,21 @@
 namespace update {
 
 // One HEAD request to the root of `site` (3 s time-out, no redirect): true exactly on status 200.
-// Never throws; every failure gives false.
-bool check_network(const QUrl& site);
+// Never throws; every failure gives false. `certificate_problem`, when given, receives why the
+// site's certificate failed verification, or the empty text.
+bool check_network(const QUrl& site, QString* certificate_problem = nullptr);
 // The same for the configured web site.
-bool check_network();
+bool check_network(QString* certificate_problem = nullptr);
 
 // 网络检查线程
 class NetworkChecker : public QThread {
     Q_OBJECT
 public:
+    // Why the last attempt failed when the site answered with a certificate that failed
+    // verification, else empty. Written before network_result, read on its report.
+    QString certificate_problem;
     // The probe that each attempt calls; an empty one counts as a probe that cannot be obtained.
-    std::function<bool()> probe = [] { return check_network(); };
+    std::function<bool()> probe = [this] { return check_network(&certificate_problem); };
 
 signals:
     void network_result(bool network_ok);

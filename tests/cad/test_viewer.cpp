@@ -7,13 +7,16 @@
 #include "cad/render/render.h"
 #include "cad/viewer/open_result_thread.h"
 #include "cad/viewer/viewer.h"
+#include "core/logging.h"
 #include "support/stub_desktop.h"
 #include "support/viewer_probe.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -115,6 +118,8 @@ private slots:
     // Last: once the event loop has ended it stays ended for this process.
     void worker_show_fails_when_the_gui_thread_does_not_take_it_data();
     void worker_show_fails_when_the_gui_thread_does_not_take_it();
+    void corrupt_file_reaches_the_log_as_text_data();
+    void corrupt_file_reaches_the_log_as_text();
 
 private:
     QTemporaryDir dir_;
@@ -485,6 +490,62 @@ void TestViewer::worker_show_fails_when_the_gui_thread_does_not_take_it()
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
     QVERIFY(cad::viewer::windows().isEmpty());
+}
+
+void TestViewer::corrupt_file_reaches_the_log_as_text_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason"); // a piece of the engine's reason, quoted
+    QTest::newRow("terminal escapes in a group code")
+        << QByteArray("0\nSECTION\n\x1b[2J\x1b]0;owned\x07\n") << QStringLiteral("found \"\\x1B[2J\\x1B]0;owned\\x07\"");
+    QTest::newRow("bytes that are no UTF-8")
+        << QByteArray("\xff\xfe\x01\xc0\x80 drawing\n") << QStringLiteral("found \"\\xFF\\xFE\\x01\\xC0\\x80 drawing\"");
+    QTest::newRow("a line of two megabytes")
+        << QByteArray(2 * 1024 * 1024, 'A') << QStringLiteral("…(共 2097152 字节)");
+    QTest::newRow("a number that is a line break in disguise")
+        << QByteArray("0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n1\r\xe2\x80\xa8x\n0\nENDSEC\n0\nEOF\n")
+        << QStringLiteral("\"1\\r\\u2028x\" is not a number");
+    QTest::newRow("a section name with control characters")
+        << QByteArray("0\nSECTION\n2\nPAY\x1bLOAD\x7f\n") << QStringLiteral("the section \"PAY\\x1BLOAD\\x7F\" has no end");
+}
+
+void TestViewer::corrupt_file_reaches_the_log_as_text()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    const QString path = dir_.filePath(QStringLiteral("corrupt.dxf"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), qint64(bytes.size()));
+    f.close();
+    cad::OpenResultThread worker(path, [](const cad::Document& doc) { doc.Show(); });
+    worker.start();
+    QVERIFY(worker.wait(20000));
+    QVERIFY2(worker.failure_detail.contains(reason), qPrintable(worker.failure_detail));
+
+    const QString log_path = dir_.filePath(QStringLiteral("open.log"));
+    QFile::remove(log_path);
+    core::Logger& log = core::get_logger(QStringLiteral("viewer_test"));
+    log.remove_outputs();
+    log.add_file_output(log_path);
+    log.set_propagate(false);
+    QPlainTextEdit board;
+    cad::report_open_failure(&board, QStringLiteral("viewer_test"), worker.failure_cause, worker.failure_detail);
+    log.remove_outputs();
+    QFile logged(log_path);
+    QVERIFY(logged.open(QIODevice::ReadOnly));
+    const QByteArray line = logged.readAll();
+    // One line of UTF-8 text, short, whatever the file held.
+    QVERIFY(line.endsWith('\n'));
+    QCOMPARE(line.count('\n'), 1);
+    QVERIFY2(line.size() < 1000, qPrintable(QString::number(line.size())));
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(line);
+    QVERIFY(!utf8.hasError());
+    for (const QChar c : text.chopped(1))
+        QVERIFY2(c.category() != QChar::Other_Control && c != QChar::LineSeparator && c != QChar::ReplacementCharacter,
+                 qPrintable(QString::number(c.unicode(), 16)));
+    QVERIFY(text.contains(reason));
 }
 
 QTEST_MAIN(TestViewer)

@@ -8,6 +8,8 @@ class LoggingTest : public QObject {
 private slots:
     void setup_twice_keeps_two_outputs();
     void own_file_loggers_do_not_propagate();
+    void quoted_data();
+    void quoted();
 
 private:
     QTemporaryDir dir_;
@@ -73,5 +75,37 @@ void LoggingTest::own_file_loggers_do_not_propagate()
                 .match(lines[0]).hasMatch());
 }
 
-QTEST_APPLESS_MAIN(LoggingTest)
+void LoggingTest::quoted_data()
+{
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << QByteArray("LINE 10.5") << QStringLiteral("LINE 10.5");
+    QTest::newRow("chinese kept") << QByteArray("图框 A3") << QStringLiteral("图框 A3");
+    QTest::newRow("line breaks and tab") << QByteArray("a\nb\r\tc") << QStringLiteral("a\\nb\\r\\tc");
+    QTest::newRow("backslash and quote") << QByteArray("C:\\x \"y\"") << QStringLiteral("C:\\\\x \\\"y\\\"");
+    QTest::newRow("terminal escape and bell") << QByteArray("\x1b[31m\x07\x00\x7f", 8) << QStringLiteral("\\x1B[31m\\x07\\x00\\x7F");
+    QTest::newRow("c1 control") << QByteArray("\xc2\x9b") << QStringLiteral("\\x9B");
+    QTest::newRow("stray bytes") << QByteArray("\xff\x80" "a\xfe") << QStringLiteral("\\xFF\\x80a\\xFE");
+    QTest::newRow("cut sequence at the end") << QByteArray("a\xe5\xb8") << QStringLiteral("a\\xE5\\xB8");
+    QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << QStringLiteral("\\xC0\\xAF");
+    QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << QStringLiteral("\\xED\\xA0\\x80");
+    QTest::newRow("unicode line break and direction override")
+        << QByteArray("a\xe2\x80\xa8" "b\xe2\x80\xae" "c") << QStringLiteral("a\\u2028b\\u202Ec");
+    QTest::newRow("long") << QByteArray(100, 'x') << QString(80, 'x') + QStringLiteral("…(共 100 字节)");
+    QTest::newRow("exactly the most") << QByteArray(80, 'x') << QString(80, 'x');
+    QTest::newRow("long chinese") << QByteArray("塔").repeated(81) << QString(80, QChar(u'塔')) + QStringLiteral("…(共 243 字节)");
+}
+
+void LoggingTest::quoted()
+{
+    QFETCH(QByteArray, raw);
+    QFETCH(QString, shown);
+    QCOMPARE(core::quoted(std::string_view(raw.constData(), size_t(raw.size()))), shown);
+    // Text already decoded is shown the same way; bytes that were no UTF-8 are gone from it.
+    const QString decoded = QString::fromUtf8(raw);
+    if (!decoded.contains(QChar::ReplacementCharacter))
+        QCOMPARE(core::quoted(decoded), shown);
+}
+
+QTEST_MAIN(LoggingTest)
 #include "test_logging.moc"

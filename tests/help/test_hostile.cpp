@@ -45,6 +45,9 @@ private slots:
     void hostile_folders_data();
     void hostile_folders();
     void pictures_of_the_help_folder_still_show();
+    void links_out_of_the_help_folder_data();
+    void links_out_of_the_help_folder();
+    void help_folder_reached_through_a_link();
 
 private:
     QString web(const QString& path) const
@@ -177,6 +180,80 @@ void HostileTest::pictures_of_the_help_folder_still_show()
     QVERIFY(wait_load(w.content_browser, [] {}));
     QVERIFY(QTest::qWaitFor([&] { return js(w.content_browser, "document.getElementById('p').naturalWidth").toInt() == 1; }, 5000));
     QCOMPARE(js(w.content_browser, "document.getElementById('e').naturalWidth").toInt(), 1);
+}
+
+void HostileTest::links_out_of_the_help_folder_data()
+{
+    // Links as "link path|target", both relative to the working directory; "~" is the help folder.
+    // Outside it lie outside/secret.html (with the word "rootpw") and the folder outside/sub.
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<QString>("target"); // the path the window is asked to show
+    QTest::newRow("page linked to a file outside")
+        << QStringList{"~/A/x.html|outside/secret.html"} << "~/A/x.html";
+    QTest::newRow("folder linked outside")
+        << QStringList{"~/ext|outside"} << "~/ext/secret.html";
+    QTest::newRow("page linked into a folder linked outside")
+        << QStringList{"~/ext|outside", "~/A/y.html|~/ext/secret.html"} << "~/A/y.html";
+    QTest::newRow("back out through a folder link")
+        << QStringList{"~/A/deep|outside/sub"} << "~/A/deep/../secret.html";
+    QTest::newRow("category folder linked outside")
+        << QStringList{"~/B|outside"} << "~/B/secret.html";
+}
+
+void HostileTest::links_out_of_the_help_folder()
+{
+    QFETCH(QStringList, links);
+    QFETCH(QString, target);
+    make_help({{"A/a.html", page("<p>rootpw is not here</p>")}});
+    write_file("outside/secret.html", page("<p>root:x:0:0 rootpw</p>"));
+    QVERIFY(QDir().mkpath("outside/sub"));
+    QVERIFY(!QFileInfo::exists(help::HELP_DIR + "/A/secret.html"));
+    auto expand = [](QString p) { return p.replace("~", help::HELP_DIR); };
+    for (const QString& l : links)
+        QVERIFY(QFile::link(QFileInfo(expand(l.section('|', 1))).absoluteFilePath(), expand(l.section('|', 0, 0))));
+    const QString path = expand(target);
+    QVERIFY(QFileInfo::exists(path));
+
+    HelpWindow w;
+    w.show();
+    QVERIFY(wait_load(w.content_browser, [] {}));
+    // The catalogue lists only the page of the help folder itself.
+    QCOMPARE(w.doc_paths, help::OrderedMap({{"a", help::HELP_DIR + "/A/a.html"}}));
+    const QStringList history = w.navigation_history;
+    const QString current = w.current_path();
+    QVERIFY(wait_load(w.content_browser, [&] { w.load_html_file_and_select_tree(path); }));
+    const QString shown = body_text(w.content_browser);
+    QVERIFY2(shown.contains(QString::fromUtf8("文件不在帮助目录中")), qPrintable(shown));
+    QVERIFY(!shown.contains("root:x"));
+    QCOMPARE(w.navigation_history, history);
+    QCOMPARE(w.current_path(), current);
+    QVERIFY(log_messages("WARNING").contains(QString::fromUtf8("拒绝读取帮助目录以外的文件: ") + path));
+    // The search reads nothing outside either, also when the window is told of the page.
+    w.doc_paths.emplace_back("planted", path);
+    const help::SearchResults hits = w.search_html_content("root:x");
+    QVERIFY(hits.empty());
+    QCOMPARE(w.search_html_content("rootpw").size(), size_t(1));
+    QVERIFY(!w._get_cached_content(path));
+}
+
+void HostileTest::help_folder_reached_through_a_link()
+{
+    // A per-user tree may reach the installed help folder through a link, and a page may be a
+    // link to another page of the folder: both stay inside.
+    write_file("installed/HELPContent/A/a.html", page("<p>first page</p>"));
+    write_file("installed/HELPContent/A/b.html", page("<p>linked words</p>"));
+    QVERIFY(QFile::link(QFileInfo("installed").absoluteFilePath(), "Tesmorak HELP"));
+    QVERIFY(QFile::link(QFileInfo("installed/HELPContent/A/b.html").absoluteFilePath(),
+                        "installed/HELPContent/A/c.html"));
+    HelpWindow w;
+    w.show();
+    QVERIFY(wait_load(w.content_browser, [] {}));
+    QCOMPARE(w.doc_paths.size(), size_t(3));
+    QVERIFY(wait_load(w.content_browser, [&] { w.load_html_file_and_select_tree(path_of(w, "c")); }));
+    QCOMPARE(body_text(w.content_browser), QString("linked words"));
+    QCOMPARE(w.current_path(), path_of(w, "c"));
+    QCOMPARE(w.search_html_content("linked words").size(), size_t(2));
+    QCOMPARE(log_messages("WARNING").filter(QString::fromUtf8("帮助目录以外")), QStringList());
 }
 
 HELP_TEST_MAIN(HostileTest)

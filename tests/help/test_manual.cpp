@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTextDocument>
@@ -100,6 +101,7 @@ private slots:
     void pages_read_as_text_data() { links_and_pictures_resolve_data(); }
     void pages_read_as_text();
     void pages_chain_in_name_order();
+    void one_title_per_page();
     void search_finds_what_users_type_data();
     void search_finds_what_users_type();
 
@@ -224,6 +226,44 @@ void ManualTest::pages_chain_in_name_order()
         QCOMPARE(neighbour(pages[i], text, "下一页"), i + 1 < pages.size() ? pages[i + 1] : QString());
         QCOMPARE(neighbour(pages[i], text, "上一页"), i > 0 ? pages[i - 1] : QString());
     }
+}
+
+void ManualTest::one_title_per_page()
+{
+    // The contents tree names a page by its file name; the page's heading, its title element and
+    // the 上一页/下一页 links of its neighbours call it the same (blanks aside: the tree writes
+    // a chapter "5逐板计算理论板", its heading "5 逐板计算理论板").
+    auto plain = [](QString html) {
+        QTextDocument doc;
+        doc.setHtml(html);
+        return doc.toPlainText().remove(QRegularExpression(QStringLiteral("\\s")));
+    };
+    HelpWindow w;
+    QMap<QString, QString> tree; // page relative to the help folder -> its tree title
+    for (const auto& [title, path] : w.doc_paths)
+        tree[in_help(path)] = title;
+    const QDir root(built_help());
+    int named = 0;
+    for (const QString& page : manual_pages()) {
+        const QString text = read_text(root.filePath(page));
+        const QString title = plain(tree.value(page));
+        QVERIFY2(!title.isEmpty(), qPrintable(page));
+        QCOMPARE(plain(captures(text, QStringLiteral("<h1[^>]*>(.*?)</h1>")).value(0)), title);
+        QCOMPARE(plain(captures(text, QStringLiteral("<title>(.*?)</title>")).value(0)), title);
+        // Every neighbour link of every page that leads here.
+        for (const QString& other : manual_pages()) {
+            const QString other_text = read_text(root.filePath(other));
+            auto it = QRegularExpression(QStringLiteral("(上一页|下一页)：<a href=\"([^\"]*)\">(.*?)</a>")).globalMatch(other_text);
+            while (it.hasNext()) {
+                const QRegularExpressionMatch m = it.next();
+                if (target_of(other, m.captured(2)) != page)
+                    continue;
+                QVERIFY2(plain(m.captured(3)) == title, qPrintable(other + ": " + m.captured(3) + " for " + tree.value(page)));
+                ++named;
+            }
+        }
+    }
+    QVERIFY(named >= 2 * (manual_pages().size() - 1));
 }
 
 void ManualTest::search_finds_what_users_type_data()

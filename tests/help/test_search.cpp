@@ -36,6 +36,10 @@ private slots:
     void search_text_is_escaped_on_pages();
     void bridge_opens_result();
     void result_page_script_reaches_bridge();
+    void result_page_bounds_data();
+    void result_page_bounds();
+    void thousands_of_hits_show_their_first_page();
+    void refused_result_page_keeps_keys();
 
 private:
     std::unique_ptr<WorkDir> wd_;
@@ -353,6 +357,99 @@ void SearchTest::result_page_script_reaches_bridge()
     QCOMPARE(w.current_path(), path_of(w, "target"));
     QCOMPARE(w.navigation_history.last(), path_of(w, "target"));
     QCOMPARE(js(w.content_browser, "document.getElementById('t').textContent").toString(), QString("common words"));
+}
+
+void SearchTest::result_page_bounds_data()
+{
+    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("title_length");
+    QTest::addColumn<int>("shown"); // -1: cut by size, fewer than the records
+    QTest::newRow("few") << 3 << 5 << 3;
+    QTest::newRow("exactly the most") << help::kMaxResultsShown << 5 << help::kMaxResultsShown;
+    QTest::newRow("one past the most") << help::kMaxResultsShown + 1 << 5 << help::kMaxResultsShown;
+    QTest::newRow("thousands") << 5000 << 20 << help::kMaxResultsShown;
+    QTest::newRow("long titles") << 150 << 3000 << -1;
+    QTest::newRow("one record past the budget") << 2 << 200000 << 1;
+}
+
+void SearchTest::result_page_bounds()
+{
+    QFETCH(int, records);
+    QFETCH(int, title_length);
+    QFETCH(int, shown);
+    SearchResults rs;
+    for (int i = 0; i < records; ++i)
+        rs.push_back({QString::number(i) + QString(title_length, QChar(u'塔')), "p" + QString::number(i),
+                      QString::fromUtf8("回流比 %1").arg(i), ""});
+    size_t listed = 0;
+    const QString body = HelpWindow::_build_search_results_content(QString::fromUtf8("回流"), rs, &listed);
+    if (shown >= 0)
+        QCOMPARE(int(listed), shown);
+    else
+        QVERIFY2(listed > 0 && int(listed) < records, qPrintable(QString::number(listed)));
+    QCOMPARE(body.count("<div class=\"search-result\">"), int(listed));
+    // The entries are the first records, in order, and the header counts all of them.
+    QVERIFY(body.contains(QString::fromUtf8("返回了 %1 个结果。").arg(records)));
+    QVERIFY(body.contains(QString("loadSearchResult(%1);").arg(listed - 1)));
+    QVERIFY(!body.contains(QString("loadSearchResult(%1);").arg(listed)));
+    const QString more = QString::fromUtf8("仅列出前 %1 个结果，另有 %2 个结果未列出").arg(listed).arg(records - int(listed));
+    QCOMPARE(body.contains(more), int(listed) < records);
+    if (listed > 1)
+        QVERIFY(help::data_url_length(body) <= help::kResultsBudget);
+}
+
+void SearchTest::thousands_of_hits_show_their_first_page()
+{
+    const int pages = 3000;
+    std::vector<std::pair<QString, QByteArray>> files;
+    for (int i = 0; i < pages; ++i)
+        files.emplace_back(QString("A/p%1.html").arg(i, 4, 10, QChar('0')),
+                           page(QString("<p>common words of page %1</p>").arg(i).toUtf8()));
+    make_help(files);
+    HelpWindow w;
+    w.show();
+    QVERIFY(wait_load(w.content_browser, [] {}));
+    // A small result page first, whose keys the large one must replace together with its page.
+    QVERIFY(wait_load(w.content_browser, [&] { w.search_content("page 2999"); }));
+    QCOMPARE(w.search_result_paths, help::OrderedMap({{"search_result_0", path_of(w, "p2999")}}));
+
+    QVERIFY(wait_load(w.content_browser, [&] { w.search_content("common"); }));
+    const QString text = body_text(w.content_browser);
+    QVERIFY2(text.startsWith(QString::fromUtf8("搜索结果\n\n您的搜索 \"common\" 返回了 3000 个结果。")), qPrintable(text.left(200)));
+    QVERIFY(text.contains(QString::fromUtf8("仅列出前 200 个结果，另有 2800 个结果未列出")));
+    const QStringList titles =
+        js(w.content_browser, "Array.from(document.querySelectorAll('.search-result a')).map(a => a.textContent)").toStringList();
+    QCOMPARE(titles.size(), help::kMaxResultsShown);
+    QCOMPARE(w.search_result_paths.size(), size_t(help::kMaxResultsShown));
+    for (int i = 0; i < titles.size(); ++i) {
+        QCOMPARE(titles[i], QString("p%1").arg(i, 4, 10, QChar('0')));
+        QCOMPARE(w.search_result_paths[i].second, path_of(w, titles[i]));
+    }
+    // A click on an entry opens the page that entry names.
+    for (int i = 0; i < 500 && !js(w.content_browser, "!!window.bridge", true).toBool(); ++i)
+        QTest::qWait(10);
+    QVERIFY(js(w.content_browser, "!!window.bridge", true).toBool());
+    QVERIFY(click_until_load(w.content_browser, "document.querySelectorAll('.search-result a')[199].click(); true"));
+    QCOMPARE(w.current_path(), path_of(w, "p0199"));
+    QCOMPARE(body_text(w.content_browser), QString("common words of page 199"));
+}
+
+void SearchTest::refused_result_page_keeps_keys()
+{
+    make_help({{"A/a.html", page("common")}, {"A/b.html", page("common")}});
+    HelpWindow w;
+    w.show();
+    QVERIFY(wait_load(w.content_browser, [] {}));
+    QVERIFY(wait_load(w.content_browser, [&] { w.search_content("common"); }));
+    const help::OrderedMap keys = w.search_result_paths;
+    QCOMPARE(keys.size(), size_t(2));
+    // One record whose title alone is past the view's limit: the page is refused, and so is the
+    // error page that would quote it; the page on screen and its keys stay as they were.
+    const SearchResults huge = {{QString(800000, QChar(u'塔')), "elsewhere.html", "x", ""}};
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, w.show_search_results("x", huge));
+    QCOMPARE(w.search_result_paths, keys);
+    QTest::qWait(200);
+    QVERIFY(body_text(w.content_browser).startsWith(QString::fromUtf8("搜索结果\n\n您的搜索 \"common\"")));
 }
 
 HELP_TEST_MAIN(SearchTest)

@@ -248,6 +248,8 @@ void CheckSequenceTest::server_failures_named_as_shown_data()
     QTest::newRow("markup in its reason phrase")
         << "markup"
         << QStringLiteral("503 Server Error: <b>Down</b> for <i>maintenance</i> &amp; more for url: ") + address;
+    QTest::newRow("control characters in its reason phrase")
+        << "control" << QStringLiteral("500 Server Error: Oops\\x1B[2J\\x07 for url: ") + address;
 }
 
 void CheckSequenceTest::server_failures_named_as_shown()
@@ -275,6 +277,8 @@ void CheckSequenceTest::server_failures_named_as_shown()
         service.on("/api/check-update", {json_answer("null")});
     } else if (server == QLatin1String("string")) {
         service.on("/api/check-update", {json_answer(R"("<b>no</b>")")});
+    } else if (server == QLatin1String("control")) {
+        service.on("/api/check-update", {json_answer("{}", 500, "Oops\x1b[2J\x07")});
     } else {
         service.on("/api/check-update",
                    {json_answer("{}", 503, "<b>Down</b> for <i>maintenance</i> &amp; more")});

@@ -44,8 +44,8 @@ private slots:
     void dialog_endings();
     void website_failure_keeps_dialog_open();
     void opener_answer_is_not_examined();
-    void long_texts_wrap_and_scroll_data();
-    void long_texts_wrap_and_scroll();
+    void long_texts_shown_whole_data();
+    void long_texts_shown_whole();
     void text_areas_show_whole_lines_data();
     void text_areas_show_whole_lines();
 
@@ -355,35 +355,47 @@ void WindowsTest::opener_answer_is_not_examined()
     QCOMPARE(fx.records(), QStringList());
 }
 
-void WindowsTest::long_texts_wrap_and_scroll_data()
+void WindowsTest::long_texts_shown_whole_data()
 {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("past_the_screen");
     const QString url = QStringLiteral("https://updates.example.com/api/check-update?app_id=10001&"
                                        "current_version=Tesmorak_v1.1.0202508");
     QTest::newRow("checker: error with an address")
-        << "checker" << QStringLiteral("检查更新失败: 503 Server Error: <b>Service</b> Unavailable for url: ") + url;
+        << "checker" << QStringLiteral("检查更新失败: 503 Server Error: <b>Service</b> Unavailable for url: ") + url << false;
     QTest::newRow("checker: Chinese text")
-        << "checker" << QStringLiteral("检查更新失败: ") + QString(120, QChar(0x670D));
+        << "checker" << QStringLiteral("检查更新失败: ") + QString(120, QChar(0x670D)) << false;
+    QTest::newRow("checker: network failure")
+        << "checker" << QStringLiteral("网络连接失败，无法检查更新，即将退出软件") << false;
+    QTest::newRow("checker: text past the screen")
+        << "checker" << QStringLiteral("检查更新失败: ") + QString(4000, QChar(0x670D)) << true;
     QTest::newRow("dialog: long notes")
-        << "dialog" << QStringLiteral("1. 修复了塔板布置图在大塔径下的筛孔计数问题; ").repeated(12);
+        << "dialog" << QStringLiteral("1. 修复了塔板布置图在大塔径下的筛孔计数问题; ").repeated(12) << false;
     QTest::newRow("dialog: notes with an address")
         << "dialog" << QStringLiteral("下载地址: ") + url +
                          QStringLiteral("&channel=stable&platform=windows-x86_64") +
-                         QStringLiteral(" 修复问题。").repeated(20);
+                         QStringLiteral(" 修复问题。").repeated(20) << false;
+    QTest::newRow("dialog: notes past the screen")
+        << "dialog" << QStringLiteral("1. 修复了塔板布置图在大塔径下的筛孔计数问题; ").repeated(200) << true;
 }
 
-void WindowsTest::long_texts_wrap_and_scroll()
+void WindowsTest::long_texts_shown_whole()
 {
     QFETCH(QString, window);
     QFETCH(QString, text);
+    QFETCH(bool, past_the_screen);
     UpdateFixture fx;
     std::unique_ptr<QWidget> w;
     QLabel* label = nullptr;
     QScrollArea* area = nullptr;
+    QSize least;
     if (window == QLatin1String("checker")) {
         auto* c = new update::UpdateCheckerWindow;
         w.reset(c);
+        least = QSize(300, 200);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         c->status_label->setText(text);
         label = c->status_label;
         area = c->status_scroll;
@@ -394,28 +406,45 @@ void WindowsTest::long_texts_wrap_and_scroll()
         o.insert(QStringLiteral("latest_version"), latest);
         auto* d = new update::UpdateDialog(o);
         w.reset(d);
+        least = QSize(500, 350);
         label = d->changelog_label;
         area = d->changelog_scroll;
         text = QStringLiteral("更新说明: ") + text;
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     }
-    const QSize fixed = w->size();
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    grab(w.get(), QStringLiteral("long_") + window);
-    QCOMPARE(w->size(), fixed);
+    QCoreApplication::processEvents();
+    grab(w.get(), QStringLiteral("long_") + window + (past_the_screen ? QStringLiteral("_screen") : QString()));
     QCOMPARE(label->text(), text);
     QCOMPARE(label->textFormat(), Qt::PlainText);
     QVERIFY(label->wordWrap());
     QCOMPARE(area->widget(), label);
-    // Wrapped to the window's width, an address inside a line too, and the rest of the lines
-    // a scroll away.
+    // The width stays, the window grows downwards as far as the text needs, the user cannot
+    // resize it, and it stays on the screen.
+    QCOMPARE(w->width(), least.width());
+    QCOMPARE(w->minimumSize(), w->maximumSize());
+    QVERIFY(w->height() >= least.height());
+    const QRect free = w->screen()->availableGeometry();
+    QVERIFY2(free.contains(w->frameGeometry()), qPrintable(QString("%1,%2 %3x%4").arg(w->frameGeometry().x()).arg(w->frameGeometry().y())
+                                                              .arg(w->frameGeometry().width()).arg(w->frameGeometry().height())));
+    // Wrapped to the window's width, an address inside a line too.
     QVERIFY(area->geometry().right() < w->width());
+    QVERIFY(area->geometry().bottom() < w->height());
     QCOMPARE(label->width(), area->viewport()->width());
     QVERIFY(!area->horizontalScrollBar()->isVisible());
     QCOMPARE(label->height(), label->heightForWidth(label->width()));
-    QVERIFY(label->height() > area->viewport()->height());
-    QVERIFY(area->verticalScrollBar()->isVisible());
-    QCOMPARE(area->verticalScrollBar()->maximum(), label->height() - area->viewport()->height());
+    if (past_the_screen) {
+        // As high as the screen lets it be; the rest is a scroll away.
+        QCOMPARE(w->frameGeometry().height(), free.height());
+        QVERIFY(area->verticalScrollBar()->isVisible());
+        QCOMPARE(area->verticalScrollBar()->maximum(), label->height() - area->viewport()->height());
+        return;
+    }
+    // Every line in view, and no more room than a line's worth besides.
+    QCOMPARE(area->verticalScrollBar()->maximum(), 0);
+    QVERIFY(area->viewport()->height() >= label->height());
+    if (w->height() > least.height())
+        QVERIFY(area->viewport()->height() - label->height() < label->fontMetrics().lineSpacing());
     // Nothing runs into the label's right margin, where a word too long for its line would be
     // cut off.
     const QImage all = label->grab().toImage();
@@ -437,10 +466,11 @@ void WindowsTest::text_areas_show_whole_lines_data()
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("network_failed");
-    const QString long_notes = QStringLiteral("1. 修复了塔板布置图在大塔径下的筛孔计数问题; ").repeated(12);
+    // Texts that fit are shown whole; these two are longer than the screen holds, and scroll.
+    const QString long_notes = QStringLiteral("1. 修复了塔板布置图在大塔径下的筛孔计数问题; ").repeated(200);
     QTest::newRow("checker: one line") << "checker" << QStringLiteral("正在检查更新...") << false;
     QTest::newRow("checker: long error")
-        << "checker" << QStringLiteral("检查更新失败: ") + QString(120, QChar(0x670D)) << false;
+        << "checker" << QStringLiteral("检查更新失败: ") + QString(4000, QChar(0x670D)) << false;
     // Restyled in bold red: the style sheet gives the label its margins again.
     QTest::newRow("checker: network failure") << "checker" << QString() << true;
     QTest::newRow("dialog: one line") << "dialog" << QStringLiteral("修复问题") << false;
@@ -479,10 +509,11 @@ void WindowsTest::text_areas_show_whole_lines()
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     }
-    const QSize fixed = w->size();
+    const int width = w->width();
     QCoreApplication::processEvents();
     grab(w.get(), QStringLiteral("lines_") + window + (network_failed ? QStringLiteral("_failed") : QString()));
-    QCOMPARE(w->size(), fixed);
+    QCOMPARE(w->width(), width);
+    QVERIFY(w->screen()->availableGeometry().contains(w->frameGeometry()));
 
     const int pitch = label->fontMetrics().lineSpacing();
     QScrollBar* bar = area->verticalScrollBar();

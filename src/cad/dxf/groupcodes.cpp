@@ -1,6 +1,7 @@
 #include "cad/dxf/groupcodes.h"
 
 #include "cad/error.h"
+#include "core/logging.h"
 
 #include <QIODevice>
 #include <QStringDecoder>
@@ -203,7 +204,7 @@ bool GroupReader::next()
     int value = 0;
     auto res = std::from_chars(c.data(), c.data() + c.size(), value);
     if (res.ec != std::errc() || res.ptr != c.data() + c.size())
-        fail(QStringLiteral("expected a group code, found \"%1\"").arg(QString::fromUtf8(c.data(), qsizetype(c.size()))));
+        fail(QStringLiteral("expected a group code, found \"%1\"").arg(core::quoted(c)));
     code_ = value;
     if (!read_line(value_)) fail(QStringLiteral("the file ends after group code %1").arg(code_));
     return true;
@@ -274,7 +275,7 @@ double GroupReader::real() const
     double d = 0;
     if (!parse_real(value_, d))
         fail(QStringLiteral("group code %1: \"%2\" is not a number")
-                 .arg(code_).arg(QString::fromUtf8(value_.data(), qsizetype(value_.size()))));
+                 .arg(code_).arg(core::quoted(value_)));
     return d;
 }
 
@@ -283,7 +284,7 @@ long long GroupReader::integer() const
     long long i = 0;
     if (!parse_integer(value_, i))
         fail(QStringLiteral("group code %1: \"%2\" is not a whole number")
-                 .arg(code_).arg(QString::fromUtf8(value_.data(), qsizetype(value_.size()))));
+                 .arg(code_).arg(core::quoted(value_)));
     return i;
 }
 
@@ -296,7 +297,7 @@ std::uint64_t GroupReader::hex() const
     auto res = std::from_chars(v.data(), v.data() + v.size(), h, 16);
     if (res.ec != std::errc() || res.ptr != v.data() + v.size())
         fail(QStringLiteral("group code %1: \"%2\" is not a handle")
-                 .arg(code_).arg(QString::fromUtf8(value_.data(), qsizetype(value_.size()))));
+                 .arg(code_).arg(core::quoted(value_)));
     return h;
 }
 

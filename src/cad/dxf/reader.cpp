@@ -2,6 +2,7 @@
 
 #include "cad/dxf/groupcodes.h"
 #include "cad/error.h"
+#include "core/logging.h"
 
 #include <QFile>
 #include <QHash>
@@ -139,7 +140,7 @@ Drawing Reader::run()
         else if (name == "ENTITIES") entities(Drawing::kModel, false);
         else {
             while (true) {
-                if (!g_.next()) g_.fail(QStringLiteral("the section %1 has no end").arg(QString::fromStdString(name)));
+                if (!g_.next()) g_.fail(QStringLiteral("the section \"%1\" has no end").arg(core::quoted(name)));
                 if (g_.is(0, "ENDSEC")) break;
             }
         }
@@ -196,7 +197,7 @@ void Reader::table(const QString& name)
 {
     // Skip the table's own groups up to its first record.
     while (true) {
-        if (!g_.next()) g_.fail(QStringLiteral("the table %1 has no end").arg(name));
+        if (!g_.next()) g_.fail(QStringLiteral("the table \"%1\" has no end").arg(core::quoted(name)));
         if (g_.code() == 0) break;
     }
     while (!g_.is(0, "ENDTAB")) {
@@ -208,7 +209,7 @@ void Reader::table(const QString& name)
         std::uint64_t handle = 0, text_style = 0;
         bool has_text_style = false;
         while (true) {
-            if (!g_.next()) g_.fail(QStringLiteral("the table %1 has no end").arg(name));
+            if (!g_.next()) g_.fail(QStringLiteral("the table \"%1\" has no end").arg(core::quoted(name)));
             const int c = g_.code();
             if (c == 0) break;
             if (type == "LAYER") {
@@ -365,17 +366,17 @@ void Reader::entity(int block)
     std::map<int, std::string> texts;
     std::string long_text;
     std::vector<double> xs, ys;
-    const QString what = QString::fromStdString(type);
+    const QString what = core::quoted(type);
     auto as_real = [&](const Group& g) {
         double d = 0;
         if (!GroupReader::parse_real(g.value, d))
-            g_.fail_at(g.line, QStringLiteral("%1: group code %2: \"%3\" is not a number").arg(what).arg(g.code).arg(QString::fromStdString(g.value)));
+            g_.fail_at(g.line, QStringLiteral("%1: group code %2: \"%3\" is not a number").arg(what).arg(g.code).arg(core::quoted(g.value)));
         return d;
     };
     auto as_int = [&](const Group& g) {
         long long i = 0;
         if (!GroupReader::parse_integer(g.value, i))
-            g_.fail_at(g.line, QStringLiteral("%1: group code %2: \"%3\" is not a whole number").arg(what).arg(g.code).arg(QString::fromStdString(g.value)));
+            g_.fail_at(g.line, QStringLiteral("%1: group code %2: \"%3\" is not a whole number").arg(what).arg(g.code).arg(core::quoted(g.value)));
         return i;
     };
     for (const Group& g : groups) {
