@@ -428,7 +428,7 @@ bool cell_position(const QString& ref, int& row, int& col)
 {
     col = 0;
     int i = 0;
-    while (i < ref.size() && ref[i].isLetter() && i < 4)
+    while (i < ref.size() && i < 4 && ref[i].toUpper() >= u'A' && ref[i].toUpper() <= u'Z')
         col = col * 26 + (ref[i++].toUpper().unicode() - 'A' + 1);
     if (i == 0 || i > 3)
         return false;
@@ -441,10 +441,7 @@ bool cell_position(const QString& ref, int& row, int& col)
 // "C12" from (11, 2), as the user finds the cell in the spreadsheet program.
 QString cell_name(int row, int col)
 {
-    QString letters;
-    for (int c = col + 1; c > 0; c = (c - 1) / 26)
-        letters.prepend(QChar(u'A' + (c - 1) % 26));
-    return letters + QString::number(row + 1);
+    return column_letters(col) + QString::number(row + 1);
 }
 
 // The cells kept, counted against their limit.
@@ -831,6 +828,14 @@ Sheet read_xls(const QString& path, const SheetWindow& window, const SheetLimits
 }
 
 } // namespace
+
+QString column_letters(int column)
+{
+    QString letters;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar(u'A' + (c - 1) % 26));
+    return letters;
+}
 
 QString Cell::text() const
 {

@@ -55,6 +55,9 @@ struct Sheet {
     const Cell& at(int row, int column) const;
 };
 
+// "C" for the column 2, as the spreadsheet program names its columns.
+QString column_letters(int column);
+
 // Reads the cells of the first sheet inside `window`; throws SpreadsheetError with a reason in
 // Chinese when the file cannot be read or passes a limit. The format is chosen by the content (a
 // zip archive is .xlsx), not by the name. An .xlsx is read as a stream: memory stays within the

@@ -39,20 +39,11 @@ QString value_text(const QVariant& v)
     return v.toString();
 }
 
-// "C" for the column 2, as the spreadsheet program names it.
-QString column_name(int col)
-{
-    QString letters;
-    for (int c = col + 1; c > 0; c = (c - 1) / 26)
-        letters.prepend(QChar(u'A' + (c - 1) % 26));
-    return letters;
-}
-
 // The one line after an import that skipped rows or columns: which ones, as ranges, ten at most.
 QString skipped_text(const MatrixOrigin& origin)
 {
     const std::vector<int>& s = origin.skipped;
-    auto name = [&](int i) { return origin.columns ? column_name(i) : QString::number(i + 1); };
+    auto name = [&](int i) { return origin.columns ? core::column_letters(i) : QString::number(i + 1); };
     QStringList ranges;
     size_t shown = 0;
     for (size_t i = 0; i < s.size() && ranges.size() < 10; ++i) {
