@@ -61,6 +61,7 @@ void pushbutton_draw_on_clicked(Ui* ui)
 {
     // The lock holds from the click to the thread's end signal, so no second road can start or
     // change the path of the running one; it is released here only when no thread started.
+    core::board_begin(ui->plainTextEdit_messageboard);
     set_control_ifdisabled(ui, 2);
     bool started = false;
     guarded(ui, QStringLiteral("无法开始绘制"), [&] {
@@ -176,12 +177,14 @@ CADThread* start_cad_thread(Ui* ui)
 
 void on_cad_thread_start(Ui* ui)
 {
+    core::board_begin(ui->plainTextEdit_messageboard);
     set_control_ifdisabled(ui, 2);
     append(ui, core::status_text(core::kProgress, QStringLiteral("正在绘制"), true));
 }
 
 void on_cad_thread_draw_successed_signal(Ui* ui, const QString& sheet_warning)
 {
+    core::board_begin(ui->plainTextEdit_messageboard);
     append(ui, core::stamped(sheet_warning.isEmpty()
                                  ? core::status_text(core::kSuccess, QStringLiteral("绘制完成"))
                                  : core::status_text(core::kWarning, QStringLiteral("绘制完成，但") + sheet_warning)));
@@ -190,6 +193,7 @@ void on_cad_thread_draw_successed_signal(Ui* ui, const QString& sheet_warning)
 
 void on_cad_thread_draw_failed_signal(Ui* ui, const QString& cause)
 {
+    core::board_begin(ui->plainTextEdit_messageboard);
     const QString said = cause.isEmpty() ? QStringLiteral("原因不明，详见日志") : cause;
     append(ui, core::stamped(core::status_text(core::kFailure, QStringLiteral("绘制失败：") + said)));
     set_control_ifdisabled(ui, 0);

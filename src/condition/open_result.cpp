@@ -13,6 +13,7 @@ namespace condition {
 void pushbutton_opendrawpic_on_clicked(Ui* ui)
 {
     // The thread's start report takes the lock; the thread holds its path from here on.
+    core::board_begin(ui->plainTextEdit_messageboard);
     bool started = false;
     guarded(ui, QStringLiteral("打开失败"), [&] {
         start_opendrawpic(ui);
@@ -62,6 +63,7 @@ void on_open_drawpic_start(Ui* ui)
 
 void on_open_drawpic_open_drawpic_nofile(Ui* ui)
 {
+    core::board_begin(ui->plainTextEdit_messageboard);
     core::board_append(ui->plainTextEdit_messageboard,
                        core::stamped(core::status_text(core::kFailure, QStringLiteral("打开失败:未找到该文件"))));
     set_control_ifdisabled(ui, 0);
@@ -69,6 +71,7 @@ void on_open_drawpic_open_drawpic_nofile(Ui* ui)
 
 void on_open_drawpic_sucessed(Ui* ui)
 {
+    core::board_begin(ui->plainTextEdit_messageboard);
     core::board_append(ui->plainTextEdit_messageboard,
                        core::stamped(core::status_text(core::kSuccess, QStringLiteral("打开成功"))));
     set_control_ifdisabled(ui, 0);
@@ -76,6 +79,7 @@ void on_open_drawpic_sucessed(Ui* ui)
 
 void on_open_drawpic_failed(Ui* ui, const QString& cause, const QString& detail)
 {
+    core::board_begin(ui->plainTextEdit_messageboard);
     cad::report_open_failure(ui->plainTextEdit_messageboard, QStringLiteral("module"), cause, detail);
     set_control_ifdisabled(ui, 0);
 }

@@ -1,10 +1,49 @@
 #include "core/board.h"
 
 #include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTextBlock>
+
+#include <algorithm>
 
 namespace core {
 
 namespace {
+
+// Where the current action's lines begin, kept on the board itself.
+constexpr char kActionStart[] = "tesmorak_board_action_start";
+
+// A line that only tells when, or nothing.
+bool says_nothing(const QString& line)
+{
+    static const QRegularExpression stamp(
+        QStringLiteral("^[A-Z][a-z]{2} [A-Z][a-z]{2} [ \\d]\\d \\d\\d:\\d\\d:\\d\\d \\d+$"));
+    const QString t = line.trimmed();
+    return t.isEmpty() || stamp.match(t).hasMatch();
+}
+
+bool first_line_in_view(QPlainTextEdit* board, const QTextBlock& block)
+{
+    const QRect r = board->cursorRect(QTextCursor(block));
+    return r.top() >= 0 && r.bottom() <= board->viewport()->height();
+}
+
+void show_action(QPlainTextEdit* board)
+{
+    const QTextDocument* doc = board->document();
+    const int start = std::clamp(board->property(kActionStart).toInt(), 0, doc->blockCount() - 1);
+    // The end at the bottom: a short action is then in view whole.
+    board->moveCursor(QTextCursor::End);
+    board->ensureCursorVisible();
+    QTextBlock head = doc->findBlockByNumber(start);
+    if (first_line_in_view(board, head))
+        return;
+    while (head.next().isValid() && says_nothing(head.text()))
+        head = head.next();
+    // Above the view: putting the cursor there brings the line to the top.
+    board->setTextCursor(QTextCursor(head));
+    board->ensureCursorVisible();
+}
 
 QString calc_check_failure(const QDateTime& when)
 {
@@ -68,14 +107,24 @@ CalcCheckReport calc_check_report(const QStringList& problems, const QDateTime& 
     return r;
 }
 
+void board_begin(QPlainTextEdit* board)
+{
+    const QTextDocument* doc = board->document();
+    // Appending to an empty board writes into its one empty line.
+    board->setProperty(kActionStart, doc->isEmpty() ? 0 : doc->blockCount());
+}
+
 void board_replace(QPlainTextEdit* board, const QString& text)
 {
     board->setPlainText(text);
+    board->setProperty(kActionStart, 0);
+    show_action(board);
 }
 
 void board_append(QPlainTextEdit* board, const QString& text)
 {
     board->appendPlainText(text);
+    show_action(board);
 }
 
 void board_calc_check_report(QPlainTextEdit* board, const QStringList& problems)

@@ -1,6 +1,7 @@
 #pragma once
 // The message board of every tab: time stamps, stamped entries, status texts and the data-check
-// reports, and the two ways of writing (replace the whole text, or append a paragraph).
+// reports, the two ways of writing (replace the whole text, or append a paragraph) and what stays
+// in view after an action.
 
 #include <QDateTime>
 #include <QString>
@@ -43,7 +44,12 @@ struct CalcCheckReport {
 CalcCheckReport calc_check_report(const QStringList& problems,
                                   const QDateTime& when = QDateTime::currentDateTime());
 
-// Writing to a board.
+// Writing to a board. An action is what one handler writes: board_replace begins one at the top,
+// board_begin at the end of what the board holds. After every write the board shows the action's
+// first line at its top, and so its last line too when the action's output is short. When the
+// output is longer than the board, a bare time stamp and blank lines at its start give way to its
+// first line that says something.
+void board_begin(QPlainTextEdit* board);
 void board_replace(QPlainTextEdit* board, const QString& text);
 void board_append(QPlainTextEdit* board, const QString& text);
 

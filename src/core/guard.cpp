@@ -10,6 +10,8 @@ void report_handler_failure(QPlainTextEdit* board, const QString& logger, const 
 {
     try {
         get_logger(logger).error(context + QStringLiteral(": ") + error);
+        // A failure heads the view, however long the output before it.
+        board_begin(board);
         board_append(board, stamped(status_text(kFailure, context + QStringLiteral("：") + error)));
     } catch (...) {
     }

@@ -3,6 +3,7 @@
 // cells by position from the sheet's first row and column; no row is taken as a header.
 #include <QString>
 #include <QVariant>
+#include <QtGlobal>
 #include <climits>
 #include <map>
 #include <stdexcept>
@@ -30,6 +31,19 @@ struct SheetWindow {
     int columns = INT_MAX;
 };
 
+// What a reading may take, whatever the file says of itself: a file past a limit is refused
+// with the limit named. The sizes a zip directory declares are never trusted; what is inflated
+// is counted.
+struct SheetLimits {
+    qint64 part_bytes = qint64(256) << 20; // what one part of an .xlsx may inflate to
+    qint64 run_chars = qint64(256) << 10;  // one text, tag or CDATA section of a part (a cell
+                                           // holds at most 32767 characters, escaped six times)
+    int depth = 64;                        // elements inside each other (a sheet needs seven)
+    int cells = 100000;                    // the cells kept
+    qint64 text_chars = qint64(8) << 20;   // the texts of all cells kept, together
+    qint64 xls_bytes = qint64(512) << 20;  // the memory the .xls reader may take beyond ours
+};
+
 // Only the cells that hold something are stored, so memory follows the data, not the sheet's
 // declared size (a lone value in XFD1048576 is one cell).
 struct Sheet {
@@ -41,9 +55,14 @@ struct Sheet {
     const Cell& at(int row, int column) const;
 };
 
+// "C" for the column 2, as the spreadsheet program names its columns.
+QString column_letters(int column);
+
 // Reads the cells of the first sheet inside `window`; throws SpreadsheetError with a reason in
-// Chinese when the file cannot be read. The format is chosen by the content (a zip archive is
-// .xlsx), not by the name.
-Sheet read_first_sheet(const QString& path, SheetWindow window = {});
+// Chinese when the file cannot be read or passes a limit. The format is chosen by the content (a
+// zip archive is .xlsx), not by the name. An .xlsx is read as a stream: memory stays within the
+// limits. An .xls is read by FreeXL in a child process of its own under a memory limit, since
+// FreeXL sets aside memory for every cell the file declares.
+Sheet read_first_sheet(const QString& path, SheetWindow window = {}, SheetLimits limits = {});
 
 } // namespace core

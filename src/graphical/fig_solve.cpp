@@ -1,9 +1,6 @@
 // The solve road, the drawing thread's reports, the solution report and the document road.
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <exception>
 
 #include "core/board.h"
@@ -27,6 +24,7 @@ QString status(const QString& marker, const char* message)
 
 void FigMainWindow::on_cal_start()
 {
+    core::board_begin(ui->fig_plainTextEdit_display);
     set_btn_is_disable(2);
     if (!check_data()) {
         set_btn_is_disable(0);
@@ -81,33 +79,36 @@ void FigMainWindow::choose_fig_save_path()
 
 void FigMainWindow::on_fig_start()
 {
+    core::board_begin(ui->fig_plainTextEdit_display);
     append(core::stamped(status(core::kInfo, "开始图解，请勿进行其他操作")));
 }
 
 void FigMainWindow::on_pdf_start()
 {
+    core::board_begin(ui->fig_plainTextEdit_display);
     append(status(core::kInfo, "开始输出PDF，请勿进行其他操作"));
 }
 
 void FigMainWindow::on_pdf_timeout()
 {
+    core::board_begin(ui->fig_plainTextEdit_display);
     append(status(core::kInfo, "PDF输出超时，可能未成功生成，请稍后再试"));
 }
 
 void FigMainWindow::on_figcad_failed(const QString& cause)
 {
-    const int failure_block = ui->fig_plainTextEdit_display->document()->blockCount();
+    core::board_begin(ui->fig_plainTextEdit_display);
     append(QStringLiteral("......") + core::kFailure + QStringLiteral("图解失败：") +
            (cause.isEmpty() ? QStringLiteral("图形未能保存") : cause) + QStringLiteral("......"));
     // The stepping finished; only its drawing is lost.
     if (calsloution && calsloution->distribution.isEmpty() && !calsloution->theoretical_steps.empty())
-        report_solution(core::status_text(core::kInfo, QStringLiteral("图形未保存，计算结果如下"), true), {},
-                        failure_block);
+        report_solution(core::status_text(core::kInfo, QStringLiteral("图形未保存，计算结果如下"), true), {});
     set_btn_is_disable(0);
 }
 
 void FigMainWindow::on_figcad_success(const QString& pdf_problem)
 {
+    core::board_begin(ui->fig_plainTextEdit_display);
     if (!calsloution) { // only a drawing of a stepped solution reports success
         set_btn_is_disable(0);
         return;
@@ -119,7 +120,7 @@ void FigMainWindow::on_figcad_success(const QString& pdf_problem)
     set_btn_is_disable(0);
 }
 
-void FigMainWindow::report_solution(const QString& head, const QStringList& warnings, int top_block)
+void FigMainWindow::report_solution(const QString& head, const QStringList& warnings)
 {
     FigCalSolution& s = *calsloution;
     const int d = s.distill_stages;
@@ -131,8 +132,6 @@ void FigMainWindow::report_solution(const QString& head, const QStringList& warn
                              .arg(d)
                              .arg(st)
                              .arg(d + 1)));
-    QPlainTextEdit* board = ui->fig_plainTextEdit_display;
-    const int summary_block = board->document()->blockCount() - 1;
     for (const QString& w : warnings)
         append(w);
     if (s.xe < s.xw && !s.theoretical_steps.empty())
@@ -154,13 +153,6 @@ void FigMainWindow::report_solution(const QString& head, const QStringList& warn
             s.distribution += QStringLiteral("理论塔板%1").arg(c) + point;
     }
     append(s.distribution);
-    // A long distribution would push the counts out of the small board: show them, under the
-    // line that says how the road ended, at its top.
-    board->moveCursor(QTextCursor::End);
-    board->ensureCursorVisible();
-    board->setTextCursor(
-        QTextCursor(board->document()->findBlockByNumber(top_block >= 0 ? top_block : summary_block - 1)));
-    board->ensureCursorVisible();
 }
 
 void FigMainWindow::choose_docx_save_path()
@@ -173,6 +165,7 @@ void FigMainWindow::choose_docx_save_path()
 
 void FigMainWindow::on_savedocx()
 {
+    core::board_begin(ui->fig_plainTextEdit_display);
     choose_docx_save_path();
     if (!docx_path || docx_path->isEmpty())
         return;

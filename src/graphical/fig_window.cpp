@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/board.h"
 #include "core/numbers.h"
 #include "core/save_folder.h"
 #include "graphical/fig_cad.h"
@@ -439,7 +440,7 @@ EquilibriumData FigMainWindow::convert_to_equilibrium_format(const TextMatrix& v
 
 void FigMainWindow::append(const QString& text)
 {
-    ui->fig_plainTextEdit_display->appendPlainText(text);
+    core::board_append(ui->fig_plainTextEdit_display, text);
 }
 
 } // namespace graphical

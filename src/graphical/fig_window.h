@@ -106,9 +106,8 @@ public:
 
 private:
     void append(const QString& text);
-    // The plate counts under `head`, the warnings, the plate distribution; the counts stay in
-    // view, with the board's block `top_block` (default: `head`'s line) at the top.
-    void report_solution(const QString& head, const QStringList& warnings, int top_block = -1);
+    // The plate counts under `head`, the warnings, the plate distribution.
+    void report_solution(const QString& head, const QStringList& warnings);
 };
 
 } // namespace graphical

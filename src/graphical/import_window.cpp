@@ -39,6 +39,28 @@ QString value_text(const QVariant& v)
     return v.toString();
 }
 
+// The one line after an import that skipped rows or columns: which ones, as ranges, ten at most.
+QString skipped_text(const MatrixOrigin& origin)
+{
+    const std::vector<int>& s = origin.skipped;
+    auto name = [&](int i) { return origin.columns ? core::column_letters(i) : QString::number(i + 1); };
+    QStringList ranges;
+    size_t shown = 0;
+    for (size_t i = 0; i < s.size() && ranges.size() < 10; ++i) {
+        size_t j = i;
+        while (j + 1 < s.size() && s[j + 1] == s[j] + 1)
+            ++j;
+        ranges << (j == i ? name(s[i]) : name(s[i]) + QStringLiteral("至") + name(s[j]));
+        shown = j + 1;
+        i = j;
+    }
+    const QString unit = origin.columns ? QStringLiteral("列") : QStringLiteral("行");
+    QString which = QStringLiteral("第") + ranges.join(QStringLiteral("、"));
+    if (shown < s.size())
+        which += QStringLiteral("等，共%1").arg(s.size());
+    return QStringLiteral("导入时跳过了%1%2（第一个单元格为空），这些%2中的数据未导入").arg(which, unit);
+}
+
 } // namespace
 
 VLEImportWindow::VLEImportWindow(QWidget* parent)
@@ -50,6 +72,9 @@ VLEImportWindow::VLEImportWindow(QWidget* parent)
     };
     warning_box = [](QWidget* parent, const QString& title, const QString& text) {
         QMessageBox::warning(parent, title, text);
+    };
+    notice_box = [](QWidget* parent, const QString& title, const QString& text) {
+        QMessageBox::information(parent, title, text);
     };
     ui->setupUi(this);
     UI::vle_import_ui::finish_import_form(*ui);
@@ -68,7 +93,7 @@ void VLEImportWindow::bind_signals()
     connect(ui->pushbutton_cancel, &QPushButton::clicked, this, [this] { close(); });
 }
 
-DataMatrix VLEImportWindow::read_excel_to_matrix(const QString& file_path) const
+DataMatrix VLEImportWindow::read_excel_to_matrix(const QString& file_path, MatrixOrigin* origin) const
 {
     const QString arrangement = ui->combobox_data_arrangement->currentText();
     // Only the two columns (or rows) that the import uses are read: other cells cost no memory
@@ -84,6 +109,7 @@ DataMatrix VLEImportWindow::read_excel_to_matrix(const QString& file_path) const
     } catch (const std::exception& e) {
         fail_logged(QStringLiteral("读取Excel文件失败: ") + QString::fromUtf8(e.what()));
     }
+    MatrixOrigin where;
     DataMatrix data_matrix;
     if (arrangement == kVertical) {
         // One point per sheet row; a row whose first cell is empty is skipped, and reading
@@ -92,17 +118,26 @@ DataMatrix VLEImportWindow::read_excel_to_matrix(const QString& file_path) const
             std::vector<QVariant> row;
             for (int c = 0; c < 2 && !sheet.at(r, c).is_empty(); ++c)
                 row.push_back(sheet.at(r, c).value);
-            if (!row.empty())
+            if (!row.empty()) {
                 data_matrix.push_back(std::move(row));
+                where.sheet_rows.push_back(r + 1);
+            } else if (!sheet.at(r, 1).is_empty()) {
+                where.skipped.push_back(r);
+            }
         }
     } else if (arrangement == kHorizontal) {
         // One point per sheet column; a column whose first cell is empty is skipped the same
         // way. The second row ends at its first gap among the columns kept.
+        where.columns = true;
         std::vector<int> columns;
         if (const auto first = sheet.cells.find(0); first != sheet.cells.end())
             for (const auto& [c, cell] : first->second)
                 if (!cell.is_empty())
                     columns.push_back(c);
+        if (const auto second = sheet.cells.find(1); second != sheet.cells.end())
+            for (const auto& [c, cell] : second->second)
+                if (!cell.is_empty() && sheet.at(0, c).is_empty())
+                    where.skipped.push_back(c);
         for (int r = 0; r < 2; ++r) {
             std::vector<QVariant> row;
             for (int c : columns) {
@@ -110,14 +145,18 @@ DataMatrix VLEImportWindow::read_excel_to_matrix(const QString& file_path) const
                     break;
                 row.push_back(sheet.at(r, c).value);
             }
-            if (!row.empty())
+            if (!row.empty()) {
                 data_matrix.push_back(std::move(row));
+                where.sheet_rows.push_back(r + 1);
+            }
         }
     }
+    if (origin)
+        *origin = std::move(where);
     return data_matrix;
 }
 
-void VLEImportWindow::validate_data_matrix(const DataMatrix& data_matrix) const
+void VLEImportWindow::validate_data_matrix(const DataMatrix& data_matrix, const std::vector<int>& sheet_rows) const
 {
     if (data_matrix.empty())
         fail_logged(QStringLiteral("Excel文件中没有有效数据"));
@@ -126,7 +165,8 @@ void VLEImportWindow::validate_data_matrix(const DataMatrix& data_matrix) const
     const size_t reference = data_matrix.front().size();
     for (size_t i = 0; i < data_matrix.size(); ++i)
         if (data_matrix[i].size() != reference)
-            fail_logged(QStringLiteral("第%1行的列数与其他行不一致").arg(i + 1));
+            fail_logged(QStringLiteral("第%1行的列数与其他行不一致")
+                            .arg(i < sheet_rows.size() ? sheet_rows[i] : int(i + 1)));
 }
 
 void VLEImportWindow::on_select_excel_file()
@@ -136,10 +176,11 @@ void VLEImportWindow::on_select_excel_file()
     if (path.isEmpty())
         return;
     DataMatrix matrix;
+    MatrixOrigin origin;
     QString arrangement;
     try {
-        matrix = read_excel_to_matrix(path);
-        validate_data_matrix(matrix);
+        matrix = read_excel_to_matrix(path, &origin);
+        validate_data_matrix(matrix, origin.sheet_rows);
         arrangement = ui->combobox_data_arrangement->currentText();
         if (arrangement == kVertical) {
             if (matrix.size() > 1) {
@@ -162,12 +203,18 @@ void VLEImportWindow::on_select_excel_file()
         warning_box(this, QStringLiteral("错误"), QStringLiteral("导入失败：") + why);
         return;
     }
-    set_data_to_tablewidget_matrix(matrix, arrangement);
+    if (!set_data_to_tablewidget_matrix(matrix, arrangement) || origin.skipped.empty())
+        return;
+    // Nothing is lost without a word: the table is filled, and the user hears once what was left.
+    const QString text = skipped_text(origin);
+    logger().info(text);
+    notice_box(parentWidget(), QStringLiteral("提示"), text);
 }
 
-void VLEImportWindow::set_data_to_tablewidget_matrix(const DataMatrix& data_matrix,
+bool VLEImportWindow::set_data_to_tablewidget_matrix(const DataMatrix& data_matrix,
                                                      const QString&)
 {
+    bool filled = false;
     try {
         auto* tab = qobject_cast<FigMainWindow*>(parentWidget());
         if (!tab || !tab->ui || !tab->ui->tableWidget)
@@ -181,12 +228,14 @@ void VLEImportWindow::set_data_to_tablewidget_matrix(const DataMatrix& data_matr
                 table->setItem(int(i), int(j), new QTableWidgetItem(value_text(data_matrix[i][j])));
         for (int c = 0; c < table->columnCount(); ++c)
             table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+        filled = true;
     } catch (const std::exception& e) {
         const QString why = QString::fromUtf8(e.what());
         logger().error(QStringLiteral("设置数据到tableWidget时出错: ") + why);
         warning_box(this, QStringLiteral("错误"), QStringLiteral("数据填入表格时出错：") + why);
     }
     close();
+    return filled;
 }
 
 QString VLEImportWindow::get_data_arrangement() const

@@ -15,6 +15,15 @@ namespace graphical {
 // laid out horizontally, columns) whose first cell is empty are skipped.
 using DataMatrix = std::vector<std::vector<QVariant>>;
 
+// Where a matrix came from on the sheet: the sheet's row number (from 1) of each matrix row, and
+// the sheet rows (vertical) or columns (horizontal), counted from 0, that were skipped for an
+// empty first cell although they held a value in what is read.
+struct MatrixOrigin {
+    std::vector<int> sheet_rows;
+    std::vector<int> skipped;
+    bool columns = false; // `skipped` holds columns
+};
+
 // A reading or validation failure of the spreadsheet import, its message unchanged.
 class ImportError : public std::runtime_error {
 public:
@@ -29,10 +38,12 @@ public:
     ~VLEImportWindow() override;
 
     void bind_signals();
-    DataMatrix read_excel_to_matrix(const QString& file_path) const;
-    void validate_data_matrix(const DataMatrix& data_matrix) const;
+    DataMatrix read_excel_to_matrix(const QString& file_path, MatrixOrigin* origin = nullptr) const;
+    // A row is named by its number on the sheet, from `sheet_rows` (default: its place, from 1).
+    void validate_data_matrix(const DataMatrix& data_matrix, const std::vector<int>& sheet_rows = {}) const;
     void on_select_excel_file();
-    void set_data_to_tablewidget_matrix(const DataMatrix& data_matrix,
+    // True when the table was filled.
+    bool set_data_to_tablewidget_matrix(const DataMatrix& data_matrix,
                                         const QString& arrangement_type);
     QString get_data_arrangement() const;
 
@@ -46,6 +57,9 @@ public:
     // The warning box (parent, title, text) that names why an import failed; QMessageBox
     // unless a test puts its own in.
     std::function<void(QWidget*, const QString&, const QString&)> warning_box;
+    // The notice box (parent, title, text) after an import that skipped rows or columns;
+    // QMessageBox unless a test puts its own in.
+    std::function<void(QWidget*, const QString&, const QString&)> notice_box;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -184,6 +184,7 @@ void caltnMainWindow::report_calc_failure(const QString& why)
 
 void caltnMainWindow::on_cal_start()
 {
+    core::board_begin(ui->plainTextEdit_display);
     set_btn_is_disable(2);
     try {
         if (check_data()) {
@@ -244,6 +245,7 @@ void caltnMainWindow::choose_docx_save_path()
 
 void caltnMainWindow::on_savedocx()
 {
+    core::board_begin(ui->plainTextEdit_display);
     try {
         choose_docx_save_path();
         if (!docx_path || docx_path->isEmpty())
@@ -267,6 +269,7 @@ void caltnMainWindow::on_savedocx()
 
 void caltnMainWindow::on_plot()
 {
+    core::board_begin(ui->plainTextEdit_display);
     try {
         choose_jieti_save_path();
         if (!jieti_path || jieti_path->isEmpty())

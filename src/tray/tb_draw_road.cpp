@@ -58,6 +58,7 @@ void tb_pushbutton_draw_on_clicked(Ui* ui)
 {
     // The lock holds from the click to the thread's end signal, so no second road can start or
     // change the path of the running one; it is released here only when no thread started.
+    core::board_begin(ui->tb_plainTextEdit_messageboard);
     tb_set_control_ifdisabled(ui, 2);
     bool started = false;
     guarded(ui, QStringLiteral("无法开始绘制"), [&] {
@@ -221,12 +222,14 @@ tbCADThread* tb_start_cad_thread(Ui* ui)
 
 void tb_on_cad_thread_start(Ui* ui)
 {
+    core::board_begin(ui->tb_plainTextEdit_messageboard);
     tb_set_control_ifdisabled(ui, 2);
     append(ui, core::status_text(core::kProgress, QStringLiteral("正在绘制"), true));
 }
 
 void tb_on_cad_thread_draw_successed_signal(Ui* ui, int holes, bool form_unchanged)
 {
+    core::board_begin(ui->tb_plainTextEdit_messageboard);
     const QString count = QString::number(holes);
     if (form_unchanged)
         ui->tb_lineEdit_real_holes->setText(count);
@@ -237,6 +240,7 @@ void tb_on_cad_thread_draw_successed_signal(Ui* ui, int holes, bool form_unchang
 
 void tb_on_cad_thread_draw_failed_signal(Ui* ui, const QString& cause)
 {
+    core::board_begin(ui->tb_plainTextEdit_messageboard);
     const QString said = cause.isEmpty() ? QStringLiteral("原因不明，详见日志") : cause;
     append(ui, core::stamped(core::status_text(core::kFailure, QStringLiteral("绘制失败：") + said)));
     tb_set_control_ifdisabled(ui, 0);
@@ -244,6 +248,7 @@ void tb_on_cad_thread_draw_failed_signal(Ui* ui, const QString& cause)
 
 void tb_on_cad_thread_progress(Ui* ui, int holes_drawn, long long expected)
 {
+    core::board_begin(ui->tb_plainTextEdit_messageboard);
     QString text = QStringLiteral("正在绘制开孔：已绘制") + QString::number(holes_drawn) + QStringLiteral("个");
     if (expected > 0) {
         // An estimate can fall short of the count drawn; the share stays below the whole.
@@ -255,6 +260,7 @@ void tb_on_cad_thread_progress(Ui* ui, int holes_drawn, long long expected)
 
 void tb_on_cad_thread_saving(Ui* ui)
 {
+    core::board_begin(ui->tb_plainTextEdit_messageboard);
     append(ui, core::status_text(core::kProgress, QStringLiteral("开孔已绘制完成，正在保存图形文件")));
 }
 

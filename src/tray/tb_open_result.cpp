@@ -13,6 +13,7 @@ namespace tray {
 void tb_pushbutton_opendrawpic_on_clicked(Ui* ui)
 {
     // The thread's start report takes the lock.
+    core::board_begin(ui->tb_plainTextEdit_messageboard);
     bool started = false;
     guarded(ui, QStringLiteral("打开失败"), [&] {
         tb_start_opendrawpic(ui);
@@ -64,6 +65,7 @@ void tb_on_open_drawpic_start(Ui* ui)
 
 void tb_on_open_drawpic_open_drawpic_nofile(Ui* ui)
 {
+    core::board_begin(ui->tb_plainTextEdit_messageboard);
     core::board_append(ui->tb_plainTextEdit_messageboard,
                        core::stamped(core::status_text(core::kFailure, QStringLiteral("打开失败:未找到该文件"))));
     tb_set_control_ifdisabled(ui, 0);
@@ -71,6 +73,7 @@ void tb_on_open_drawpic_open_drawpic_nofile(Ui* ui)
 
 void tb_on_open_drawpic_sucessed(Ui* ui)
 {
+    core::board_begin(ui->tb_plainTextEdit_messageboard);
     core::board_append(ui->tb_plainTextEdit_messageboard,
                        core::stamped(core::status_text(core::kSuccess, QStringLiteral("打开成功"))));
     tb_set_control_ifdisabled(ui, 0);
@@ -78,6 +81,7 @@ void tb_on_open_drawpic_sucessed(Ui* ui)
 
 void tb_on_open_drawpic_failed(Ui* ui, const QString& cause, const QString& detail)
 {
+    core::board_begin(ui->tb_plainTextEdit_messageboard);
     cad::report_open_failure(ui->tb_plainTextEdit_messageboard, QStringLiteral("module_tb"), cause, detail);
     tb_set_control_ifdisabled(ui, 0);
 }

@@ -1,4 +1,5 @@
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QtTest>
 
 #include "core/board.h"
@@ -15,7 +16,30 @@ private slots:
     void calc_report();
     void calc_report_on_board_stamps_each_piece();
     void replace_and_append();
+    void view_after_an_action_data();
+    void view_after_an_action();
 };
+
+namespace {
+
+QString lines(const QString& stem, int n)
+{
+    QStringList out;
+    for (int i = 1; i <= n; ++i)
+        out << stem + QString::number(i);
+    return out.join(QLatin1Char('\n'));
+}
+
+bool in_view(QPlainTextEdit* board, const QString& text)
+{
+    const QTextBlock b = board->document()->find(text).block();
+    if (!b.isValid() || b.text() != text)
+        return false;
+    const QRect r = board->cursorRect(QTextCursor(b));
+    return r.top() >= 0 && r.bottom() <= board->viewport()->height();
+}
+
+} // namespace
 
 void BoardTest::time_stamp_data()
 {
@@ -133,6 +157,68 @@ void BoardTest::replace_and_append()
     QCOMPARE(board.toPlainText(), QStringLiteral("a\nb"));
     core::board_replace(&board, QStringLiteral("c"));
     QCOMPARE(board.toPlainText(), QStringLiteral("c"));
+}
+
+// A board of the graphical tab's size holds about eight lines. Each action is written in the
+// pieces given ("|" between writes); a piece starting with "=" replaces the text.
+void BoardTest::view_after_an_action_data()
+{
+    QTest::addColumn<QString>("before");   // on the board already
+    QTest::addColumn<QString>("pieces");
+    QTest::addColumn<QString>("top");      // the line at the top afterwards; empty: any
+    QTest::addColumn<QStringList>("seen"); // lines in view afterwards
+    QTest::addColumn<QString>("unseen");   // a line out of view; empty: none
+    const QString stamp = QStringLiteral("Sat Dec  5 09:03:07 2026");
+    const QString old = lines(QStringLiteral("old "), 40);
+    QTest::newRow("short after long output") << old << "\n......ℹ️选择完成......|\n......ℹ️保存成功......" << ""
+                                             << QStringList{"......ℹ️选择完成......", "......ℹ️保存成功......"} << "";
+    QTest::newRow("long output from its first line") << old << lines("new ", 30) << "new 1"
+                                                     << QStringList{"new 1", "new 2"} << "new 30";
+    QTest::newRow("several writes of one action") << old << lines("a ", 12) + "|" + lines("b ", 12) << "a 1"
+                                                  << QStringList{"a 1"} << "b 12";
+    QTest::newRow("long: the stamp and a blank give way")
+        << old << stamp + "\n\n......✅计算完成！......\n理论板数：9块\n" + lines("plate ", 30)
+        << "......✅计算完成！......" << QStringList{"理论板数：9块"} << stamp;
+    QTest::newRow("short: the stamp stays") << old << stamp + "\n......✅绘制完成......" << ""
+                                            << QStringList{stamp, "......✅绘制完成......"} << "";
+    QTest::newRow("a stamp with words is a line") << old << stamp + "词\n" + lines("x ", 30) << stamp + "词"
+                                                  << QStringList{"x 1"} << "x 30";
+    QTest::newRow("replaced, long") << old << "=" + stamp + "\nℹ️数据检查完成：\n" + lines("    ❌", 20)
+                                    << "ℹ️数据检查完成：" << QStringList{"    ❌1"} << "    ❌20";
+    QTest::newRow("replaced, short") << old << "=" + stamp + "\n       ✅数据合理" << stamp
+                                     << QStringList{"       ✅数据合理"} << "";
+    QTest::newRow("empty board") << "" << lines("new ", 30) << "new 1" << QStringList{"new 1"} << "new 30";
+}
+
+void BoardTest::view_after_an_action()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, pieces);
+    QFETCH(QString, top);
+    QFETCH(QStringList, seen);
+    QFETCH(QString, unseen);
+    QPlainTextEdit board;
+    board.setReadOnly(true);
+    board.resize(609, 152);
+    board.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&board));
+    if (!before.isEmpty())
+        core::board_replace(&board, before);
+    board.moveCursor(QTextCursor::Start); // the user scrolled back to the top
+    board.ensureCursorVisible();
+    core::board_begin(&board);
+    for (const QString& piece : pieces.split(QLatin1Char('|'))) {
+        if (piece.startsWith(QLatin1Char('=')))
+            core::board_replace(&board, piece.mid(1));
+        else
+            core::board_append(&board, piece);
+    }
+    if (!top.isEmpty())
+        QCOMPARE(board.cursorForPosition(QPoint(4, 4)).block().text(), top);
+    for (const QString& line : seen)
+        QVERIFY2(in_view(&board, line), qPrintable(line));
+    if (!unseen.isEmpty())
+        QVERIFY2(!in_view(&board, unseen), qPrintable(unseen));
 }
 
 QTEST_MAIN(BoardTest)

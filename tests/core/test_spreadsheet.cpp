@@ -3,7 +3,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <climits>
+#include <cstdio>
+#include <new>
 
 #include "core/spreadsheet.h"
 
@@ -35,6 +41,60 @@ sh.write(0, 0, 0.5); sh.write(0, 1, 5e-06); sh.write(65535, 255, 7)
 book.save(sys.argv[1] + "/far.xls")
 )";
 
+
+// Reads `path` as the import does, in a child process whose address space may grow by `margin`
+// bytes only; "table: A1 B1 A3 B3", "refused: reason", or what else ended the reading.
+QString read_limited(const QString& path, rlim_t margin)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return QStringLiteral("no pipe");
+    const QByteArray file = path.toLocal8Bit();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        unsigned long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%lu", &pages) != 1)
+                pages = 0;
+            std::fclose(f);
+        }
+        const rlim_t now = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
+        const rlimit limit{now + margin, now + margin};
+        setrlimit(RLIMIT_AS, &limit);
+        QByteArray said;
+        try {
+            const core::Sheet s = core::read_first_sheet(QString::fromLocal8Bit(file), {INT_MAX, 2});
+            said = ("table: " + QStringList{s.at(0, 0).text(), s.at(0, 1).text(), s.at(2, 0).text(),
+                                            s.at(2, 1).text()}.join(QLatin1Char(' ')))
+                       .toUtf8();
+        } catch (const core::SpreadsheetError& e) {
+            said = QByteArray("refused: ") + e.what();
+        } catch (const std::bad_alloc&) {
+            said = "bad_alloc";
+        } catch (const std::exception& e) {
+            said = QByteArray("error: ") + e.what();
+        }
+        if (write(fds[1], said.constData(), size_t(said.size())) < 0)
+            _exit(2);
+        _exit(0);
+    }
+    close(fds[1]);
+    QByteArray said;
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) != 0;)
+        if (n > 0)
+            said.append(buf, n);
+        else if (errno != EINTR)
+            break;
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return QStringLiteral("child ended with status %1").arg(status);
+    return QString::fromUtf8(said);
+}
+
 } // namespace
 
 class SpreadsheetTest : public QObject {
@@ -46,9 +106,13 @@ private slots:
     void unreadable_files();
     void only_what_exists_in_the_window_data();
     void only_what_exists_in_the_window();
+    void hostile_files_data();
+    void hostile_files();
 
 private:
     QTemporaryDir dir;
+    QTemporaryDir hostile;
+    bool hostile_made = false;
 };
 
 void SpreadsheetTest::initTestCase()
@@ -140,6 +204,61 @@ void SpreadsheetTest::only_what_exists_in_the_window()
     QCOMPARE(all.columns, last_column + 1);
     QCOMPARE(all.cells.size(), std::size_t(2));
     QCOMPARE(all.at(last_row, last_column).text(), QStringLiteral("7.0"));
+}
+
+void SpreadsheetTest::hostile_files_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("outcome"); // "table: ..." exactly, or how the refusal begins
+    const QString table = QStringLiteral("table: x y 0.5 0.75");
+    QTest::newRow("1 GiB of blanks") << "blanks-1g.xlsx" << "refused: 工作表解压后超过读取上限256 MB";
+    QTest::newRow("200 MB of blanks") << "blanks-200m.xlsx" << table;
+    QTest::newRow("64 MB of blanks in a tag") << "blanks-in-a-tag.xlsx" << table;
+    QTest::newRow("blanks, then a text") << "blanks-then-text.xlsx"
+                                        << "refused: 工作表中有一段文本或标记超过读取上限262144个字符";
+    QTest::newRow("one enormous text") << "one-enormous-text.xlsx"
+                                       << "refused: 工作表中有一段文本或标记超过读取上限262144个字符";
+    QTest::newRow("an enormous attribute") << "an-enormous-attribute.xlsx"
+                                           << "refused: 工作表中有一段文本或标记超过读取上限262144个字符";
+    QTest::newRow("an enormous comment") << "an-enormous-comment.xlsx" << table;
+    QTest::newRow("a text in 12 million pieces") << "text-in-pieces.xlsx"
+                                                 << "refused: 要读取的单元格文本共超过读取上限8388608个字符";
+    QTest::newRow("two million shared strings") << "two-million-strings.xlsx" << "table: s0 s1999999 0.5 0.75";
+    QTest::newRow("an enormous shared string") << "an-enormous-string.xlsx"
+                                               << "refused: 共享字符串表中有一段文本或标记超过读取上限262144个字符";
+    QTest::newRow("strings past the budget that no cell uses") << "unused-strings-past-the-budget.xlsx"
+                                                               << "table: x  0.5 0.75";
+    QTest::newRow("a size field of 100 bytes") << "size-says-100-bytes.xlsx"
+                                               << "refused: 工作表的压缩数据校验失败，文件已损坏";
+    QTest::newRow("a size field of 4 GB") << "size-says-4-gb.xlsx" << table;
+    QTest::newRow("elements inside each other") << "deep.xlsx" << "refused: 工作表的元素嵌套超过读取上限64层";
+    QTest::newRow("entities that multiply") << "entities.xlsx"
+                                            << "refused: 工作表含有文档类型定义（DTD）或无效的声明";
+    QTest::newRow("more cells than kept") << "many-cells.xlsx" << "refused: 要读取的单元格超过读取上限100000个";
+    QTest::newRow("four sheets that declare the whole grid")
+        << "whole-grid-sheets.xls" << "refused: 读取这个.xls文件需要的内存超过上限512 MB（文件声明的表格过大）";
+}
+
+// Memory cannot be blown whatever the file says: each file is read with 192 MB to spare and
+// gives the table or a refusal that names its limit, never bad_alloc.
+void SpreadsheetTest::hostile_files()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, outcome);
+    if (!hostile_made) {
+        QVERIFY(hostile.isValid());
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral(TEST_FIXTURES_DIR "/make_hostile.py"), hostile.path()});
+        QVERIFY(p.waitForFinished(240000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        hostile_made = true;
+    }
+    const QString said = read_limited(hostile.filePath(name), rlim_t(192) << 20);
+    if (outcome.startsWith(QStringLiteral("table: ")))
+        QCOMPARE(said, outcome);
+    else
+        QVERIFY2(said.startsWith(outcome), qPrintable(said));
 }
 
 QTEST_MAIN(SpreadsheetTest)

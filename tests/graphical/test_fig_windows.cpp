@@ -211,44 +211,66 @@ void FigWindowsTest::import_data()
     QTest::addColumn<QStringList>("x");
     QTest::addColumn<QStringList>("y");
     QTest::addColumn<QString>("box");   // what the warning box says when the import fails
+    QTest::addColumn<QString>("notice"); // what the notice box says after it; empty: none
     const QString n = QStringLiteral("<none>");
     QTest::newRow("vertical") << "垂直" << R"([["x","y"],[0.1,0.2],[0.3,0.5],[0.5,0.7],[0.7,0.8],[0.9,0.95]])" << "{}"
                               << 6 << QStringList{"0.1", "0.3", "0.5", "0.7", "0.9", n}
-                              << QStringList{"0.2", "0.5", "0.7", "0.8", "0.95", n} << "";
+                              << QStringList{"0.2", "0.5", "0.7", "0.8", "0.95", n} << "" << "";
     QTest::newRow("vertical skips a row with an empty first cell")
         << "垂直" << R"([["x","y",1],[0.1,0.2,5],[0.3,0.5],[null,0.6],[0.7,0.8],[],[0.9,0.95]])" << "{}" << 5
-        << QStringList{"0.1", "0.3", "0.7", "0.9", n} << QStringList{"0.2", "0.5", "0.8", "0.95", n} << "";
+        << QStringList{"0.1", "0.3", "0.7", "0.9", n} << QStringList{"0.2", "0.5", "0.8", "0.95", n} << ""
+        << "导入时跳过了第4行（第一个单元格为空），这些行中的数据未导入";
+    // Only rows that held a value are named; a row with nothing in the two columns loses nothing.
+    QTest::newRow("skipped rows named once, as ranges")
+        << "垂直" << R"([[null,"note"],["x","y"],[0.1,0.2],[null,0.3],[null,0.4],[null,0.5],[0.6,0.7],[null,null,9],[null,0.8]])"
+        << "{}" << 3 << QStringList{"0.1", "0.6", n} << QStringList{"0.2", "0.7", n} << ""
+        << "导入时跳过了第1、4至6、9行（第一个单元格为空），这些行中的数据未导入";
+    QTest::newRow("more than ten skipped ranges")
+        << "垂直" << R"([["x","y"],[0.1,0.2],[null,1],[0.2,0.3],[null,1],[0.3,0.4],[null,1],[0.4,0.5],[null,1],[0.5,0.6],[null,1],[0.6,0.7],[null,1],[0.7,0.8],[null,1],[0.8,0.9],[null,1],[0.9,0.9],[null,1],[1,1],[null,1],[null,1],[1,1],[null,1]])"
+        << "{}" << 12 << QStringList{"0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "1.0", "1.0", n}
+        << QStringList{"0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "0.9", "1.0", "1.0", n} << ""
+        << "导入时跳过了第3、5、7、9、11、13、15、17、19、21至22等，共12行（第一个单元格为空），这些行中的数据未导入";
+    // The row is named by its number on the sheet, whatever was skipped above it.
+    QTest::newRow("row number after a skipped row")
+        << "垂直" << R"([["x","y"],[0.1,0.2],[0.3,0.5],[0.5,0.7],[null,0.5],[0.7]])" << "{}" << 0 << QStringList{}
+        << QStringList{} << "导入失败：第6行的列数与其他行不一致" << "";
+    QTest::newRow("row number after skipped rows at the top")
+        << "垂直" << R"([[null,1],[null,2],["x","y"],[0.1]])" << "{}" << 0 << QStringList{} << QStringList{}
+        << "导入失败：第4行的列数与其他行不一致" << "";
     QTest::newRow("vertical missing y") << "垂直" << R"([["x","y"],[0.1,0.2],[0.3]])" << "{}" << 0
-                                        << QStringList{} << QStringList{} << "导入失败：第3行的列数与其他行不一致";
+                                        << QStringList{} << QStringList{} << "导入失败：第3行的列数与其他行不一致" << "";
     QTest::newRow("only a header") << "垂直" << R"([["x","y"]])" << "{}" << 0 << QStringList{} << QStringList{}
-                                   << "导入失败：数据行数不足，至少需要2行数据";
+                                   << "导入失败：数据行数不足，至少需要2行数据" << "";
     QTest::newRow("empty sheet") << "垂直" << R"([[null,"y"]])" << "{}" << 0 << QStringList{} << QStringList{}
-                                 << "导入失败：Excel文件中没有有效数据";
+                                 << "导入失败：Excel文件中没有有效数据" << "";
     QTest::newRow("horizontal") << "水平" << R"([["x",0.1,0.4,0.6],["y",0.3,0.6,0.8],["z",9,9,9]])" << "{}"
-                                << 4 << QStringList{"0.1", "0.4", "0.6", n} << QStringList{"0.3", "0.6", "0.8", n} << "";
+                                << 4 << QStringList{"0.1", "0.4", "0.6", n} << QStringList{"0.3", "0.6", "0.8", n} << "" << "";
     QTest::newRow("horizontal skips a column with an empty first cell")
         << "水平" << R"([["x",0.1,null,0.6],["y",0.3,null,0.8]])" << "{}" << 3 << QStringList{"0.1", "0.6", n}
-        << QStringList{"0.3", "0.8", n} << "";
+        << QStringList{"0.3", "0.8", n} << "" << "";
+    QTest::newRow("horizontal names a skipped column that held a value")
+        << "水平" << R"([["x",0.1,null,0.6,null],["y",0.3,0.5,0.8,0.9]])" << "{}" << 3 << QStringList{"0.1", "0.6", n}
+        << QStringList{"0.3", "0.8", n} << "" << "导入时跳过了第C、E列（第一个单元格为空），这些列中的数据未导入";
     QTest::newRow("horizontal gaps differ") << "水平" << R"([["x",0.1,null,0.6],["y",0.3,0.6]])" << "{}" << 0
-                                            << QStringList{} << QStringList{} << "导入失败：第2行的列数与其他行不一致";
+                                            << QStringList{} << QStringList{} << "导入失败：第2行的列数与其他行不一致" << "";
     QTest::newRow("horizontal labels only") << "水平" << R"([["x"],["y"]])" << "{}" << 2
-                                            << QStringList{"x", n} << QStringList{"y", n} << "";
+                                            << QStringList{"x", n} << QStringList{"y", n} << "" << "";
     QTest::newRow("text cells kept") << "垂直" << R"([["x","y"],["a",0.2],[0.3,"b"]])" << "{}" << 3
-                                     << QStringList{"a", "0.3", n} << QStringList{"0.2", "b", n} << "";
+                                     << QStringList{"a", "0.3", n} << QStringList{"0.2", "b", n} << "" << "";
     QTest::newRow("small numbers in decimal notation")
         << "垂直" << R"([["x","y"],[0.000005,0.00002],[0.5,0.7]])" << "{}" << 3 << QStringList{"0.000005", "0.5", n}
-        << QStringList{"0.00002", "0.7", n} << "";
+        << QStringList{"0.00002", "0.7", n} << "" << "";
     // The sheet declares the whole grid; only the cells that exist, in the columns read, count.
     QTest::newRow("a far-away cell") << "垂直" << R"([["x","y"],[0.1,0.2],[0.3,0.5]])" << R"({"XFD1048576": 1})"
-                                     << 3 << QStringList{"0.1", "0.3", n} << QStringList{"0.2", "0.5", n} << "";
+                                     << 3 << QStringList{"0.1", "0.3", n} << QStringList{"0.2", "0.5", n} << "" << "";
     QTest::newRow("a far-away cell, horizontal")
         << "水平" << R"([["x",0.1,0.3],["y",0.2,0.5]])" << R"({"XFD1048576": 1})" << 3 << QStringList{"0.1", "0.3", n}
-        << QStringList{"0.2", "0.5", n} << "";
+        << QStringList{"0.2", "0.5", n} << "" << "";
     QTest::newRow("an unread formula") << "垂直" << R"([["x","y","sum"],[0.1,0.2,"=A2+B2"],[0.3,0.5]])" << "{}"
-                                       << 3 << QStringList{"0.1", "0.3", n} << QStringList{"0.2", "0.5", n} << "";
+                                       << 3 << QStringList{"0.1", "0.3", n} << QStringList{"0.2", "0.5", n} << "" << "";
     QTest::newRow("a formula that is read")
         << "垂直" << R"([["x","y"],[0.1,"=A2*2"],[0.3,0.5]])" << "{}" << 0 << QStringList{} << QStringList{}
-        << "导入失败：读取Excel文件失败: 单元格B2是没有保存计算结果的公式（请在Excel中打开并保存后再导入）";
+        << "导入失败：读取Excel文件失败: 单元格B2是没有保存计算结果的公式（请在Excel中打开并保存后再导入）" << "";
 }
 
 void FigWindowsTest::import()
@@ -260,6 +282,7 @@ void FigWindowsTest::import()
     QFETCH(QStringList, x);
     QFETCH(QStringList, y);
     QFETCH(QString, box);
+    QFETCH(QString, notice);
     const QString path = dir.filePath(QString::fromUtf8(QTest::currentDataTag()) + QStringLiteral(".xlsx"));
     QVERIFY(!figui::run_python(QString::fromUtf8(kSheet), {path, rows, extra}).startsWith(QStringLiteral("FAILED")));
 
@@ -279,9 +302,16 @@ void FigWindowsTest::import()
         QCOMPARE(title, QStringLiteral("错误"));
         boxes << text;
     };
+    QStringList notices;
+    w->notice_box = [&](QWidget* parent, const QString& title, const QString& text) {
+        QCOMPARE(parent, &tab); // the window is closed by then
+        QCOMPARE(title, QStringLiteral("提示"));
+        notices << text;
+    };
     w->ui->combobox_data_arrangement->setCurrentText(arrangement);
     w->ui->pushbutton_upld_xlsx->click();
     QTableWidget* t = tab.ui->tableWidget;
+    QCOMPARE(notices, notice.isEmpty() ? QStringList{} : QStringList{notice});
     if (columns == 0) {
         QCOMPARE(boxes, QStringList{box});
         QVERIFY(w->isVisible());
