@@ -13,6 +13,7 @@
 
 #include "condition/draw_road.h"
 #include "condition/tab_state.h"
+#include "core/desktop.h"
 #include "core/fonts.h"
 #include "graphical/fig_stepping.h"
 #include "graphical/fig_window.h"
@@ -61,7 +62,7 @@ void BoardViewTest::initTestCase()
     QDir::setCurrent(QStringLiteral(TESMORAK_RUN_DIR));
     QVERIFY(core::set_font(*qApp));
     QVERIFY(QDir::setCurrent(dir.path()));
-    graphical::fig_file_opener() = [](const QString&) {};
+    core::desktop_opener() = [](const QString&) {};
 }
 
 void BoardViewTest::long_report_then_short_one_data()
@@ -103,6 +104,10 @@ void BoardViewTest::long_report_then_short_one()
         break;
     case 1:
         board = w.tb_window->ui->tb_plainTextEdit_messageboard;
+        // Every field the user types below its range: a long list of problems.
+        for (QLineEdit* e : w.tb_window->ui->centralwidget->findChildren<QLineEdit*>())
+            if (!e->isReadOnly() && e->isEnabled())
+                e->setText(QStringLiteral("-1"));
         w.tb_window->ui->tb_pushButton_check->click();
         break;
     case 2: { // every plate of the worked example is written out
