@@ -7,6 +7,7 @@
 #include <QTableWidget>
 #include <exception>
 
+#include "core/dialog_keys.h"
 #include "core/logging.h"
 #include "core/numbers.h"
 #include "core/spreadsheet.h"
@@ -91,6 +92,8 @@ void VLEImportWindow::bind_signals()
     connect(ui->pushbutton_upld_xlsx, &QPushButton::clicked, this,
             [this] { on_select_excel_file(); });
     connect(ui->pushbutton_cancel, &QPushButton::clicked, this, [this] { close(); });
+    // A dialog's keys: Enter chooses the file, Escape closes the window as "取消" does.
+    core::set_dialog_keys(this, [this] { return ui->pushbutton_upld_xlsx; }, [this] { close(); });
 }
 
 DataMatrix VLEImportWindow::read_excel_to_matrix(const QString& file_path, MatrixOrigin* origin) const
