@@ -141,9 +141,10 @@ FirstRunWizard::FirstRunWizard(const QString& eula_text, const QString& privacy_
     create_pages(eula_text, privacy_text);
     show_page(0);
     // Enter presses the forward button of the page on show while it is enabled, as a dialog
-    // presses its default button.
+    // presses its default button; Escape dismisses the wizard as closing its window does.
     core::set_dialog_keys(
-        this, [this] { return pages.value(current_page) ? pages.value(current_page)->next_button : nullptr; }, {});
+        this, [this] { return pages.value(current_page) ? pages.value(current_page)->next_button : nullptr; },
+        [this] { close(); });
 }
 
 void FirstRunWizard::create_pages(const QString& eula_text, const QString& privacy_text)
