@@ -15,6 +15,7 @@
 #include "core/dialog_keys.h"
 #include "core/logging.h"
 #include "core/save_file.h"
+#include "core/screen_fit.h"
 #include "shell/startup.h"
 
 namespace shell {
@@ -137,6 +138,8 @@ FirstRunWizard::FirstRunWizard(const QString& eula_text, const QString& privacy_
     current_page = 0;
     setWindowTitle(QStringLiteral("欢迎使用 Tesmorak"));
     setFixedSize(700, 500);
+    // Smaller where the screen is: the agreement text scrolls, the buttons stay in view.
+    core::fit_on_screen_when_shown(this);
     layout = new QVBoxLayout(this);
     create_pages(eula_text, privacy_text);
     show_page(0);
