@@ -10,6 +10,7 @@
 #include "core/dialog_keys.h"
 #include "core/logging.h"
 #include "core/numbers.h"
+#include "core/save_folder.h"
 #include "core/spreadsheet.h"
 #include "graphical/arrangement_delegate.h"
 #include "graphical/fig_window.h"
@@ -69,7 +70,9 @@ VLEImportWindow::VLEImportWindow(QWidget* parent)
 {
     open_path_chooser = [](QWidget* parent, const QString& caption, const QString& dir,
                            const QString& filter) {
-        return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+        // No start folder would be the working directory: the program's own tree, not the
+        // user's files. The save dialogs' folder is.
+        return QFileDialog::getOpenFileName(parent, caption, dir.isEmpty() ? core::save_dialog_folder() : dir, filter);
     };
     warning_box = [](QWidget* parent, const QString& title, const QString& text) {
         QMessageBox::warning(parent, title, text);

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 
+#include "core/save_folder.h"
 #include "graphical/arrangement_delegate.h"
 #include "graphical/builtin_data_window.h"
 #include "graphical/fig_window.h"
@@ -58,6 +60,7 @@ private slots:
     void import_data();
     void import();
     void import_cancelled_and_reset();
+    void import_dialog_starts_among_the_users_files();
     void delegate_geometry();
     void delegate_paints_picture_and_name();
 
@@ -459,6 +462,36 @@ void FigWindowsTest::import_cancelled_and_reset()
     } catch (const graphical::ImportError& e) {
         QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("第3行的列数与其他行不一致"));
     }
+}
+
+// The open dialog starts where the save dialogs do (the folder last saved into), never in the
+// program's working tree.
+void FigWindowsTest::import_dialog_starts_among_the_users_files()
+{
+    const QString work = dir.filePath(QStringLiteral("tree"));
+    const QString saved = dir.filePath(QStringLiteral("我的文件"));
+    QVERIFY(QDir().mkpath(work) && QDir().mkpath(saved));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work));
+    core::remember_save_folder(saved + QStringLiteral("/塔.dxf"));
+
+    FigMainWindow tab;
+    tab.on_upload_vle_by_xlsx();
+    VLEImportWindow* w = tab.vle_import_window;
+    QString shown;
+    QTimer::singleShot(0, w, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog) {
+            shown = dialog->directory().absolutePath();
+            dialog->reject();
+        }
+    });
+    const QString chosen = w->open_path_chooser(w, QStringLiteral("选择Excel文件"), QString(),
+                                                QStringLiteral("Excel文件 (*.xlsx *.xls)"));
+    core::forget_save_folder();
+    QDir::setCurrent(before);
+    QVERIFY(chosen.isEmpty());
+    QCOMPARE(shown, QFileInfo(saved).absoluteFilePath());
 }
 
 void FigWindowsTest::delegate_geometry()
