@@ -7,12 +7,10 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QMessageBox>
-#include <QStandardPaths>
 #include <QTranslator>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <stdexcept>
@@ -20,6 +18,7 @@
 #include <unistd.h>
 
 #include "core/logging.h"
+#include "core/save_path.h"
 
 namespace core {
 
@@ -48,9 +47,10 @@ QByteArray native(const QString& path)
     return QFile::encodeName(path);
 }
 
-QString system_cause()
+// The cause of the system call that just failed, in the user's words.
+QString cause_now()
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return system_cause(errno);
 }
 
 enum class Kind { None, Link, Folder, File };
@@ -85,9 +85,9 @@ void make_link(const QString& target, const QString& path)
     const QString part = path + QStringLiteral(".link-") + QString::number(::getpid());
     ::unlink(native(part).constData());
     if (::symlink(native(target).constData(), native(part).constData()) != 0)
-        fail(QStringLiteral("无法建立链接 ") + path + QStringLiteral(": ") + system_cause());
+        fail(QStringLiteral("无法建立链接 ") + path + QStringLiteral(": ") + cause_now());
     if (::rename(native(part).constData(), native(path).constData()) != 0) {
-        const QString cause = system_cause();
+        const QString cause = cause_now();
         ::unlink(native(part).constData());
         fail(QStringLiteral("无法建立链接 ") + path + QStringLiteral(": ") + cause);
     }
@@ -99,6 +99,23 @@ void remove_entry(const QString& path)
                                                        : ::unlink(native(path).constData()) == 0;
     if (!removed)
         fail(QStringLiteral("无法删除 ") + path);
+}
+
+// Makes the folder and the folders above it that are missing, naming the system's cause.
+void make_path(const QString& folder)
+{
+    const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
+    QString path;
+    for (const QString& part : clean.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path += QLatin1Char('/') + part;
+        if (::mkdir(native(path).constData(), 0777) == 0 || (errno == EEXIST && kind_of(path) == Kind::Folder))
+            continue;
+        // A link to a folder will do as well.
+        if (errno == EEXIST && QFileInfo(path).isDir())
+            continue;
+        const int error = errno == EEXIST ? ENOTDIR : errno;
+        fail(QStringLiteral("无法创建目录: ") + folder + QStringLiteral(": ") + system_cause(error));
+    }
 }
 
 bool is_installed_link(const QString& path, const QString& installed)
@@ -170,7 +187,7 @@ void link_installed(const QString& installed, const QString& user_dir, const QSt
                 if (kind != Kind::None)
                     remove_entry(here);
                 if (::mkdir(native(here).constData(), 0777) != 0)
-                    fail(QStringLiteral("无法创建目录: ") + here + QStringLiteral(": ") + system_cause());
+                    fail(QStringLiteral("无法创建目录: ") + here + QStringLiteral(": ") + cause_now());
             }
             link_installed(installed, user_dir, r);
             continue;
@@ -264,11 +281,14 @@ QString installed_resources_dir()
 
 QString user_tree_dir()
 {
-    // Without a home Qt answers the root folder, and the tree would be made there.
-    if (qEnvironmentVariableIsEmpty("XDG_DATA_HOME") && qEnvironmentVariableIsEmpty("HOME"))
-        return QString();
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return data.isEmpty() ? QString() : data + QStringLiteral("/Tesmorak");
+    // As the XDG rules have it: XDG_DATA_HOME where it is an absolute path (a relative one does
+    // not count), else ~/.local/share. Without a home Qt would answer the root folder, and the
+    // tree would be made there.
+    const QString data_home = qEnvironmentVariable("XDG_DATA_HOME");
+    if (QDir::isAbsolutePath(data_home))
+        return QDir::cleanPath(data_home) + QStringLiteral("/Tesmorak");
+    const QString home = qEnvironmentVariable("HOME");
+    return home.isEmpty() ? QString() : QDir::cleanPath(home) + QStringLiteral("/.local/share/Tesmorak");
 }
 
 void prepare_user_tree(const QString& installed_dir, const QString& user_dir)
@@ -277,8 +297,7 @@ void prepare_user_tree(const QString& installed_dir, const QString& user_dir)
         fail(QStringLiteral("安装的程序资源不完整或不存在（缺少图纸模板或字体）: ") + installed_dir);
     // Links name the installed folder by its real path, the same whichever way it was reached.
     const QString installed = QFileInfo(installed_dir).canonicalFilePath();
-    if (!QDir().mkpath(user_dir) || !QFileInfo(user_dir).isDir())
-        fail(QStringLiteral("无法创建目录: ") + user_dir);
+    make_path(user_dir);
     remove_old_copies(user_dir);
     link_installed(installed, user_dir, QString());
 }

@@ -77,4 +77,35 @@ QString save_failure(int error_number, const QString& path)
     }
 }
 
+QString system_cause(int error_number)
+{
+    switch (error_number) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("没有写入权限");
+    case EROFS:
+        return QStringLiteral("位于只读的文件系统上");
+    case ENOSPC:
+        return QStringLiteral("磁盘已满（没有剩余空间）");
+#ifdef EDQUOT
+    case EDQUOT:
+        return QStringLiteral("已超出磁盘配额");
+#endif
+    case ENOTDIR:
+        return QStringLiteral("路径中有一段是文件，不是文件夹");
+    case EEXIST:
+        return QStringLiteral("已有同名的文件");
+    case ENOENT:
+        return QStringLiteral("路径中的文件夹不存在");
+    case ENAMETOOLONG:
+        return QStringLiteral("文件名或路径太长");
+    case ELOOP:
+        return QStringLiteral("路径中的符号链接过多");
+    case EIO:
+        return QStringLiteral("磁盘输入/输出错误");
+    default:
+        return QStringLiteral("系统错误 %1：%2").arg(error_number).arg(QString::fromLocal8Bit(std::strerror(error_number)));
+    }
+}
+
 } // namespace core

@@ -13,4 +13,8 @@ QString save_path_problem(const QString& path);
 // The cause of a save at `path` that the system refused with `error_number` (errno).
 QString save_failure(int error_number, const QString& path);
 
+// What the system's error number means, in the user's words, where the program itself makes a
+// folder or a link (not a save).
+QString system_cause(int error_number);
+
 } // namespace core

@@ -6,12 +6,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <exception>
 
+#include "core/dialog_keys.h"
 #include "core/logging.h"
 #include "core/numbers.h"
 #include "graphical/fig_window.h"
@@ -144,8 +144,8 @@ void VLESystemSelectWindow::bind_signals()
 {
     connect(pushbutton_confirm, &QPushButton::clicked, this, [this] { on_confirm_clicked(); });
     connect(pushbutton_cancel, &QPushButton::clicked, this, [this] { close(); });
-    // Escape closes it as "取消" does, as a dialog's Escape would.
-    connect(new QShortcut(QKeySequence::Cancel, this), &QShortcut::activated, this, [this] { close(); });
+    // A dialog's keys: Enter confirms, Escape closes it as "取消" does.
+    core::set_dialog_keys(this, [this] { return pushbutton_confirm; }, [this] { close(); });
     connect(combobox_system, &QComboBox::currentTextChanged, this,
             [this](const QString& text) { on_system_changed(text); });
     update_source_display();

@@ -7,8 +7,10 @@
 #include <QTableWidget>
 #include <exception>
 
+#include "core/dialog_keys.h"
 #include "core/logging.h"
 #include "core/numbers.h"
+#include "core/save_folder.h"
 #include "core/spreadsheet.h"
 #include "graphical/arrangement_delegate.h"
 #include "graphical/fig_window.h"
@@ -68,7 +70,9 @@ VLEImportWindow::VLEImportWindow(QWidget* parent)
 {
     open_path_chooser = [](QWidget* parent, const QString& caption, const QString& dir,
                            const QString& filter) {
-        return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+        // No start folder would be the working directory: the program's own tree, not the
+        // user's files. The save dialogs' folder is.
+        return QFileDialog::getOpenFileName(parent, caption, dir.isEmpty() ? core::save_dialog_folder() : dir, filter);
     };
     warning_box = [](QWidget* parent, const QString& title, const QString& text) {
         QMessageBox::warning(parent, title, text);
@@ -91,6 +95,8 @@ void VLEImportWindow::bind_signals()
     connect(ui->pushbutton_upld_xlsx, &QPushButton::clicked, this,
             [this] { on_select_excel_file(); });
     connect(ui->pushbutton_cancel, &QPushButton::clicked, this, [this] { close(); });
+    // A dialog's keys: Enter chooses the file, Escape closes the window as "取消" does.
+    core::set_dialog_keys(this, [this] { return ui->pushbutton_upld_xlsx; }, [this] { close(); });
 }
 
 DataMatrix VLEImportWindow::read_excel_to_matrix(const QString& file_path, MatrixOrigin* origin) const

@@ -31,6 +31,7 @@
 #include "core/fonts.h"
 #include "core/logging.h"
 #include "core/program_tree.h"
+#include "core/screen_fit.h"
 #include "help/help_internal.h"
 
 namespace help {
@@ -155,6 +156,8 @@ HelpWindow::HelpWindow()
     }
     setWindowTitle(WINDOW_TITLE);
     setGeometry(WINDOW_GEOMETRY[0], WINDOW_GEOMETRY[1], WINDOW_GEOMETRY[2], WINDOW_GEOMETRY[3]);
+    // On a screen smaller than that, where it is shown, it takes the screen's available area.
+    core::fit_on_screen_when_shown(this);
     setStyleSheet(_get_fusion_style());
 
     auto* central_widget = new QWidget(this);

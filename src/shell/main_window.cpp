@@ -3,18 +3,16 @@
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWindow>
-#include <algorithm>
 #include <exception>
 #include <map>
 
 #include "core/logging.h"
+#include "core/screen_fit.h"
 #include "graphical/fig_window.h"
 #include "help/help_module.h"
 #include "shell/help_loader.h"
@@ -74,8 +72,10 @@ MainWindow::MainWindow() : QMainWindow(nullptr)
     tabs->setCurrentIndex(0);
     page_sizes = {QSize(766, 720), QSize(730, 684), QSize(631, 400), QSize(631, 542)};
     page_min_sizes = {QSize(750, 700), QSize(720, 660), QSize(631, 400), QSize(610, 520)};
-    resize(page_sizes[0].boundedTo(room_on_screen()));
-    setMinimumSize(page_min_sizes[0].boundedTo(room_on_screen()));
+    resize(page_sizes[0].boundedTo(core::room_on_screen(this)));
+    setMinimumSize(page_min_sizes[0].boundedTo(core::room_on_screen(this)));
+    // Shown on a screen smaller than the window (its frame is known then), it shrinks to fit.
+    core::fit_on_screen_when_shown(this);
     connect(tabs, &QTabWidget::currentChanged, this, &MainWindow::on_tab_changed);
     update_tab_font(0);
 }
@@ -93,48 +93,12 @@ MainWindow::~MainWindow()
 void MainWindow::on_tab_changed(int idx)
 {
     // The tab's sizes where the screen holds them, else the screen's available area.
-    const QSize room = room_on_screen();
+    const QSize room = core::room_on_screen(this);
     setMinimumSize(page_min_sizes.at(size_t(idx)).boundedTo(room));
     resize(page_sizes.at(size_t(idx)).boundedTo(room));
     if (isVisible())
-        keep_on_screen();
+        core::keep_on_screen(this);
     update_tab_font(idx);
-}
-
-QSize MainWindow::room_on_screen() const
-{
-    const QScreen* s = screen();
-    if (!s)
-        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    return s->availableGeometry().size().shrunkBy(frame);
-}
-
-// Moves the window's frame into the available area where it hangs over its edge.
-void MainWindow::keep_on_screen()
-{
-    const QScreen* s = screen();
-    if (!s)
-        return;
-    const QRect area = s->availableGeometry();
-    const QRect frame = frameGeometry();
-    if (area.contains(frame))
-        return;
-    const int x = std::clamp(frame.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
-    const int y = std::clamp(frame.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
-    move(x, y);
-}
-
-// Shown on a screen that is smaller than the window (its frame is known now), it shrinks to fit.
-void MainWindow::showEvent(QShowEvent* event)
-{
-    QMainWindow::showEvent(event);
-    const QSize room = room_on_screen();
-    if (minimumSize().boundedTo(room) != minimumSize() || size().boundedTo(room) != size()) {
-        setMinimumSize(minimumSize().boundedTo(room));
-        resize(size().boundedTo(room));
-    }
-    keep_on_screen();
 }
 
 void MainWindow::update_tab_font(int)

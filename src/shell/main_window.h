@@ -41,9 +41,6 @@ public:
     Q_INVOKABLE void show_help_window(const QString& target_section = QString(),
                                       const QString& anchor_id = QString());
 
-    // The largest window whose frame fits the available area of the window's screen.
-    QSize room_on_screen() const;
-
     void _navigate_to_help_page(int tab_index);
     void _find_and_load_help_page(const QString& target_title);
     void _navigate_to_specific_section(const QString& section_name, const QString& anchor_id = QString());
@@ -68,12 +65,6 @@ public:
     static inline const QString kTabBarStyle = QStringLiteral(
         "QTabBar::tab { font-size: 12px; font-weight: bold;  min-height: 35px;}"
         "QTabBar::tab:selected { font-size: 14px; font-weight: bold; }");
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    void keep_on_screen();
 };
 
 } // namespace shell

@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -13,8 +12,10 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
+#include "core/dialog_keys.h"
 #include "core/logging.h"
 #include "core/save_file.h"
+#include "core/screen_fit.h"
 #include "shell/startup.h"
 
 namespace shell {
@@ -96,7 +97,7 @@ WizardPage::WizardPage(const QString& title, const QString& text, const QString&
     button_layout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding));
     if (next_callback) {
         next_button = new QPushButton(QStringLiteral("下一步"));
-        // The page's default button: Enter presses it (FirstRunWizard::keyPressEvent).
+        // The page's default button: Enter presses it (the wizard's dialog keys).
         next_button->setAutoDefault(true);
         next_button->setDefault(true);
         connect(next_button, &QPushButton::clicked, this, [this] { next(); });
@@ -137,9 +138,16 @@ FirstRunWizard::FirstRunWizard(const QString& eula_text, const QString& privacy_
     current_page = 0;
     setWindowTitle(QStringLiteral("欢迎使用 Tesmorak"));
     setFixedSize(700, 500);
+    // Smaller where the screen is: the agreement text scrolls, the buttons stay in view.
+    core::fit_on_screen_when_shown(this);
     layout = new QVBoxLayout(this);
     create_pages(eula_text, privacy_text);
     show_page(0);
+    // Enter presses the forward button of the page on show while it is enabled, as a dialog
+    // presses its default button; Escape dismisses the wizard as closing its window does.
+    core::set_dialog_keys(
+        this, [this] { return pages.value(current_page) ? pages.value(current_page)->next_button : nullptr; },
+        [this] { close(); });
 }
 
 void FirstRunWizard::create_pages(const QString& eula_text, const QString& privacy_text)
@@ -174,21 +182,6 @@ void FirstRunWizard::accept_agreements()
     if (accepted_callback)
         accepted_callback();
     close();
-}
-
-// Enter presses the forward button of the page on show while it is enabled, as a dialog presses
-// its default button; a focused button has taken Enter before it gets here.
-void FirstRunWizard::keyPressEvent(QKeyEvent* event)
-{
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        QPushButton* forward = pages.value(current_page) ? pages.value(current_page)->next_button : nullptr;
-        if (forward && forward->isEnabled() && forward->isVisible()) {
-            forward->click();
-            return;
-        }
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void FirstRunWizard::save_agreement_status()

@@ -11,7 +11,6 @@ class QRadioButton;
 class QPushButton;
 class QHBoxLayout;
 class QVBoxLayout;
-class QKeyEvent;
 
 namespace shell {
 
@@ -62,9 +61,6 @@ public:
     WizardPage* page_eula = nullptr;
     WizardPage* page_privacy = nullptr;
     QList<WizardPage*> pages;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 };
 
 } // namespace shell

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <climits>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +31,7 @@ private slots:
     void copied_tree_of_an_earlier_version_is_converted();
     void links_follow_the_installation_started();
     void data_home_without_home();
+    void relative_data_home_does_not_count();
     void tree_that_cannot_be_made_data();
     void tree_that_cannot_be_made();
 
@@ -38,7 +40,23 @@ private:
     QString installed_, home_, start_, user_;
     QString reported_;
     int reports_ = 0;
+    QStringList mounts_;
+    // Makes `folder` read-only for this process: a read-only tmpfs over it where we may mount
+    // (root, whom permissions do not bind), else its permissions. The answer is the system's
+    // cause in the user's words, or nothing when neither can be done.
+    QString make_read_only(const QString& folder);
 };
+
+QString ProgramTreeTest::make_read_only(const QString& folder)
+{
+    if (::geteuid() != 0)
+        return QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner) ? QStringLiteral("没有写入权限")
+                                                                                 : QString();
+    if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_RDONLY, "size=64k") != 0)
+        return QString();
+    mounts_ << folder;
+    return QStringLiteral("位于只读的文件系统上");
+}
 
 static void write(const QString& path, const QByteArray& bytes)
 {
@@ -151,6 +169,9 @@ void ProgramTreeTest::init()
 void ProgramTreeTest::cleanup()
 {
     QDir::setCurrent(QDir::tempPath());
+    for (const QString& folder : std::as_const(mounts_))
+        QVERIFY2(::umount2(QFile::encodeName(folder).constData(), MNT_DETACH) == 0, qPrintable(folder));
+    mounts_.clear();
     QFile::setPermissions(home_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile::setPermissions(user_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qunsetenv("XDG_DATA_HOME");
@@ -385,39 +406,59 @@ void ProgramTreeTest::data_home_without_home()
     QVERIFY(core::is_complete_tree(data + QStringLiteral("/Tesmorak")));
 }
 
+// The XDG rules: a relative XDG_DATA_HOME is no data location; the tree goes below HOME, not
+// below the folder the program was started in.
+void ProgramTreeTest::relative_data_home_does_not_count()
+{
+    qputenv("XDG_DATA_HOME", "data");
+    QVERIFY(core::enter_program_tree(installed_));
+    QCOMPARE(reports_, 0);
+    QCOMPARE(QDir::currentPath(), QFileInfo(user_).canonicalFilePath());
+    QVERIFY(core::is_complete_tree(user_));
+    QVERIFY(QDir(start_).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
 void ProgramTreeTest::tree_that_cannot_be_made_data()
 {
     QTest::addColumn<QString>("obstacle");
     QTest::addColumn<QString>("cause");
-    QTest::newRow("read-only home") << QStringLiteral("read-only home") << QStringLiteral("无法创建目录");
-    QTest::newRow("a file where the tree goes") << QStringLiteral("file") << QStringLiteral("无法创建目录");
+    // %1 is the per-user tree, %2 the cause of a read-only folder.
+    QTest::newRow("read-only home") << QStringLiteral("read-only home") << QStringLiteral("无法创建目录: %1: %2");
+    QTest::newRow("a file where the tree goes")
+        << QStringLiteral("file") << QStringLiteral("无法创建目录: %1: 路径中有一段是文件，不是文件夹");
     QTest::newRow("resources not installed") << QStringLiteral("no resources")
                                              << QStringLiteral("安装的程序资源不完整或不存在");
     // The folder of the agreement marker is the first thing made in it.
     QTest::newRow("read-only tree") << QStringLiteral("read-only tree")
-                                    << QStringLiteral("无法创建目录: %1/LICENSE: ");
+                                    << QStringLiteral("无法创建目录: %1/LICENSE: %2");
     // Qt would answer the root folder for a missing home: nothing may be made there.
     QTest::newRow("HOME unset") << QStringLiteral("HOME unset") << QStringLiteral("找不到用户的数据目录（HOME 未设置）");
     QTest::newRow("HOME empty") << QStringLiteral("HOME empty") << QStringLiteral("找不到用户的数据目录（HOME 未设置）");
+    QTest::newRow("HOME unset, XDG_DATA_HOME relative")
+        << QStringLiteral("HOME unset, relative data home") << QStringLiteral("找不到用户的数据目录（HOME 未设置）");
 }
 
 void ProgramTreeTest::tree_that_cannot_be_made()
 {
     QFETCH(QString, obstacle);
     QFETCH(QString, cause);
+    QString read_only;
     if (obstacle == QLatin1String("read-only home")) {
-        if (::geteuid() == 0)
-            QSKIP("permissions do not bind root");
-        QVERIFY(QFile::setPermissions(home_, QFile::ReadOwner | QFile::ExeOwner));
+        read_only = make_read_only(home_);
+        if (read_only.isEmpty())
+            QSKIP("neither a read-only mount nor permissions can be had here");
     } else if (obstacle == QLatin1String("file")) {
         write(home_ + QStringLiteral("/.local"), "not a folder");
     } else if (obstacle == QLatin1String("read-only tree")) {
-        if (::geteuid() == 0)
-            QSKIP("permissions do not bind root");
         QVERIFY(QDir().mkpath(user_));
-        QVERIFY(QFile::setPermissions(user_, QFile::ReadOwner | QFile::ExeOwner));
+        read_only = make_read_only(user_);
+        if (read_only.isEmpty())
+            QSKIP("neither a read-only mount nor permissions can be had here");
     } else if (obstacle == QLatin1String("HOME unset")) {
         qunsetenv("HOME");
+    } else if (obstacle == QLatin1String("HOME unset, relative data home")) {
+        qunsetenv("HOME");
+        qputenv("XDG_DATA_HOME", "data");
     } else if (obstacle == QLatin1String("HOME empty")) {
         qputenv("HOME", QByteArray());
     } else {
@@ -428,7 +469,9 @@ void ProgramTreeTest::tree_that_cannot_be_made()
 
     QVERIFY(!core::enter_program_tree(installed_));
     QCOMPARE(reports_, 1);
-    if (cause.contains(QLatin1String("%1")))
+    if (cause.contains(QLatin1String("%2")))
+        cause = cause.arg(user_, read_only);
+    else if (cause.contains(QLatin1String("%1")))
         cause = cause.arg(user_);
     QVERIFY2(reported_.startsWith(QStringLiteral("无法建立程序的用户目录: ") + cause), qPrintable(reported_));
     QCOMPARE(QDir::currentPath(), QFileInfo(start_).canonicalFilePath());

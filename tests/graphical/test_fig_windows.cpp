@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 
+#include "core/save_folder.h"
 #include "graphical/arrangement_delegate.h"
 #include "graphical/builtin_data_window.h"
 #include "graphical/fig_window.h"
@@ -52,10 +54,13 @@ private slots:
     void builtin_sets_fill_the_table();
     void builtin_cancel_leaves_the_table_data();
     void builtin_cancel_leaves_the_table();
+    void keys_as_in_a_dialog_data();
+    void keys_as_in_a_dialog();
     void import_form();
     void import_data();
     void import();
     void import_cancelled_and_reset();
+    void import_dialog_starts_among_the_users_files();
     void delegate_geometry();
     void delegate_paints_picture_and_name();
 
@@ -165,6 +170,91 @@ void FigWindowsTest::builtin_cancel_leaves_the_table()
     QVERIFY(!w->isVisible());
     QCOMPARE(tab.ui->tableWidget->item(0, 0)->text(), QStringLiteral("0.3"));
     QCOMPARE(tab.ui->tableWidget->columnCount(), 14);
+}
+
+void FigWindowsTest::keys_as_in_a_dialog_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("outcome"); // "default": its default button pressed; "closed"; "open"
+    for (const char* window : {"builtin", "import"}) {
+        QTest::addRow("%s: Enter in the choice box", window) << window << "choice" << int(Qt::Key_Return) << "default";
+        QTest::addRow("%s: keypad Enter in the choice box", window) << window << "choice" << int(Qt::Key_Enter) << "default";
+        QTest::addRow("%s: Enter on the default button", window) << window << "default" << int(Qt::Key_Return) << "default";
+        // A button with the focus takes Enter, as in a dialog.
+        QTest::addRow("%s: Enter on 取消", window) << window << "cancel" << int(Qt::Key_Return) << "closed";
+        QTest::addRow("%s: Escape in the choice box", window) << window << "choice" << int(Qt::Key_Escape) << "closed";
+        QTest::addRow("%s: Escape on the default button", window) << window << "default" << int(Qt::Key_Escape) << "closed";
+        QTest::addRow("%s: Shift+Enter", window) << window << "choice" << (int(Qt::Key_Return) | int(Qt::ShiftModifier)) << "open";
+    }
+    QTest::newRow("builtin: Enter in the source text") << "builtin" << "source" << int(Qt::Key_Return) << "default";
+}
+
+// Sent where the keyboard sends it: to the widget with the focus, passed up while ignored.
+void FigWindowsTest::keys_as_in_a_dialog()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(QString, outcome);
+    FigMainWindow tab;
+    figui::fill_table(tab, {"0.3"}, {"0.4"});
+    QWidget* w = nullptr;
+    QWidget *choice = nullptr, *default_button = nullptr, *cancel = nullptr, *source = nullptr;
+    int chosen = 0;
+    if (window == QLatin1String("builtin")) {
+        tab.on_choose_crt_vle();
+        VLESystemSelectWindow* b = tab.vle_system_select_window;
+        b->combobox_system->setCurrentText(QStringLiteral("苯氯苯"));
+        w = b;
+        choice = b->combobox_system;
+        default_button = b->pushbutton_confirm;
+        cancel = b->pushbutton_cancel;
+        source = b->lineedit_source;
+    } else {
+        tab.on_upload_vle_by_xlsx();
+        VLEImportWindow* i = tab.vle_import_window;
+        i->open_path_chooser = [&](QWidget*, const QString&, const QString&, const QString&) {
+            ++chosen;
+            return QString();
+        };
+        w = i;
+        choice = i->ui->combobox_data_arrangement;
+        default_button = i->ui->pushbutton_upld_xlsx;
+        cancel = i->ui->pushbutton_cancel;
+    }
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QWidget* target = focus == QLatin1String("choice")    ? choice
+                      : focus == QLatin1String("default") ? default_button
+                      : focus == QLatin1String("cancel")  ? cancel
+                                                          : source;
+    target->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+
+    const Qt::KeyboardModifiers modifiers =
+        Qt::KeyboardModifiers(key & Qt::KeyboardModifierMask) | (key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key & ~Qt::KeyboardModifierMask), modifiers);
+    QCoreApplication::processEvents();
+
+    QTableWidget* t = tab.ui->tableWidget;
+    const bool confirmed = window == QLatin1String("builtin") && t->columnCount() == 15 &&
+                           t->item(0, 13) && t->item(0, 13)->text() == QStringLiteral("1.0");
+    if (outcome == QLatin1String("default")) {
+        if (window == QLatin1String("builtin")) {
+            QVERIFY(confirmed);
+            QVERIFY(!w->isVisible());
+        } else {
+            QCOMPARE(chosen, 1);
+            QVERIFY(w->isVisible()); // the file dialog was cancelled
+        }
+        return;
+    }
+    QVERIFY(!confirmed);
+    QCOMPARE(chosen, 0);
+    QCOMPARE(t->item(0, 0)->text(), QStringLiteral("0.3"));
+    QCOMPARE(w->isVisible(), outcome == QLatin1String("open"));
 }
 
 void FigWindowsTest::import_form()
@@ -372,6 +462,36 @@ void FigWindowsTest::import_cancelled_and_reset()
     } catch (const graphical::ImportError& e) {
         QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("第3行的列数与其他行不一致"));
     }
+}
+
+// The open dialog starts where the save dialogs do (the folder last saved into), never in the
+// program's working tree.
+void FigWindowsTest::import_dialog_starts_among_the_users_files()
+{
+    const QString work = dir.filePath(QStringLiteral("tree"));
+    const QString saved = dir.filePath(QStringLiteral("我的文件"));
+    QVERIFY(QDir().mkpath(work) && QDir().mkpath(saved));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work));
+    core::remember_save_folder(saved + QStringLiteral("/塔.dxf"));
+
+    FigMainWindow tab;
+    tab.on_upload_vle_by_xlsx();
+    VLEImportWindow* w = tab.vle_import_window;
+    QString shown;
+    QTimer::singleShot(0, w, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog) {
+            shown = dialog->directory().absolutePath();
+            dialog->reject();
+        }
+    });
+    const QString chosen = w->open_path_chooser(w, QStringLiteral("选择Excel文件"), QString(),
+                                                QStringLiteral("Excel文件 (*.xlsx *.xls)"));
+    core::forget_save_folder();
+    QDir::setCurrent(before);
+    QVERIFY(chosen.isEmpty());
+    QCOMPARE(shown, QFileInfo(saved).absoluteFilePath());
 }
 
 void FigWindowsTest::delegate_geometry()

@@ -355,14 +355,18 @@ void PackageTest::starts_from_another_folder()
 
 void PackageTest::tree_that_cannot_be_made_ends_with_status_1_data()
 {
+    QTest::addColumn<QString>("program");
     QTest::addColumn<bool>("home_set");
-    QTest::newRow("a file where the tree goes") << true;
-    // As root, a missing home once meant a whole tree in /.local/share/Tesmorak.
-    QTest::newRow("HOME unset") << false;
+    for (const char* program : {"Tesmorak", "TesmorakHelp"}) {
+        QTest::addRow("%s, a file where the tree goes", program) << QString::fromLatin1(program) << true;
+        // As root, a missing home once meant a whole tree in /.local/share/Tesmorak.
+        QTest::addRow("%s, HOME unset", program) << QString::fromLatin1(program) << false;
+    }
 }
 
 void PackageTest::tree_that_cannot_be_made_ends_with_status_1()
 {
+    QFETCH(QString, program);
     QFETCH(bool, home_set);
     QTemporaryDir dir;
     const QString home = dir.filePath(QStringLiteral("home"));
@@ -383,7 +387,7 @@ void PackageTest::tree_that_cannot_be_made_ends_with_status_1()
     QProcess p;
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(start);
-    p.start(root_ + QStringLiteral("/usr/bin/Tesmorak"), {});
+    p.start(root_ + QStringLiteral("/usr/bin/") + program, {});
     QVERIFY(p.waitForFinished(20000));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 1);

@@ -1,10 +1,14 @@
 // The main window on screens of every size: it keeps each tab's size where the screen holds it,
 // and elsewhere fits the screen's available area with its page scrolling, nothing cut off.
-// CTest runs it on several offscreen screens at once and again with the desktop scaled by 150 %
-// and 200 % (QT_SCALE_FACTOR), which makes a 1920 x 1080 screen 1280 x 720 and 960 x 540.
+// CTest runs it on several offscreen screens at once (down to 853 x 480, a 1280 x 720 laptop at
+// 150 %) and again with the desktop scaled by 150 % and 200 % (QT_SCALE_FACTOR), which makes a
+// 1920 x 1080 screen 1280 x 720 and 960 x 540.
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -12,8 +16,11 @@
 #include <QTemporaryDir>
 #include <QWindow>
 #include <QtTest>
+#include <unistd.h>
 
 #include "condition/tab.h"
+#include "help/help_module.h"
+#include "shell/wizard.h"
 #include "graphical/fig_window.h"
 #include "shell/main_window.h"
 #include "stages/caltn_window.h"
@@ -25,6 +32,8 @@ private slots:
     void init();
     void window_fits_the_screen_data();
     void window_fits_the_screen();
+    void other_windows_fit_the_screen_data();
+    void other_windows_fit_the_screen();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -103,5 +112,80 @@ void SmallScreensTest::window_fits_the_screen()
                             .arg(scroll->viewport()->width()).arg(scroll->viewport()->height())));
 }
 
-QTEST_MAIN(SmallScreensTest)
+static QString geometry_text(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+void SmallScreensTest::other_windows_fit_the_screen_data()
+{
+    QTest::addColumn<int>("screen");
+    QTest::addColumn<QString>("window");
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (int s = 0; s < screens.size(); ++s) {
+        const QSize size = screens[s]->availableGeometry().size();
+        for (const char* window : {"wizard", "help"})
+            QTest::addRow("%dx%d, %s", size.width(), size.height(), window) << s << QString::fromLatin1(window);
+    }
+}
+
+// The agreement wizard and the help window keep their sizes where the screen holds them and are
+// otherwise as large as its available area, standing inside it with their buttons in view.
+void SmallScreensTest::other_windows_fit_the_screen()
+{
+    QFETCH(int, screen);
+    QFETCH(QString, window);
+    QScreen* s = QGuiApplication::screens().at(screen);
+    const QRect area = s->availableGeometry();
+
+    std::unique_ptr<shell::FirstRunWizard> wizard;
+    std::unique_ptr<shell::MainWindow> main;
+    QWidget* w = nullptr;
+    QSize own;
+    QList<QWidget*> in_view;
+    if (window == QLatin1String("wizard")) {
+        wizard = std::make_unique<shell::FirstRunWizard>(QStringLiteral("E"), QStringLiteral("P"), [] {});
+        wizard->setScreen(s);
+        wizard->move(area.topLeft() + QPoint(30, 20));
+        wizard->show();
+        w = wizard.get();
+        own = QSize(700, 500);
+        in_view = {wizard->page_eula->agree_radio, wizard->page_eula->next_button};
+    } else {
+        // Opened beside the main window, which stands at the screen's corner.
+        main = std::make_unique<shell::MainWindow>();
+        main->setScreen(s);
+        main->move(area.topLeft());
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        main->show_help_window();
+        QVERIFY(main->help_window);
+        w = main->help_window;
+        own = QSize(1000, 600);
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QCOMPARE(w->screen(), s);
+    QVERIFY2(area.contains(w->frameGeometry()),
+             qPrintable(geometry_text(w->frameGeometry()) + QStringLiteral(" on ") + geometry_text(area)));
+    const QSize room = area.size() - (w->frameGeometry().size() - w->size());
+    QCOMPARE(w->size(), own.boundedTo(room));
+    for (QWidget* part : in_view) {
+        const QRect r(part->mapTo(w, QPoint(0, 0)), part->size());
+        QVERIFY2(w->rect().contains(r), qPrintable(geometry_text(r)));
+    }
+    if (main)
+        main->help_window->close();
+}
+
+int main(int argc, char** argv)
+{
+    // The help window's web engine, as test_main_window starts it.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
+    QApplication app(argc, argv);
+    SmallScreensTest t;
+    return QTest::qExec(&t, argc, argv);
+}
+
 #include "test_small_screens.moc"

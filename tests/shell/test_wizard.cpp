@@ -22,6 +22,8 @@ private slots:
     void closing_writes_nothing();
     void enter_presses_enabled_forward_button_data();
     void enter_presses_enabled_forward_button();
+    void escape_dismisses_the_wizard_data();
+    void escape_dismisses_the_wizard();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -204,6 +206,41 @@ void WizardTest::enter_presses_enabled_forward_button()
         QVERIFY(w.isVisible());
         QVERIFY(!QFile::exists("LICENSE/agreement_accepted.txt"));
     }
+}
+
+void WizardTest::escape_dismisses_the_wizard_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("first page, in the text") << 0 << "text";
+    QTest::newRow("last page, agreed, on 开始使用") << 1 << "forward";
+    QTest::newRow("last page, on 上一步") << 1 << "back";
+}
+
+// Escape dismisses the wizard as closing its window does: nothing written, nothing called.
+void WizardTest::escape_dismisses_the_wizard()
+{
+    QFETCH(int, page);
+    QFETCH(QString, focus);
+    QDir().mkpath("LICENSE");
+    int calls = 0;
+    shell::FirstRunWizard w(QStringLiteral("E"), QStringLiteral("P"), [&] { ++calls; });
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.show_page(page);
+    shell::WizardPage* p = w.pages.at(page);
+    p->agree_radio->setChecked(true);
+    QWidget* target = focus == QLatin1String("text")   ? static_cast<QWidget*>(p->text_area)
+                      : focus == QLatin1String("back") ? static_cast<QWidget*>(p->back_button)
+                                                       : static_cast<QWidget*>(p->next_button);
+    target->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!w.isVisible());
+    QCOMPARE(calls, 0);
+    QVERIFY(!QFile::exists("LICENSE/agreement_accepted.txt"));
+    QVERIFY(shell::check_first_run());
 }
 
 QTEST_MAIN(WizardTest)

@@ -268,6 +268,9 @@ void WindowsTest::dialog_endings_data()
     QTest::newRow("web site") << "website" << "website" << int(QDialog::Accepted);
     QTest::newRow("window closed") << "close" << "confirm" << int(QDialog::Accepted);
     QTest::newRow("escape") << "escape" << "" << int(QDialog::Rejected);
+    // Where the keyboard sends it: the button that has the focus when the dialog opens is its
+    // default one.
+    QTest::newRow("enter") << "enter" << "confirm" << int(QDialog::Accepted);
 }
 
 void WindowsTest::dialog_endings()
@@ -285,6 +288,8 @@ void WindowsTest::dialog_endings()
             QTest::mouseClick(d.website_btn, Qt::LeftButton);
         else if (action == QLatin1String("close"))
             d.close();
+        else if (action == QLatin1String("enter"))
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &d, Qt::Key_Return);
         else
             QTest::keyClick(&d, Qt::Key_Escape);
     });
