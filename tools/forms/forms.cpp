@@ -24,6 +24,7 @@
 #include "cad/dxf/dxf.h"
 #include "cad/render/render.h"
 #include "condition/tab_state.h"
+#include "core/desktop.h"
 #include "core/fonts.h"
 #include "graphical/builtin_data_window.h"
 #include "graphical/fig_window.h"
@@ -224,6 +225,8 @@ int run(int argc, char** argv)
                      qPrintable(QDir::currentPath()));
         return 1;
     }
+    // The worked examples save pictures and documents; a build hands none of them to the desktop.
+    core::desktop_opener() = [](const QString&) {};
     shell::MainWindow window;
     window.setWindowTitle(QStringLiteral("Tesmorak"));
     window.show();
