@@ -83,7 +83,7 @@ void SaveRoadsTest::saved_but_nothing_shows_it()
     stub_desktop::StubDesktop desktop; // no program for any type
     desktop.stub_opener();
     const save_targets::Said said = save_targets::said(save_data(path, false));
-    QCOMPARE(said.board, QStringLiteral("\n......ℹ️选择完成......\n\n......ℹ️塔板分布成功保存，但无法打开："
+    QCOMPARE(said.board, QStringLiteral("\n......ℹ️选择完成......\n\n......ℹ️保存docx文件时出错: 文件已保存，但无法打开："
                                         "未安装可打开 .docx 文件的程序......"));
     QVERIFY2(said.log.contains(QStringLiteral("未安装可打开 .docx 文件的程序")), qPrintable(said.log));
     QVERIFY(QFileInfo(path).isFile());

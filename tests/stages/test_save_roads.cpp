@@ -101,7 +101,7 @@ void SaveRoadsTest::saved_but_nothing_shows_it_data()
     QTest::newRow("picture") << "picture" << "阶梯图.png"
                              << "<stamp>\n......✅绘制完成......\n\n......ℹ️打开图片时出错: 未安装可打开 .png 文件的程序......";
     QTest::newRow("document") << "document" << "逐板计算过程.docx"
-                              << "<stamp>\n......ℹ️计算过程成功保存，但无法打开：未安装可打开 .docx 文件的程序......";
+                              << "<stamp>\n......ℹ️保存docx文件时出错: 文件已保存，但无法打开：未安装可打开 .docx 文件的程序......";
 }
 
 void SaveRoadsTest::saved_but_nothing_shows_it()
