@@ -84,6 +84,7 @@ private slots:
     void failed_drawing_keeps_the_old_file_data();
     void failed_drawing_keeps_the_old_file();
     void saved_but_nothing_shows_it();
+    void saved_and_handed_to_the_program();
 };
 
 void SaveRoadsTest::failed_save_keeps_the_old_file_data()
@@ -140,6 +141,18 @@ void SaveRoadsTest::saved_but_nothing_shows_it()
     QVERIFY2(said.log.contains(QStringLiteral("未安装可打开 .docx 文件的程序")), qPrintable(said.log));
     QVERIFY(QFileInfo(path).isFile());
     QCOMPARE(desktop.launched(), QStringList());
+}
+
+// The desktop names a program for .docx: it gets the saved document, and the board says so.
+void SaveRoadsTest::saved_and_handed_to_the_program()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("塔板组成分布.docx"));
+    stub_desktop::StubDesktop desktop;
+    desktop.add_program(QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"));
+    const save_targets::Said said = save_targets::said(save_data(path, false));
+    QCOMPARE(said.board, QStringLiteral("\n......ℹ️选择完成......\n\n......ℹ️塔板分布成功保存......"));
+    QTRY_COMPARE_WITH_TIMEOUT(desktop.opened(), QStringList{path}, 20000);
 }
 
 SAVE_TARGETS_MAIN(SaveRoadsTest)
