@@ -187,6 +187,13 @@ void save_file(const QString& path, const std::function<void(QIODevice& out)>& f
     const QString target = final_target(path);
     if (QFileInfo(target).isDir())
         throw SaveError(save_failure(EISDIR, shown), EISDIR);
+    // The rename would replace a file the user has kept from writing; writing it in place would
+    // be refused, so the save is.
+    if (QFileInfo::exists(target) && ::faccessat(AT_FDCWD, native(target).constData(), W_OK, AT_EACCESS) != 0) {
+        const int refused = errno;
+        if (refused != ENOENT)
+            throw SaveError(save_failure(refused, shown), refused);
+    }
     Temporary t;
     open_temporary(t, target, shown);
     Sink sink(t.fd);

@@ -7,9 +7,9 @@
 // A tmpfs needs root that may mount: a test binary made with SAVE_TARGETS_MAIN enters a mount
 // namespace of its own first, so whatever it mounts goes with it. The file-size row runs the road
 // in a child of the test binary with RLIMIT_FSIZE set and SIGXFSZ ignored, so a write falls short
-// for anyone. The permission row writes into a folder that is not the user's: run as root, the
-// road runs in a child that has become the user "nobody". A row that this machine cannot build is
-// skipped with its reason.
+// for anyone. The permission rows write into a folder that is not the user's and over a file the
+// user may not write: run as root, the road runs in a child that has become the user "nobody". A
+// row that this machine cannot build is skipped with its reason.
 
 #include "core/logging.h"
 
@@ -38,7 +38,7 @@
 
 namespace save_targets {
 
-enum class Target { FullDisk, SizeLimit, ReadOnly, NoPermission, FolderInTheWay, MissingFolder };
+enum class Target { FullDisk, SizeLimit, ReadOnly, NoPermission, ReadOnlyFile, FolderInTheWay, MissingFolder };
 
 // The file-size limit of the child: below anything a road writes.
 inline constexpr rlim_t kSizeLimit = 4;
@@ -68,6 +68,7 @@ inline const std::vector<std::pair<QString, Target>>& places()
         {QStringLiteral("file size limit"), Target::SizeLimit},
         {QStringLiteral("read-only place"), Target::ReadOnly},
         {QStringLiteral("no permission"), Target::NoPermission},
+        {QStringLiteral("read-only file"), Target::ReadOnlyFile},
         {QStringLiteral("folder in the way"), Target::FolderInTheWay},
         {QStringLiteral("missing folder"), Target::MissingFolder}};
     return all;
@@ -227,6 +228,25 @@ public:
             }
             cause_ = QStringLiteral("没有在保存位置写入文件的权限：");
             break;
+        case Target::ReadOnlyFile: {
+            // The user's own folder, but the old file is kept from writing.
+            folder_ = base + QStringLiteral("/kept");
+            QDir().mkpath(folder_);
+            put(name, old.isEmpty() ? QByteArrayLiteral("kept") : old);
+            const QFileDevice::Permissions all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                 QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+            if (::geteuid() == 0) {
+                if (!nobody()) {
+                    skipped_ = QStringLiteral("there is no user \"nobody\" to run the road as");
+                    return;
+                }
+                QFile::setPermissions(base, all);
+                QFile::setPermissions(folder_, all);
+            }
+            QFile::setPermissions(folder_ + QLatin1Char('/') + name, QFile::ReadOwner | QFile::ReadOther);
+            cause_ = QStringLiteral("没有在保存位置写入文件的权限：");
+            break;
+        }
         case Target::FolderInTheWay:
             folder_ = base;
             QDir(folder_).mkdir(name);
@@ -277,11 +297,11 @@ public:
     }
 
     // Runs the offered road `name` at path(): here, or in a child of this test binary, under the
-    // limit for the file-size row, as "nobody" for root's permission row. Answers what the road
+    // limit for the file-size row, as "nobody" for root's permission rows. Answers what the road
     // said.
     QString run(const QString& name) const
     {
-        const bool as_nobody = target_ == Target::NoPermission && ::geteuid() == 0;
+        const bool as_nobody = (target_ == Target::NoPermission || target_ == Target::ReadOnlyFile) && ::geteuid() == 0;
         if (target_ != Target::SizeLimit && !as_nobody)
             return roads().at(name)(path_);
         QProcess child;
