@@ -89,5 +89,7 @@ set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_SOURCE_DIR}/cmake/package_depends.cmake")
 # Loaded at run time, so no library scan finds them: the window system, the fonts of the forms and
 # of the status markers, Qt's Chinese dialog texts.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-noto-cjk, fonts-noto-color-emoji, qt6-translations-l10n")
+# The desktop's tools (xdg-mime, xdg-open) only hand a saved file to another program: without them
+# every file is still written and the board says that nothing could show it, so they are no Depends.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 include(CPack)

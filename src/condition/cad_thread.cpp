@@ -4,7 +4,6 @@
 #include "condition/column_layout.h"
 #include "condition/title_block.h"
 #include "core/logging.h"
-#include "core/save_path.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -140,9 +139,7 @@ bool CADThread::draw_conditiondiagram(
         acad->Wait(0.5);
         doc.SendCommand(QStringLiteral("Z\nE\n"));
         acad->Wait(0.5);
-        const QString problem = core::save_path_problem(conditiondiagram_path);
-        if (!problem.isEmpty())
-            throw DrawingFailure(problem);
+        // The save road names a folder that is missing or a folder in the file's place itself.
         const QString target = QDir::cleanPath(QFileInfo(conditiondiagram_path).absoluteFilePath());
         try {
             doc.SaveAs(target);

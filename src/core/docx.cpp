@@ -193,7 +193,8 @@ QString save_report(const QString& text, const QString& path,
         get_logger(logger).error(said);
         return said;
     }
-    // The document is written by now: a missing program to show it does not undo that.
+    // The document is written by now: the road still ends in its error, which says the file
+    // is there, so a missing program to show it is not read as a lost document.
     try {
         open(path);
         return saved;
@@ -202,7 +203,7 @@ QString save_report(const QString& text, const QString& path,
     } catch (...) {
         cause = QStringLiteral("未知错误");
     }
-    const QString said = saved + QStringLiteral("，但无法打开：") + cause;
+    const QString said = QStringLiteral("保存docx文件时出错: 文件已保存，但无法打开：") + cause;
     get_logger(logger).warning(said);
     return said;
 }

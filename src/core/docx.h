@@ -52,9 +52,9 @@ public:
 
 // The report road of the calculation tabs: `text` as one paragraph of one run in 宋体 saved at
 // `path`, then handed to `open` (which throws when nothing can show it). Answers the board's
-// text: `saved`; "保存docx文件时出错: <cause>" when nothing was written; `saved` +
-// "，但无法打开：<cause>" when the document is there but could not be shown. A failure also goes
-// to the log `logger`.
+// text: `saved`; "保存docx文件时出错: <cause>" when nothing was written, and
+// "保存docx文件时出错: 文件已保存，但无法打开：<cause>" when the document is there but could not be
+// shown. A failure also goes to the log `logger`.
 QString save_report(const QString& text, const QString& path,
                     const std::function<void(const QString&)>& open, const QString& saved,
                     const QString& logger);

@@ -87,14 +87,18 @@ private:
     QByteArray buffer_;
 };
 
-// The errno that a problem seen before writing stands for.
-int error_of_problem(const QString& path)
+// What is seen to stand in the way before writing, as the errno the write would meet: a folder at
+// the file's place, a folder that is missing or no folder; 0 when nothing is. Permissions are left
+// to the write itself: only it knows (root, read-only file systems).
+int problem_before_writing(const QString& path)
 {
-    const QFileInfo target(QFileInfo(path).absoluteFilePath());
+    const QFileInfo target(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
     if (target.isDir())
         return EISDIR;
     const QFileInfo folder(target.absolutePath());
-    return folder.exists() ? ENOTDIR : ENOENT;
+    if (folder.exists() && !folder.isDir())
+        return ENOTDIR;
+    return folder.isDir() ? 0 : ENOENT;
 }
 
 // A link is followed to the file it names, so the link itself stays (as QSaveFile does).
@@ -178,11 +182,18 @@ SaveError::SaveError(const QString& cause, int error_number)
 void save_file(const QString& path, const std::function<void(QIODevice& out)>& fill)
 {
     const QString shown = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    if (const QString problem = save_path_problem(path); !problem.isEmpty())
-        throw SaveError(problem, error_of_problem(path));
+    if (const int problem = problem_before_writing(path); problem != 0)
+        throw SaveError(save_failure(problem, shown), problem);
     const QString target = final_target(path);
     if (QFileInfo(target).isDir())
         throw SaveError(save_failure(EISDIR, shown), EISDIR);
+    // The rename would replace a file the user has kept from writing; writing it in place would
+    // be refused, so the save is.
+    if (QFileInfo::exists(target) && ::faccessat(AT_FDCWD, native(target).constData(), W_OK, AT_EACCESS) != 0) {
+        const int refused = errno;
+        if (refused != ENOENT)
+            throw SaveError(save_failure(refused, shown), refused);
+    }
     Temporary t;
     open_temporary(t, target, shown);
     Sink sink(t.fd);

@@ -1,8 +1,8 @@
 #pragma once
 // The one road by which the program writes a file of the user's: a temporary file beside the
 // target takes every byte, each write and the final flush to the disk are checked, and only a
-// complete file is renamed over the target. On any failure the old file stays as it was and the
-// temporary file is gone. The system's own error number is kept, so the cause can be named.
+// complete file is renamed over the target, and only where the old file may be written. On any
+// failure the old file stays as it was and the temporary file is gone. The system's own error number is kept, so the cause can be named.
 
 #include <QByteArray>
 #include <QString>

@@ -16,19 +16,6 @@ QString folder_of(const QString& path) { return QFileInfo(shown(path)).absoluteP
 
 } // namespace
 
-QString save_path_problem(const QString& path)
-{
-    const QFileInfo target(shown(path));
-    const QFileInfo folder(target.absolutePath());
-    if (target.isDir())
-        return QStringLiteral("保存路径是一个文件夹，不是文件：") + target.filePath();
-    if (folder.exists() && !folder.isDir())
-        return QStringLiteral("保存位置不是文件夹：") + folder.filePath();
-    if (!folder.isDir())
-        return QStringLiteral("保存位置的文件夹不存在：") + folder.filePath();
-    return {};
-}
-
 QString save_failure(int error_number, const QString& path)
 {
     const QString file = shown(path);

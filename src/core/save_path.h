@@ -5,11 +5,6 @@
 
 namespace core {
 
-// What is seen to stand in the way of a save at `path` (a folder that is missing or no folder, a
-// folder at the file's place), or the empty text. Permissions are left to the write itself: only
-// it knows (root, read-only file systems).
-QString save_path_problem(const QString& path);
-
 // The cause of a save at `path` that the system refused with `error_number` (errno).
 QString save_failure(int error_number, const QString& path);
 

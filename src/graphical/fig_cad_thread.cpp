@@ -2,7 +2,6 @@
 
 #include "cad/cad.h"
 #include "core/logging.h"
-#include "core/save_path.h"
 #include "graphical/colour_schemes.h"
 #include "graphical/fig_cad.h"
 
@@ -146,11 +145,8 @@ bool FigCADThread::fig_draw(const FigDrawingValues& fig_solution, const QString&
         acad.Wait(0.5);
         doc.SendCommand(QStringLiteral("Z\nE\n"));
         acad.Wait(0.5);
+        // The save road names a folder that is missing or a folder in the file's place itself.
         const QString target = absolute(fig_path);
-        if (const QString problem = core::save_path_problem(target); !problem.isEmpty()) {
-            cause = problem;
-            throw SaveRefused();
-        }
         try {
             doc.SaveAs(target);
         } catch (const std::exception& e) {

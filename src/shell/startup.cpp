@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QMessageBox>
 #include <cstdio>
 #include <unistd.h>
 #include <exception>
@@ -22,6 +23,25 @@ std::function<bool()>& update_check()
 {
     static std::function<bool()> check = [] { return update::check_for_updates_simple(); };
     return check;
+}
+
+std::function<void(const QString&)>& start_failure_report()
+{
+    static std::function<void(const QString&)> report = [](const QString& text) {
+        QMessageBox::critical(nullptr, QStringLiteral("错误"), text);
+    };
+    return report;
+}
+
+// A start that cannot go on: the log and a box say why; main() adds the line on standard error.
+void report_start_failure(const QString& cause)
+{
+    const QString text = QStringLiteral("程序无法启动：") + cause;
+    try {
+        logger().error(text);
+        start_failure_report()(text);
+    } catch (...) {
+    }
 }
 
 void print_line(const QString& text)
@@ -69,8 +89,16 @@ int run()
     const QString eula_text = load_text_file(QStringLiteral("LICENSE//EULA.txt"));
     const QString privacy_text = load_text_file(QStringLiteral("PrivacyPolicy//隐私政策.txt"));
 
+    bool first_run = false;
+    try {
+        first_run = check_first_run();
+    } catch (const std::exception& e) {
+        // Started from the desktop's menu, no one reads standard error.
+        report_start_failure(QString::fromUtf8(e.what()));
+        throw;
+    }
     std::unique_ptr<FirstRunWizard> wizard;
-    if (check_first_run()) {
+    if (first_run) {
         wizard = std::make_unique<FirstRunWizard>(eula_text, privacy_text, [&window] { window.show(); });
         wizard->show();
     } else {
@@ -84,6 +112,11 @@ int run()
 core::Logger& logger()
 {
     return core::get_logger(QStringLiteral("module"));
+}
+
+void set_start_failure_report(std::function<void(const QString&)> report)
+{
+    start_failure_report() = std::move(report);
 }
 
 void set_update_check(std::function<bool()> check)

@@ -20,4 +20,8 @@ bool check_for_updates();
 // The check that start-up calls; tests put their own answer in its place.
 void set_update_check(std::function<bool()> check);
 
+// What shows the user why the start ended (a box "错误"; the text is also logged and written to
+// standard error); tests put their own in its place.
+void set_start_failure_report(std::function<void(const QString&)> report);
+
 } // namespace shell

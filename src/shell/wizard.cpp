@@ -1,5 +1,6 @@
 #include "shell/wizard.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -10,7 +11,11 @@
 #include <QStringDecoder>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
+#include <unistd.h>
 
 #include "core/dialog_keys.h"
 #include "core/logging.h"
@@ -22,19 +27,53 @@ namespace shell {
 
 namespace {
 
-// Strict UTF-8; throws with a reason on a read or decoding failure.
+// Why a file cannot be read, by what the system said (errno), in the user's words.
+QString read_failure(int error_number)
+{
+    switch (error_number) {
+    case EISDIR:
+        return QStringLiteral("该路径是一个文件夹，不是文件");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("没有读取该文件的权限");
+    case ENOENT:
+        return QStringLiteral("文件不存在");
+    case EIO:
+        return QStringLiteral("读取磁盘时出现输入/输出错误");
+    default:
+        return QStringLiteral("系统错误 %1：%2").arg(error_number).arg(QString::fromLocal8Bit(std::strerror(error_number)));
+    }
+}
+
+// Strict UTF-8; throws with the cause in the user's words on a read or decoding failure. The
+// system is asked itself, so the cause does not hang on Qt's translations being installed.
 QString read_utf8(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error(f.errorString().toStdString());
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw std::runtime_error(f.errorString().toStdString());
+    if (QFileInfo(path).isDir())
+        throw std::runtime_error(read_failure(EISDIR).toStdString());
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error(read_failure(errno).toStdString());
+    QByteArray bytes;
+    char block[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error_number = errno;
+            ::close(fd);
+            throw std::runtime_error(read_failure(error_number).toStdString());
+        }
+        if (n == 0)
+            break;
+        bytes.append(block, n);
+    }
+    ::close(fd);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
-        throw std::runtime_error("'utf-8' codec can't decode the file: invalid UTF-8 bytes");
+        throw std::runtime_error("文件内容不是有效的UTF-8文本");
     return text;
 }
 
@@ -45,8 +84,6 @@ QString load_text_file(const QString& file_path)
     if (!QFileInfo::exists(file_path))
         return QStringLiteral("[文件未找到: ") + file_path + QStringLiteral("]");
     try {
-        if (QFileInfo(file_path).isDir())
-            throw std::runtime_error("Is a directory");
         QString text = read_utf8(file_path);
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -60,7 +97,15 @@ bool check_first_run()
 {
     if (!QFileInfo::exists(kAgreementMarker))
         return true;
-    QString text = read_utf8(kAgreementMarker);
+    QString text;
+    try {
+        text = read_utf8(kAgreementMarker);
+    } catch (const std::exception& e) {
+        throw std::runtime_error((QStringLiteral("无法读取同意状态文件 ") +
+                                  QDir::cleanPath(QFileInfo(kAgreementMarker).absoluteFilePath()) +
+                                  QStringLiteral("：") + QString::fromUtf8(e.what()))
+                                     .toStdString());
+    }
     return text != QLatin1String("accepted");
 }
 

@@ -19,8 +19,9 @@ inline const QString kAgreementMarker = QStringLiteral("LICENSE//agreement_accep
 // The file's text, or "[文件未找到: path]" / "[读取文件错误: reason]"; never fails.
 QString load_text_file(const QString& file_path);
 
-// True when the wizard is to be shown. Throws std::runtime_error when the marker file exists but
-// cannot be read or is not valid UTF-8.
+// True when the wizard is to be shown. Throws std::runtime_error, naming the file and the cause,
+// when the marker file exists but cannot be read (a folder in its place, no permission) or is not
+// valid UTF-8.
 bool check_first_run();
 
 class WizardPage : public QWidget {

@@ -2,7 +2,6 @@
 
 #include "cad/cad.h"
 #include "core/logging.h"
-#include "core/save_path.h"
 #include "tray/hole_patterns.h"
 #include "tray/tray_geometry.h"
 
@@ -145,9 +144,8 @@ std::pair<bool, int> tbCADThread::draw_taban()
         holes_total = draw_hole_step(model_space, v);
 
         step = QStringLiteral("保存图形文件");
+        // The save road names a folder that is missing or a folder in the file's place itself.
         const QString out = QDir::cleanPath(QFileInfo(taban_path).absoluteFilePath());
-        if (const QString problem = core::save_path_problem(out); !problem.isEmpty())
-            throw Refusal(problem.toStdString());
         if (expected_holes_ > 0)
             emit saving_signal();
         doc.SaveAs(out);
@@ -158,8 +156,9 @@ std::pair<bool, int> tbCADThread::draw_taban()
     } catch (const std::exception& e) {
         const QString words = QString::fromUtf8(e.what());
         const QString said = cad::user_cause(e);
-        // The engine's own words stay in the log where the board says the cause in Chinese.
-        if (!said.isEmpty())
+        // The engine's own words stay in the log where the board says the cause in Chinese (a
+        // save's cause is already both).
+        if (!said.isEmpty() && said != words)
             core::get_logger(QStringLiteral("module_tb")).error(words);
         cause = step + QStringLiteral("失败：") + (said.isEmpty() ? words : said);
     } catch (...) {

@@ -115,6 +115,10 @@ void on_base_lw_clicked(Ui* ui)
 {
     if (!ui->tb_radioButton_base_lw->isChecked())
         return;
+    // Pressed again while lw is already the given value: Wd follows it already, and emptying it on
+    // the way would drop the drawn count that still belongs to the form.
+    if (ui->tb_lineEdit_lw->isEnabled() && !ui->tb_lineEdit_Wd->isEnabled())
+        return;
     ui->tb_lineEdit_lw->setEnabled(true);
     ui->tb_lineEdit_Wd->setEnabled(false);
     ui->tb_lineEdit_Wd->clear();

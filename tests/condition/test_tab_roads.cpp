@@ -385,6 +385,10 @@ void TabRoadsTest::column_taller_than_its_sheet_data()
         << tall + QStringList{"comboBox_D=3000", "spinBox_NP=80", "comboBox_sheetsize=A1"}
         << "塔总高49490.0mm，A1图纸容纳不下：按1:50绘制高989.8mm，超出图纸长度821mm；没有能容纳它的图纸"
         << "1:50";
+    QTest::newRow("A3: A2 would hold it")
+        << QStringList{"spinBox_NP=50", "comboBox_sheetsize=A3"}
+        << "塔总高28575.0mm，A3图纸容纳不下：按1:50绘制高571.5mm，超出图纸长度410mm；A2图纸可以容纳(比例1:70)，请改选A2图纸"
+        << "1:50";
     QTest::newRow("the A2 column on A1 fits") << tall + QStringList{"comboBox_sheetsize=A1"} << QString() << "1:60";
 }
 

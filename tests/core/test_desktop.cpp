@@ -29,6 +29,7 @@ private slots:
     void no_program_no_launcher_data();
     void no_program_no_launcher();
     void the_named_program_gets_the_file();
+    void a_program_that_is_gone();
     void a_desktop_that_cannot_be_asked();
 
 private:
@@ -67,6 +68,26 @@ void DesktopTest::the_named_program_gets_the_file()
     desktop.add_program(stub_desktop::StubDesktop::type_of(path));
     QCOMPARE(cause_of(path), QStringLiteral("handed over"));
     QTRY_COMPARE_WITH_TIMEOUT(desktop.opened(), QStringList{path}, 20000);
+}
+
+// The desktop still names an entry whose program is gone; its opener would start, fail and say
+// nothing the user sees.
+void DesktopTest::a_program_that_is_gone()
+{
+    const QString path = dir_.filePath(QStringLiteral("逐板计算过程.docx"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("PK\x03\x04");
+    f.close();
+    stub_desktop::StubDesktop desktop;
+    desktop.stub_opener();
+    const QString type = stub_desktop::StubDesktop::type_of(path);
+    desktop.add_program(type, false);
+    const QString said = cause_of(path);
+    QVERIFY2(said.startsWith(QStringLiteral("未安装可打开 .docx 文件的程序（stub-viewer.desktop 要运行的 ")) &&
+                 said.endsWith(QStringLiteral("/removed-viewer 不存在）")),
+             qPrintable(said));
+    QCOMPARE(desktop.launched(), QStringList());
 }
 
 void DesktopTest::a_desktop_that_cannot_be_asked()

@@ -130,10 +130,10 @@ void TestPlateDocument::opening_after_saving_data()
     QTest::addColumn<QString>("refusal"); // what the opener throws; empty: it shows the file
     QTest::addColumn<QString>("result");
     QTest::newRow("shown") << QString() << QStringLiteral("塔板分布成功保存");
-    // Written is written: the missing program is said after the success.
+    // Written is written: the road's error says so before the missing program.
     QTest::newRow("no program for .docx")
         << QStringLiteral("没有可打开该文件的默认程序: saved.docx")
-        << QStringLiteral("塔板分布成功保存，但无法打开：没有可打开该文件的默认程序: saved.docx");
+        << QStringLiteral("保存docx文件时出错: 文件已保存，但无法打开：没有可打开该文件的默认程序: saved.docx");
 }
 
 void TestPlateDocument::opening_after_saving()

@@ -9,6 +9,7 @@
 #include "support/stub_desktop.h"
 #include "support_figui.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -47,6 +48,32 @@ QString save_data(const QString& path, bool stand_in_opener)
 const save_targets::OfferRoad kDocument(QStringLiteral("plate document"),
                                         [](const QString& path) { return save_data(path, true); });
 
+const QByteArray kOldDrawing = QByteArray("0\nSECTION\n2\nENTITIES\n0\nENDSEC\n").repeated(40);
+
+// The worked example drawn through the real tab with its PDF, the save dialog having answered
+// `path`: the board from the drawing's start on, and the log.
+QString draw(const QString& path)
+{
+    save_targets::LogCapture log(QStringLiteral("moudule_fig"));
+    graphical::FigMainWindow tab;
+    const QString here = QDir::currentPath();
+    QDir::setCurrent(QStringLiteral(TESMORAK_RUN_DIR)); // the template is below it
+    auto solution = std::make_shared<graphical::FigCalSolution>(graphical::FigPar{
+        0.9, 0.1, {{0, 0}, {0.1, 0.25}, {0.2, 0.43}, {0.4, 0.67}, {0.6, 0.82}, {0.8, 0.92}, {1, 1}}, 0.6, 0.36,
+        1.5, -0.05});
+    solution->fig_cal();
+    tab.calsloution = solution;
+    tab.set_btn_is_disable(2);
+    solution->start_figcadthread(&tab, path, true);
+    // Also in the children of the file-size and permission rows, where no test runs to fail.
+    const bool ended = QTest::qWaitFor([&] { return tab.ui->fig_pushButton_savefig_data->isEnabled(); }, 60000);
+    QDir::setCurrent(here);
+    const QString board = figui::unstamp(tab.ui->fig_plainTextEdit_display->toPlainText());
+    return log.answer(ended ? board : QStringLiteral("the drawing did not end: ") + board);
+}
+
+const save_targets::OfferRoad kDrawing(QStringLiteral("drawing"), draw);
+
 } // namespace
 
 class SaveRoadsTest : public QObject {
@@ -54,12 +81,38 @@ class SaveRoadsTest : public QObject {
 private slots:
     void failed_save_keeps_the_old_file_data();
     void failed_save_keeps_the_old_file();
+    void failed_drawing_keeps_the_old_file_data();
+    void failed_drawing_keeps_the_old_file();
     void saved_but_nothing_shows_it();
+    void saved_and_handed_to_the_program();
 };
 
 void SaveRoadsTest::failed_save_keeps_the_old_file_data()
 {
     save_targets::add_rows({QStringLiteral("plate document")});
+}
+
+void SaveRoadsTest::failed_drawing_keeps_the_old_file_data()
+{
+    save_targets::add_rows({QStringLiteral("drawing")});
+}
+
+// No drawing, so no PDF either: the stepping's result is shown, the failure names the cause.
+void SaveRoadsTest::failed_drawing_keeps_the_old_file()
+{
+    QFETCH(QString, road);
+    QFETCH(int, target);
+    const save_targets::Place place(save_targets::Target(target), QStringLiteral("图解理论板数.dxf"), kOldDrawing);
+    if (!place.skipped().isEmpty())
+        QSKIP(qPrintable(place.skipped()));
+    const save_targets::Said said = save_targets::said(place.run(road));
+    QVERIFY2(said.board.startsWith(QStringLiteral("<stamp>\n......ℹ️开始图解，请勿进行其他操作......\n......❌图解失败：") +
+                                   place.cause() + QStringLiteral("......\n<stamp>\n......ℹ️图形未保存，计算结果如下......")),
+             qPrintable(said.board));
+    QVERIFY2(!said.board.contains(QStringLiteral("PDF")) && !said.board.contains(QStringLiteral("✅")),
+             qPrintable(said.board));
+    QVERIFY2(said.log.contains(QStringLiteral("图解绘制失败: ") + place.cause()), qPrintable(said.log));
+    QCOMPARE(place.changes(), QString());
 }
 
 void SaveRoadsTest::failed_save_keeps_the_old_file()
@@ -83,11 +136,23 @@ void SaveRoadsTest::saved_but_nothing_shows_it()
     stub_desktop::StubDesktop desktop; // no program for any type
     desktop.stub_opener();
     const save_targets::Said said = save_targets::said(save_data(path, false));
-    QCOMPARE(said.board, QStringLiteral("\n......ℹ️选择完成......\n\n......ℹ️塔板分布成功保存，但无法打开："
+    QCOMPARE(said.board, QStringLiteral("\n......ℹ️选择完成......\n\n......ℹ️保存docx文件时出错: 文件已保存，但无法打开："
                                         "未安装可打开 .docx 文件的程序......"));
     QVERIFY2(said.log.contains(QStringLiteral("未安装可打开 .docx 文件的程序")), qPrintable(said.log));
     QVERIFY(QFileInfo(path).isFile());
     QCOMPARE(desktop.launched(), QStringList());
+}
+
+// The desktop names a program for .docx: it gets the saved document, and the board says so.
+void SaveRoadsTest::saved_and_handed_to_the_program()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("塔板组成分布.docx"));
+    stub_desktop::StubDesktop desktop;
+    desktop.add_program(QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"));
+    const save_targets::Said said = save_targets::said(save_data(path, false));
+    QCOMPARE(said.board, QStringLiteral("\n......ℹ️选择完成......\n\n......ℹ️塔板分布成功保存......"));
+    QTRY_COMPARE_WITH_TIMEOUT(desktop.opened(), QStringList{path}, 20000);
 }
 
 SAVE_TARGETS_MAIN(SaveRoadsTest)

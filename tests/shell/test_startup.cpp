@@ -5,6 +5,9 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <unistd.h>
+
+#include "core/logging.h"
 #include "shell/main_window.h"
 #include "shell/startup.h"
 #include "shell/wizard.h"
@@ -19,6 +22,7 @@ private slots:
     void failing_update_check_goes_on();
     void first_run_shows_wizard_then_main_window();
     void accepted_marker_shows_main_window();
+    void unreadable_marker_ends_with_status_1_data();
     void unreadable_marker_ends_with_status_1();
     void check_first_run_data();
     void check_first_run();
@@ -123,15 +127,51 @@ void StartupTest::accepted_marker_shows_main_window()
     QCOMPARE(title, QStringLiteral("Tesmorak"));
 }
 
+void StartupTest::unreadable_marker_ends_with_status_1_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("not UTF-8") << "bytes" << "文件内容不是有效的UTF-8文本";
+    QTest::newRow("a folder in its place") << "folder" << "该路径是一个文件夹，不是文件";
+    QTest::newRow("no permission") << "locked" << "没有读取该文件的权限";
+}
+
+// The user started from the desktop's menu reads no standard error: a box and the log say which
+// file stopped the start, and why, in Chinese.
 void StartupTest::unreadable_marker_ends_with_status_1()
 {
-    write("LICENSE/agreement_accepted.txt", "acc\xff\xfe");
+    QFETCH(QString, kind);
+    QFETCH(QString, cause);
+    const QString marker = QStringLiteral("LICENSE/agreement_accepted.txt");
+    if (kind == QLatin1String("bytes")) {
+        write(marker, "acc\xff\xfe");
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(marker));
+    } else {
+        if (::geteuid() == 0)
+            QSKIP("root reads a file whatever its permissions");
+        write(marker, "accepted");
+        QVERIFY(QFile::setPermissions(marker, QFileDevice::WriteOwner));
+    }
+    QStringList boxes;
+    shell::set_start_failure_report([&boxes](const QString& text) { boxes << text; });
     shell::set_update_check([] {
         // Should start-up wrongly go on to the event loop, end it instead of hanging.
         QTimer::singleShot(0, [] { QApplication::exit(3); });
         return true;
     });
+    core::Logger& module = core::get_logger(QStringLiteral("module"));
+    module.add_file_output(QStringLiteral("module.log"));
     QCOMPARE(shell::main(), 1);
+    module.remove_outputs();
+    shell::set_start_failure_report([](const QString&) { QFAIL("no second report"); });
+    const QString said = QStringLiteral("程序无法启动：无法读取同意状态文件 ") + QDir::current().absoluteFilePath(marker) +
+                         QStringLiteral("：") + cause;
+    QCOMPARE(boxes, QStringList{said});
+    QFile log(QStringLiteral("module.log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    QVERIFY2(logged.contains(QStringLiteral(" - module - ERROR - ") + said), qPrintable(logged));
 }
 
 void StartupTest::check_first_run_data()

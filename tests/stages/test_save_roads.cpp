@@ -67,6 +67,8 @@ private slots:
     void failed_save_keeps_the_old_file();
     void saved_but_nothing_shows_it_data();
     void saved_but_nothing_shows_it();
+    void saved_and_handed_to_the_program_data();
+    void saved_and_handed_to_the_program();
 };
 
 void SaveRoadsTest::failed_save_keeps_the_old_file_data()
@@ -101,7 +103,7 @@ void SaveRoadsTest::saved_but_nothing_shows_it_data()
     QTest::newRow("picture") << "picture" << "阶梯图.png"
                              << "<stamp>\n......✅绘制完成......\n\n......ℹ️打开图片时出错: 未安装可打开 .png 文件的程序......";
     QTest::newRow("document") << "document" << "逐板计算过程.docx"
-                              << "<stamp>\n......ℹ️计算过程成功保存，但无法打开：未安装可打开 .docx 文件的程序......";
+                              << "<stamp>\n......ℹ️保存docx文件时出错: 文件已保存，但无法打开：未安装可打开 .docx 文件的程序......";
 }
 
 void SaveRoadsTest::saved_but_nothing_shows_it()
@@ -119,6 +121,33 @@ void SaveRoadsTest::saved_but_nothing_shows_it()
     QVERIFY2(said.log.contains(QStringLiteral("未安装可打开 .")), qPrintable(said.log));
     QVERIFY(QFileInfo(path).isFile());
     QCOMPARE(desktop.launched(), QStringList());
+}
+
+void SaveRoadsTest::saved_and_handed_to_the_program_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("picture") << "picture" << "阶梯图.png" << "<stamp>\n......✅绘制完成......\n\n......ℹ️打开成功......";
+    QTest::newRow("document") << "document" << "逐板计算过程.docx" << "<stamp>\n......ℹ️计算过程成功保存......";
+}
+
+// The desktop names a program for the type: it gets the saved file, and the board says so.
+void SaveRoadsTest::saved_and_handed_to_the_program()
+{
+    QFETCH(QString, road);
+    QFETCH(QString, name);
+    QFETCH(QString, result);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    stub_desktop::StubDesktop desktop;
+    desktop.add_program(name.endsWith(QLatin1String(".png"))
+                            ? QStringLiteral("image/png")
+                            : QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"));
+    const save_targets::Said said = save_targets::said(
+        click(road == QLatin1String("picture") ? picture_button : document_button, path, false));
+    QCOMPARE(said.board, QStringLiteral("\n......ℹ️选择完成......\n") + result);
+    QTRY_COMPARE_WITH_TIMEOUT(desktop.opened(), QStringList{path}, 20000);
 }
 
 SAVE_TARGETS_MAIN(SaveRoadsTest)

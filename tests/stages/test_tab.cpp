@@ -540,9 +540,9 @@ void TabTest::docx_failures_data()
     QTest::newRow("a place no file can be written")
         << "/proc/a.docx" << ""
         << "保存docx文件时出错: 保存位置不能新建文件：/proc/a.docx" << false;
-    // Written, but nothing could show it: the board must not call the save a failure.
+    // Written, but nothing could show it: the road's error, which says the file is there.
     QTest::newRow("no application") << "a.docx" << "no application for .docx"
-                                    << "计算过程成功保存，但无法打开：no application for .docx" << true;
+                                    << "保存docx文件时出错: 文件已保存，但无法打开：no application for .docx" << true;
 }
 
 void TabTest::docx_failures()

@@ -7,7 +7,9 @@
 // A tmpfs needs root that may mount: a test binary made with SAVE_TARGETS_MAIN enters a mount
 // namespace of its own first, so whatever it mounts goes with it. The file-size row runs the road
 // in a child of the test binary with RLIMIT_FSIZE set and SIGXFSZ ignored, so a write falls short
-// for anyone. A row that this machine cannot build is skipped with its reason.
+// for anyone. The permission rows write into a folder that is not the user's and over a file the
+// user may not write: run as root, the road runs in a child that has become the user "nobody". A
+// row that this machine cannot build is skipped with its reason.
 
 #include "core/logging.h"
 
@@ -24,7 +26,10 @@
 
 #include <csignal>
 #include <functional>
+#include <grp.h>
 #include <map>
+#include <optional>
+#include <pwd.h>
 #include <vector>
 #include <sched.h>
 #include <sys/mount.h>
@@ -33,7 +38,7 @@
 
 namespace save_targets {
 
-enum class Target { FullDisk, SizeLimit, ReadOnly, FolderInTheWay, MissingFolder };
+enum class Target { FullDisk, SizeLimit, ReadOnly, NoPermission, ReadOnlyFile, FolderInTheWay, MissingFolder };
 
 // The file-size limit of the child: below anything a road writes.
 inline constexpr rlim_t kSizeLimit = 4;
@@ -62,6 +67,8 @@ inline const std::vector<std::pair<QString, Target>>& places()
         {QStringLiteral("full file system"), Target::FullDisk},
         {QStringLiteral("file size limit"), Target::SizeLimit},
         {QStringLiteral("read-only place"), Target::ReadOnly},
+        {QStringLiteral("no permission"), Target::NoPermission},
+        {QStringLiteral("read-only file"), Target::ReadOnlyFile},
         {QStringLiteral("folder in the way"), Target::FolderInTheWay},
         {QStringLiteral("missing folder"), Target::MissingFolder}};
     return all;
@@ -200,6 +207,46 @@ public:
                 return;
             }
             break;
+        case Target::NoPermission:
+            // A folder of someone else's that all may look into: only the write is refused.
+            folder_ = base + QStringLiteral("/not-yours");
+            QDir().mkpath(folder_);
+            put(name, old);
+            if (::geteuid() == 0) {
+                if (!nobody()) {
+                    skipped_ = QStringLiteral("there is no user \"nobody\" to run the road as");
+                    return;
+                }
+                const QFileDevice::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                      QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                      QFile::ExeOther;
+                QFile::setPermissions(base, open);
+                QFile::setPermissions(folder_, open);
+            } else {
+                QFile::setPermissions(folder_, QFile::ReadOwner | QFile::ExeOwner);
+                locked_ = true;
+            }
+            cause_ = QStringLiteral("没有在保存位置写入文件的权限：");
+            break;
+        case Target::ReadOnlyFile: {
+            // The user's own folder, but the old file is kept from writing.
+            folder_ = base + QStringLiteral("/kept");
+            QDir().mkpath(folder_);
+            put(name, old.isEmpty() ? QByteArrayLiteral("kept") : old);
+            const QFileDevice::Permissions all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                 QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+            if (::geteuid() == 0) {
+                if (!nobody()) {
+                    skipped_ = QStringLiteral("there is no user \"nobody\" to run the road as");
+                    return;
+                }
+                QFile::setPermissions(base, all);
+                QFile::setPermissions(folder_, all);
+            }
+            QFile::setPermissions(folder_ + QLatin1Char('/') + name, QFile::ReadOwner | QFile::ReadOther);
+            cause_ = QStringLiteral("没有在保存位置写入文件的权限：");
+            break;
+        }
         case Target::FolderInTheWay:
             folder_ = base;
             QDir(folder_).mkdir(name);
@@ -249,22 +296,39 @@ public:
         return found.join(QStringLiteral("; "));
     }
 
-    // Runs the offered road `name` at path(): here, or for the file-size row in a child of this
-    // test binary under the limit. Answers what the road said.
+    // Runs the offered road `name` at path(): here, or in a child of this test binary, under the
+    // limit for the file-size row, as "nobody" for root's permission rows. Answers what the road
+    // said.
     QString run(const QString& name) const
     {
-        if (target_ != Target::SizeLimit)
+        const bool as_nobody = (target_ == Target::NoPermission || target_ == Target::ReadOnlyFile) && ::geteuid() == 0;
+        if (target_ != Target::SizeLimit && !as_nobody)
             return roads().at(name)(path_);
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TESMORAK_SAVE_ROAD"), name);
         env.insert(QStringLiteral("TESMORAK_SAVE_PATH"), path_);
         child.setProcessEnvironment(env);
-        child.setChildProcessModifier([] {
-            const rlimit limit{kSizeLimit, kSizeLimit};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            ::signal(SIGXFSZ, SIG_IGN);
-        });
+        if (as_nobody) {
+            const std::pair<uid_t, gid_t> user = *nobody();
+            env.insert(QStringLiteral("HOME"), QDir::tempPath());
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+            child.setProcessEnvironment(env);
+            // A working folder of its own that it may write (a tab keeps its log there).
+            QFile::setPermissions(work_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                    QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
+            child.setWorkingDirectory(work_.path());
+            child.setChildProcessModifier([user] {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(user.second) != 0 || ::setuid(user.first) != 0)
+                    ::_exit(3);
+            });
+        } else {
+            child.setChildProcessModifier([] {
+                const rlimit limit{kSizeLimit, kSizeLimit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                ::signal(SIGXFSZ, SIG_IGN);
+            });
+        }
         child.start(QCoreApplication::applicationFilePath(), {});
         if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit ||
             child.exitCode() != 0)
@@ -279,6 +343,15 @@ public:
     }
 
 private:
+    // The user and group ids of "nobody", when there is one.
+    static std::optional<std::pair<uid_t, gid_t>> nobody()
+    {
+        const passwd* user = ::getpwnam("nobody");
+        if (!user)
+            return std::nullopt;
+        return std::pair<uid_t, gid_t>{user->pw_uid, user->pw_gid};
+    }
+
     QString mount_tmpfs(const QString& at)
     {
         QDir().mkpath(at);
@@ -334,7 +407,7 @@ private:
     }
 
     Target target_;
-    QTemporaryDir base_;
+    QTemporaryDir base_, work_;
     QString folder_, path_, cause_, skipped_, mount_;
     bool locked_ = false;
     QMap<QString, QByteArray> before_;

@@ -57,16 +57,19 @@ public:
         return QString::fromLocal8Bit(p.readAllStandardOutput()).section(QLatin1Char(';'), 0, 0).trimmed();
     }
 
-    // Makes a program that writes down each file it gets the desktop's choice for `type`.
-    void add_program(const QString& type)
+    // Makes a program that writes down each file it gets the desktop's choice for `type`. Not
+    // `installed`: the desktop's entry stays, but the program it names is gone.
+    void add_program(const QString& type, bool installed = true)
     {
         const QString root = dir_.path();
-        const QString script = root + QStringLiteral("/stub-viewer");
+        const QString script = root + (installed ? QStringLiteral("/stub-viewer") : QStringLiteral("/removed-viewer"));
         QFile s(script);
         s.open(QIODevice::WriteOnly);
         s.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1/opened'\n").arg(root).toUtf8());
         s.close();
         s.setPermissions(s.permissions() | QFile::ExeOwner | QFile::ExeUser);
+        if (!installed)
+            s.remove();
         QFile entry(root + QStringLiteral("/data/applications/stub-viewer.desktop"));
         entry.open(QIODevice::WriteOnly);
         entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Stub viewer\nExec=%1 %f\nMimeType=%2;\n")

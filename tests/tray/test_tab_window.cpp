@@ -431,6 +431,9 @@ void TabWindowTest::drawn_results_follow_their_inputs_data()
     QTest::newRow("automatic pieces, same count")
         << QStringList{"tb_comboBox_taban_fenkuai=3"} << QStringList{"tb_checkBox_IF_auto_tbfk"} << false;
     QTest::newRow("a check that passes") << QStringList{} << QStringList{"tb_pushButton_check"} << false;
+    QTest::newRow("weir length button again") << QStringList{} << QStringList{"tb_radioButton_base_lw"} << false;
+    QTest::newRow("downcomer button again")
+        << QStringList{"tb_radioButton_base_wd", "tb_lineEdit_Wd=150"} << QStringList{"tb_radioButton_base_wd"} << false;
 }
 
 void TabWindowTest::drawn_results_follow_their_inputs()
