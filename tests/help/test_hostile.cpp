@@ -139,7 +139,11 @@ void HostileTest::hostile_folders()
     const QString verb = action.section(':', 0, 0);
     const QString arg = action.section(':', 1);
     if (verb == "open") {
-        QVERIFY(wait_load(w.content_browser, [&] { w.load_html_file_and_select_tree(path_of(w, arg)); }));
+        // A refresh that fires while the page still loads, refused, ends that load unsuccessfully:
+        // the page's load ending either way is what the rest of the test waits for.
+        QSignalSpy opened(w.content_browser, &QWebEngineView::loadFinished);
+        w.load_html_file_and_select_tree(path_of(w, arg));
+        QVERIFY(opened.count() > 0 || opened.wait(30000));
     } else if (verb == "search") {
         QVERIFY(wait_load(w.content_browser, [&] { w.search_content(arg); }));
     } else if (verb == "category") {
