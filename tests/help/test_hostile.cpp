@@ -48,6 +48,8 @@ private slots:
     void links_out_of_the_help_folder_data();
     void links_out_of_the_help_folder();
     void help_folder_reached_through_a_link();
+    void links_that_lead_nowhere_data();
+    void links_that_lead_nowhere();
 
 private:
     QString web(const QString& path) const
@@ -254,6 +256,47 @@ void HostileTest::help_folder_reached_through_a_link()
     QCOMPARE(w.current_path(), path_of(w, "c"));
     QCOMPARE(w.search_html_content("linked words").size(), size_t(2));
     QCOMPARE(log_messages("WARNING").filter(QString::fromUtf8("帮助目录以外")), QStringList());
+}
+
+void HostileTest::links_that_lead_nowhere_data()
+{
+    // Links as in links_out_of_the_help_folder ("link path|target", "~" the help folder); the
+    // page judged is ~/A/p.html. Outside lie outside/secret.html and the folder outside/sub;
+    // outside/later.html does not exist yet.
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<bool>("inside");
+    QTest::newRow("link to a file outside that is not there yet")
+        << QStringList{"~/A/p.html|outside/later.html"} << false;
+    QTest::newRow("link to a page of the folder that is not there") << QStringList{"~/A/p.html|~/A/gone.html"} << true;
+    QTest::newRow("two links that lead to each other")
+        << QStringList{"~/A/p.html|~/A/q.html", "~/A/q.html|~/A/p.html"} << false;
+    QTest::newRow("link to itself") << QStringList{"~/A/p.html|~/A/p.html"} << false;
+    QTest::newRow("chain of links that ends inside") << QStringList{"~/A/p.html|~/A/q.html", "~/A/q.html|~/A/a.html"} << true;
+    QTest::newRow("chain of links that ends outside")
+        << QStringList{"~/A/p.html|~/A/q.html", "~/A/q.html|outside/secret.html"} << false;
+    QTest::newRow("link into a folder linked outside, not there yet")
+        << QStringList{"~/ext|outside/sub", "~/A/p.html|~/ext/later.html"} << false;
+}
+
+void HostileTest::links_that_lead_nowhere()
+{
+    QFETCH(QStringList, links);
+    QFETCH(bool, inside);
+    make_help({{"A/a.html", page("<p>first page</p>")}});
+    write_file("outside/secret.html", page("<p>root:x:0:0 rootpw</p>"));
+    QVERIFY(QDir().mkpath("outside/sub"));
+    auto expand = [](QString p) { return p.replace("~", help::HELP_DIR); };
+    for (const QString& l : links)
+        QVERIFY(QFile::link(QFileInfo(expand(l.section('|', 1))).absoluteFilePath(), expand(l.section('|', 0, 0))));
+    const QString path = expand("~/A/p.html");
+    // Judged the same however the path is written: as the catalogue forms it and as a link gives it.
+    QCOMPARE(help::inside_help_folder(path), inside);
+    QCOMPARE(help::inside_help_folder(QFileInfo(path).absoluteFilePath()), inside);
+
+    HelpWindow w;
+    QCOMPARE(path_of(w, "a"), help::HELP_DIR + "/A/a.html");
+    QCOMPARE(path_of(w, "p") == path, inside);
+    QVERIFY(w.search_html_content("rootpw").empty());
 }
 
 HELP_TEST_MAIN(HostileTest)
