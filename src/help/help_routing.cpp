@@ -132,7 +132,7 @@ bool CustomWebEnginePage::acceptNavigationRequest(const QUrl& url, NavigationTyp
                 logger().warning(QStringLiteral("拒绝未经点击打开页面: ") + url.toString());
                 return false;
             }
-            return _handle_file_link(url);
+            return _handle_file_link(url, is_click(navigation_type));
         }
         if (scheme == QLatin1String("data"))
             return _handle_data_link(url);
@@ -149,13 +149,18 @@ bool CustomWebEnginePage::_handle_external_link(const QUrl& url)
     return false;
 }
 
-bool CustomWebEnginePage::_handle_file_link(const QUrl& url)
+bool CustomWebEnginePage::_handle_file_link(const QUrl& url, bool clicked)
 {
     if (_is_search_result_link(url))
         return _handle_search_result_link(url);
     const QString local = url.toLocalFile();
     if (!inside_help_folder(local)) {
-        logger().warning(QStringLiteral("拒绝打开帮助目录以外的文件: ") + local);
+        // A link the user followed shows why it leads nowhere: the window refuses it, and logs
+        // it, as it refuses every page from outside. Other requests just fail.
+        if (clicked && help_window)
+            help_window->load_html_file_and_select_tree(local, QString(), true);
+        else
+            logger().warning(QStringLiteral("拒绝打开帮助目录以外的文件: ") + local);
         return false;
     }
     if (QFileInfo::exists(local) && local.endsWith(QLatin1String(".html")) && help_window) {

@@ -127,7 +127,7 @@ public:
 
 private:
     bool _handle_external_link(const QUrl& url);
-    bool _handle_file_link(const QUrl& url);
+    bool _handle_file_link(const QUrl& url, bool clicked);
     bool _handle_data_link(const QUrl& url);
     bool _handle_other_links(const QUrl& url);
     bool _is_search_result_link(const QUrl& url) const;

@@ -50,6 +50,8 @@ private slots:
     void help_folder_reached_through_a_link();
     void links_that_lead_nowhere_data();
     void links_that_lead_nowhere();
+    void followed_link_out_of_the_help_folder_says_why_data();
+    void followed_link_out_of_the_help_folder_says_why();
 
 private:
     QString web(const QString& path) const
@@ -297,6 +299,44 @@ void HostileTest::links_that_lead_nowhere()
     QCOMPARE(path_of(w, "a"), help::HELP_DIR + "/A/a.html");
     QCOMPARE(path_of(w, "p") == path, inside);
     QVERIFY(w.search_html_content("rootpw").empty());
+}
+
+void HostileTest::followed_link_out_of_the_help_folder_says_why_data()
+{
+    // The link of the page and what it leads to, a link in the help folder to a place outside.
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("page") << "x.html" << "outside/secret.html";
+    QTest::newRow("text file") << "notes.txt" << "outside/notes.txt";
+    QTest::newRow("folder") << "ext/" << "outside/sub";
+    QTest::newRow("page in a folder linked outside") << "ext2/secret.html" << "outside";
+}
+
+void HostileTest::followed_link_out_of_the_help_folder_says_why()
+{
+    QFETCH(QString, href);
+    QFETCH(QString, target);
+    make_help({{"A/a.html", page(QString("<a id=l href=\"%1\">out</a>").arg(href).toUtf8())}});
+    write_file("outside/secret.html", page("<p>root:x:0:0 rootpw</p>"));
+    write_file("outside/notes.txt", "root:x:0:0 rootpw");
+    QVERIFY(QDir().mkpath("outside/sub"));
+    const QString link = help::HELP_DIR + "/A/" + href.section('/', 0, 0);
+    QVERIFY(QFile::link(QFileInfo(target).absoluteFilePath(), link));
+
+    HelpWindow w;
+    w.show();
+    QVERIFY(wait_load(w.content_browser, [] {}));
+    const QStringList history = w.navigation_history;
+    const QString current = w.current_path();
+    // The user clicks and learns why nothing of it is shown; the page it was on stays current.
+    QVERIFY(click_until_load(w.content_browser, "document.getElementById('l').click(); true"));
+    const QString shown = body_text(w.content_browser);
+    QVERIFY2(shown.contains(QString::fromUtf8("文件不在帮助目录中")), qPrintable(shown));
+    QVERIFY2(shown.contains(QFileInfo(help::HELP_DIR + "/A/" + href).absoluteFilePath().section('/', -2)), qPrintable(shown));
+    QVERIFY(!shown.contains("root:x"));
+    QCOMPARE(w.navigation_history, history);
+    QCOMPARE(w.current_path(), current);
+    QCOMPARE(log_messages("WARNING").filter(QString::fromUtf8("拒绝读取帮助目录以外的文件: ")).size(), 1);
 }
 
 HELP_TEST_MAIN(HostileTest)
