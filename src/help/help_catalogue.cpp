@@ -8,7 +8,7 @@
 
 #include "core/logging.h"
 #include "core/numbers.h"
-#include "help/help_window.h"
+#include "help/help_internal.h"
 
 namespace help {
 
@@ -40,7 +40,7 @@ void walk(const QString& root, const QString& path, bool is_root, DocStructure& 
                 if (e.isDir() || !e.fileName().endsWith(QLatin1String(".html")))
                     continue;
                 if (!inside_help_folder(path + sep + e.fileName(), root)) {
-                    logger().warning(QStringLiteral("跳过帮助目录以外的文件: ") + path + sep + e.fileName());
+                    logger().warning(QStringLiteral("跳过帮助目录以外的文件: ") + detail::in_log(path + sep + e.fileName()));
                     continue;
                 }
                 pages << e.fileName();

@@ -52,6 +52,7 @@ private slots:
     void links_that_lead_nowhere();
     void followed_link_out_of_the_help_folder_says_why_data();
     void followed_link_out_of_the_help_folder_says_why();
+    void names_from_the_help_folder_stay_one_log_line();
 
 private:
     QString web(const QString& path) const
@@ -337,6 +338,30 @@ void HostileTest::followed_link_out_of_the_help_folder_says_why()
     QCOMPARE(w.navigation_history, history);
     QCOMPARE(w.current_path(), current);
     QCOMPARE(log_messages("WARNING").filter(QString::fromUtf8("拒绝读取帮助目录以外的文件: ")).size(), 1);
+}
+
+void HostileTest::names_from_the_help_folder_stay_one_log_line()
+{
+    // A page named with a line break and a record of its own, linked outside: the catalogue's
+    // line about it, the window's and the reader's stay one line each, and forge nothing.
+    const QString forged = QString::fromUtf8("x\n2026-01-01 00:00:00,000 - help_system - ERROR - forged\x1b[2J.html");
+    make_help({{"A/a.html", page("<p>first page</p>")}});
+    write_file("outside/secret.html", page("<p>rootpw</p>"));
+    const QString linked = help::HELP_DIR + "/A/" + forged;
+    QVERIFY(QFile::link(QFileInfo("outside/secret.html").absoluteFilePath(), linked));
+    HelpWindow w;
+    QCOMPARE(w.doc_paths.size(), size_t(1));
+    w.load_html_file_and_select_tree(linked);
+    const QString missing = help::HELP_DIR + "/A/" + forged.chopped(5) + "-gone.html";
+    w.load_html_file_and_select_tree(missing);
+
+    QVERIFY2(log_messages("ERROR").filter("forged").isEmpty(), qPrintable(read_log()));
+    const QString escaped = QString::fromUtf8("x\\n2026-01-01 00:00:00,000 - help_system - ERROR - forged\\x1B[2J");
+    const QStringList warnings = log_messages("WARNING");
+    QVERIFY2(warnings.contains(QString::fromUtf8("跳过帮助目录以外的文件: ") + help::HELP_DIR + "/A/" + escaped + ".html"),
+             qPrintable(read_log()));
+    QVERIFY(warnings.contains(QString::fromUtf8("拒绝读取帮助目录以外的文件: ") + help::HELP_DIR + "/A/" + escaped + ".html"));
+    QVERIFY(warnings.contains(QString::fromUtf8("文件不存在: ") + help::HELP_DIR + "/A/" + escaped + "-gone.html"));
 }
 
 HELP_TEST_MAIN(HostileTest)
