@@ -254,14 +254,17 @@ private:
         if (window_->layout())
             window_->layout()->activate();
         const int wanted = above_ + below_ + label_->heightForWidth(width());
-        // What the lines around it take, at their own heights: this area counts for nothing
-        // there (its height is whatever is left).
-        const int others = window_->layout() ? window_->layout()->totalSizeHint().height() : window_->height() - height();
+        // What the lines around it take, at their own heights (wrapped lines at the window's
+        // width): this area counts for nothing there (its height is whatever is left).
+        QLayout* layout = window_->layout();
+        const int others = !layout ? window_->height() - height()
+                           : layout->hasHeightForWidth() ? layout->totalHeightForWidth(window_->width())
+                                                         : layout->totalSizeHint().height();
         const int needed = others + wanted;
         // A window whose text is in view keeps its height (the usual one squeezes the lines
         // around a little); one grown for a longer text shrinks back as far as it can.
         int target = window_->height();
-        if (height() < wanted || target > least_height_)
+        if (height() < wanted || target > least_height_ || squeezed(layout))
             target = std::max(least_height_, needed);
         const QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen();
         QRect free;
@@ -298,6 +301,19 @@ private:
                 window_->move(window_->x(), std::max(free.top(), window_->y() - (outer.bottom() - free.bottom())));
         }
         fitting_ = false;
+    }
+
+    // True when a wrapped line around this area (a version in the dialog) has less room than
+    // its lines take: the window grows for it as for this area's text.
+    bool squeezed(QLayout* layout) const
+    {
+        for (int i = 0; layout && i < layout->count(); ++i) {
+            QWidget* w = layout->itemAt(i)->widget();
+            if (w && w != this && w->isVisible() && w->hasHeightForWidth() &&
+                w->height() < w->heightForWidth(w->width()))
+                return true;
+        }
+        return false;
     }
 
     PlainWrapLabel* label_;
