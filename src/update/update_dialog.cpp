@@ -210,9 +210,8 @@ void UpdateDialog::apply_styles()
     setStyleSheet(QStringLiteral("\n            QDialog {\n                background-color: white;\n"
                                  "                font-family: \"") +
                   regular_font_family + QStringLiteral("\";\n            }\n        "));
-    keep_first_line_in_view(changelog_scroll);
     // The notes are the reason for the dialog: shown whole.
-    grow_with_text(changelog_scroll, this);
+    show_text_whole(changelog_scroll, this);
 }
 
 // 确认更新

@@ -176,20 +176,16 @@ public:
         });
     }
 
-    void refit()
+    // Once the label has its styles: at least its first line and its margins in view, and the
+    // window fitted to the text from now on.
+    void show_whole(QWidget* window)
     {
         label_->ensurePolished();
         take_margins();
-        const int pitch = label_->line_spacing();
-        setMinimumHeight(pitch + above_ + below_);
+        setMinimumHeight(label_->line_spacing() + above_ + below_);
         fit_lines();
-        fit_window();
-    }
-
-    void grow(QWidget* window, int least_height)
-    {
         window_ = window;
-        least_height_ = least_height;
+        least_height_ = window->height();
         // The height the window gains goes to the text, not to the lines around it.
         if (auto* box = qobject_cast<QBoxLayout*>(window->layout()))
             box->setStretchFactor(this, 1);
@@ -338,22 +334,10 @@ QScrollArea* plain_scrolling_text(PlainWrapLabel* label)
     return area;
 }
 
-void grow_with_text(QScrollArea* area, QWidget* window)
+void show_text_whole(QScrollArea* area, QWidget* window)
 {
     if (auto* whole = dynamic_cast<WholeLineArea*>(area))
-        whole->grow(window, window->height());
-}
-
-void keep_first_line_in_view(QScrollArea* area)
-{
-    if (auto* whole = dynamic_cast<WholeLineArea*>(area)) {
-        whole->refit();
-        return;
-    }
-    QWidget* label = area->widget();
-    label->ensurePolished();   // margins from the style sheet
-    const QMargins m = label->contentsMargins();
-    area->setMinimumHeight(label->fontMetrics().lineSpacing() + m.top() + m.bottom());
+        whole->show_whole(window);
 }
 
 } // namespace update
