@@ -260,10 +260,11 @@ public:
         : what_(std::move(what)), limit_(limits.part_bytes), depth_limit_(limits.depth), file_(&zip),
           filter_(what_, limits.run_chars)
     {
+        // The workbook names its sheet's part itself: that name is the file's words.
         if (!zip.setCurrentFile(entry))
-            fail(QStringLiteral("缺少%1（%2）").arg(what_, entry));
+            fail(QStringLiteral("缺少%1（%2）").arg(what_, core::quoted(entry)));
         if (!file_.open(QIODevice::ReadOnly))
-            fail(QStringLiteral("无法读取%1（%2）").arg(what_, entry));
+            fail(QStringLiteral("无法读取%1（%2）").arg(what_, core::quoted(entry)));
     }
 
     // The next token; never Invalid: a broken part fails. After the document's root element has

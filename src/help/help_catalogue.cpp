@@ -8,7 +8,7 @@
 
 #include "core/logging.h"
 #include "core/numbers.h"
-#include "help/help_window.h"
+#include "help/help_internal.h"
 
 namespace help {
 
@@ -40,7 +40,7 @@ void walk(const QString& root, const QString& path, bool is_root, DocStructure& 
                 if (e.isDir() || !e.fileName().endsWith(QLatin1String(".html")))
                     continue;
                 if (!inside_help_folder(path + sep + e.fileName(), root)) {
-                    logger().warning(QStringLiteral("跳过帮助目录以外的文件: ") + path + sep + e.fileName());
+                    logger().warning(QStringLiteral("跳过帮助目录以外的文件: ") + detail::in_log(path + sep + e.fileName()));
                     continue;
                 }
                 pages << e.fileName();
@@ -80,29 +80,41 @@ QString digit_run(const QString& s, qsizetype& i)
     return run.mid(zeros);
 }
 
+// The path as the system resolves it when it opens the file ("link/.." is the link's parent), or
+// empty when it resolves to nothing: a chain of links that never ends. A link whose target does
+// not exist (yet) counts as its target; any other path that does not exist, as what its nearest
+// folder that does exist resolves to.
+QString real_path(const QString& path, int links = 0)
+{
+    // Past this many links the system gives up too (ELOOP).
+    constexpr int kMostLinks = 40;
+    const QFileInfo info(path);
+    // On a loop Qt hands back the path itself, as if it were real: only a path that exists
+    // resolves.
+    if (info.exists())
+        return info.canonicalFilePath();
+    if (info.isSymLink())
+        return links < kMostLinks ? real_path(info.symLinkTarget(), links + 1) : QString();
+    const QString absolute = QDir::cleanPath(info.absoluteFilePath());
+    const qsizetype slash = absolute.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0)
+        return {};
+    const QString folder = real_path(absolute.left(slash), links);
+    return folder.isEmpty() ? QString() : folder + absolute.mid(slash);
+}
+
 } // namespace
 
 bool inside_help_folder(const QString& path, const QString& folder)
 {
     // The folder itself may be reached through a link (a per-user tree pointing at the installed
     // one): its own real path is the wall.
-    const QString root = QFileInfo(folder).canonicalFilePath();
+    const QFileInfo wall(folder);
+    const QString root = wall.exists() ? wall.canonicalFilePath() : QString();
     if (root.isEmpty())
         return false;
-    // The path as the system resolves it when it opens the file: "link/.." is the link's parent.
-    QString real = QFileInfo(path).canonicalFilePath();
-    QString rest;
-    QString probe = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    while (real.isEmpty()) {
-        const qsizetype slash = probe.lastIndexOf(QLatin1Char('/'));
-        if (slash <= 0)
-            return false;
-        rest = probe.mid(slash) + rest;
-        probe = probe.left(slash);
-        real = QFileInfo(probe).canonicalFilePath();
-    }
-    real += rest;
-    return real == root || real.startsWith(root + QLatin1Char('/'));
+    const QString real = real_path(path);
+    return !real.isEmpty() && (real == root || real.startsWith(root + QLatin1Char('/')));
 }
 
 bool natural_less(const QString& a, const QString& b)

@@ -13,6 +13,13 @@ namespace help::detail {
 
 inline const QString kLoggerName = QStringLiteral("help_system");
 
+// A name or an address from the help folder or a page, as a log line carries it: one line of text
+// whatever it holds (a file may be named with a line break), and whole as long as a path may be.
+inline QString in_log(const QString& text)
+{
+    return core::quoted(text, 4096);
+}
+
 inline void assign(OrderedMap& map, const QString& key, const QString& value)
 {
     for (auto& [k, v] : map)
@@ -51,7 +58,7 @@ inline bool refused_outside(const QString& file_path)
 {
     if (!QFileInfo::exists(file_path) || inside_help_folder(file_path))
         return false;
-    logger().warning(QStringLiteral("拒绝读取帮助目录以外的文件: ") + file_path);
+    logger().warning(QStringLiteral("拒绝读取帮助目录以外的文件: ") + in_log(file_path));
     return true;
 }
 

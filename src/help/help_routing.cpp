@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "core/logging.h"
-#include "help/help_window.h"
+#include "help/help_internal.h"
 
 namespace help {
 
@@ -31,7 +31,7 @@ int parse_index(const QString& text)
     bool ok = false;
     const int value = digits ? t.toInt(&ok) : 0;
     if (!ok)
-        throw std::runtime_error(("不是十进制整数: '" + text + "'").toStdString());
+        throw std::runtime_error(("不是十进制整数: '" + detail::in_log(text) + "'").toStdString());
     return value;
 }
 
@@ -59,7 +59,7 @@ public:
                 allowed = inside_help_folder(url.toLocalFile());
             if (!allowed) {
                 info.block(true);
-                logger().warning(QStringLiteral("拒绝帮助页面加载: ") + url.toString());
+                logger().warning(QStringLiteral("拒绝帮助页面加载: ") + detail::in_log(url.toString()));
             }
         } catch (const std::exception& e) {
             info.block(true);
@@ -115,13 +115,13 @@ bool CustomWebEnginePage::acceptNavigationRequest(const QUrl& url, NavigationTyp
             const QString local = scheme == QLatin1String("file") ? url.toLocalFile() : QString();
             if (!local.isEmpty() && !local.endsWith(QLatin1String(".html")) && inside_help_folder(local))
                 return true;
-            logger().warning(QStringLiteral("拒绝页面内框架打开: ") + url.toString());
+            logger().warning(QStringLiteral("拒绝页面内框架打开: ") + detail::in_log(url.toString()));
             return false;
         }
         if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
             // Only a link the user clicked leaves the help window; a refresh or a redirect does not.
             if (!is_click(navigation_type)) {
-                logger().warning(QStringLiteral("拒绝未经点击打开链接: ") + url.toString());
+                logger().warning(QStringLiteral("拒绝未经点击打开链接: ") + detail::in_log(url.toString()));
                 return false;
             }
             return _handle_external_link(url);
@@ -129,10 +129,10 @@ bool CustomWebEnginePage::acceptNavigationRequest(const QUrl& url, NavigationTyp
         if (scheme == QLatin1String("file")) {
             if (!is_click(navigation_type) && !_is_search_result_link(url) &&
                 url.toLocalFile().endsWith(QLatin1String(".html"))) {
-                logger().warning(QStringLiteral("拒绝未经点击打开页面: ") + url.toString());
+                logger().warning(QStringLiteral("拒绝未经点击打开页面: ") + detail::in_log(url.toString()));
                 return false;
             }
-            return _handle_file_link(url);
+            return _handle_file_link(url, is_click(navigation_type));
         }
         if (scheme == QLatin1String("data"))
             return _handle_data_link(url);
@@ -149,13 +149,18 @@ bool CustomWebEnginePage::_handle_external_link(const QUrl& url)
     return false;
 }
 
-bool CustomWebEnginePage::_handle_file_link(const QUrl& url)
+bool CustomWebEnginePage::_handle_file_link(const QUrl& url, bool clicked)
 {
     if (_is_search_result_link(url))
         return _handle_search_result_link(url);
     const QString local = url.toLocalFile();
     if (!inside_help_folder(local)) {
-        logger().warning(QStringLiteral("拒绝打开帮助目录以外的文件: ") + local);
+        // A link the user followed shows why it leads nowhere: the window refuses it, and logs
+        // it, as it refuses every page from outside. Other requests just fail.
+        if (clicked && help_window)
+            help_window->load_html_file_and_select_tree(local, QString(), true);
+        else
+            logger().warning(QStringLiteral("拒绝打开帮助目录以外的文件: ") + detail::in_log(local));
         return false;
     }
     if (QFileInfo::exists(local) && local.endsWith(QLatin1String(".html")) && help_window) {
@@ -184,7 +189,7 @@ bool CustomWebEnginePage::_handle_other_links(const QUrl& url)
     static const QStringList internal = {QString(), QStringLiteral("about"), QStringLiteral("blob"),
                                          QStringLiteral("qrc")};
     if (!internal.contains(url.scheme())) {
-        logger().warning(QStringLiteral("拒绝打开链接: ") + url.toString());
+        logger().warning(QStringLiteral("拒绝打开链接: ") + detail::in_log(url.toString()));
         return false;
     }
     return true;

@@ -336,7 +336,7 @@ SearchResults HelpWindow::search_html_content(const QString& search_text)
                 continue;
             results.push_back({title, file_path, extract_context(*text, search_lower_text), QString()});
         } catch (const std::exception& e) {
-            logger().error(QStringLiteral("搜索文件 ") + file_path + QStringLiteral(" 时出错: ") + QString::fromUtf8(e.what()));
+            logger().error(QStringLiteral("搜索文件 ") + detail::in_log(file_path) + QStringLiteral(" 时出错: ") + QString::fromUtf8(e.what()));
         }
     }
     const double secs = double(timer.nsecsElapsed()) / 1e9;

@@ -507,20 +507,20 @@ std::optional<QString> HelpWindow::_read_file_content(const QString& file_path)
 {
     const QFileInfo info(file_path);
     if (!info.exists()) {
-        logger().warning(QStringLiteral("文件不存在: ") + file_path);
+        logger().warning(QStringLiteral("文件不存在: ") + detail::in_log(file_path));
         return std::nullopt;
     }
     QFile file(file_path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (!info.isDir() && (file.error() == QFileDevice::PermissionsError || !info.isReadable()))
-            logger().error(QStringLiteral("没有权限读取文件: ") + file_path);
+            logger().error(QStringLiteral("没有权限读取文件: ") + detail::in_log(file_path));
         else
-            logger().error(QStringLiteral("读取文件时发生未知错误 ") + file_path + QStringLiteral(": ") + file.errorString());
+            logger().error(QStringLiteral("读取文件时发生未知错误 ") + detail::in_log(file_path) + QStringLiteral(": ") + file.errorString());
         return std::nullopt;
     }
     if (info.isDir()) {
         file.close();
-        logger().error(QStringLiteral("读取文件时发生未知错误 ") + file_path + QStringLiteral(": 是一个文件夹"));
+        logger().error(QStringLiteral("读取文件时发生未知错误 ") + detail::in_log(file_path) + QStringLiteral(": 是一个文件夹"));
         return std::nullopt;
     }
     const QByteArray bytes = file.readAll();
@@ -528,14 +528,14 @@ std::optional<QString> HelpWindow::_read_file_content(const QString& file_path)
     const QString read_error = file.errorString();
     file.close();
     if (read_failed) {
-        logger().error(QStringLiteral("读取文件时发生未知错误 ") + file_path + QStringLiteral(": ") + read_error);
+        logger().error(QStringLiteral("读取文件时发生未知错误 ") + detail::in_log(file_path) + QStringLiteral(": ") + read_error);
         return std::nullopt;
     }
     // Stateless: a sequence cut off at the end is an error too.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) {
-        logger().error(QStringLiteral("文件编码错误: ") + file_path);
+        logger().error(QStringLiteral("文件编码错误: ") + detail::in_log(file_path));
         return std::nullopt;
     }
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));

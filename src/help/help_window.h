@@ -54,7 +54,9 @@ QString fill_template(const QString& tmpl, const TemplateValues& values);
 bool natural_less(const QString& a, const QString& b);
 
 // True when the real path of `path` (links resolved, those of the folder itself included) lies
-// inside `folder`. A path that does not exist is judged by its nearest folder that does.
+// inside `folder`. A link whose target does not exist is judged by its target, a chain of links
+// that never ends lies nowhere, and any other path that does not exist is judged by its nearest
+// folder that does.
 bool inside_help_folder(const QString& path, const QString& folder = HELP_DIR);
 
 // The five HTML special characters replaced by character references.
@@ -125,7 +127,7 @@ public:
 
 private:
     bool _handle_external_link(const QUrl& url);
-    bool _handle_file_link(const QUrl& url);
+    bool _handle_file_link(const QUrl& url, bool clicked);
     bool _handle_data_link(const QUrl& url);
     bool _handle_other_links(const QUrl& url);
     bool _is_search_result_link(const QUrl& url) const;

@@ -130,9 +130,8 @@ void UpdateCheckerWindow::apply_styles()
     setStyleSheet(QStringLiteral("\n            QWidget {\n                background-color: white;\n"
                                  "                font-family: \"") +
                   regular_font_family + QStringLiteral("\";\n            }\n        "));
-    keep_first_line_in_view(status_scroll);
     // Status and error texts are read in the seconds before the window closes: shown whole.
-    grow_with_text(status_scroll, this);
+    show_text_whole(status_scroll, this);
 }
 
 // 窗口居中

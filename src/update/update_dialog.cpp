@@ -129,10 +129,15 @@ void UpdateDialog::create_widgets()
     const QString changelog = plain_text(member(latest, QStringLiteral("changelog")));
 
     title_label = make_label(QStringLiteral("检查到有可用更新"), bold_font_family, 16, QFont::Bold);
-    current_version_label = make_label(QStringLiteral("当前版本: ") + current, regular_font_family, 10);
-    current_version_label->setTextFormat(Qt::PlainText);
-    latest_version_label = make_label(QStringLiteral("最新版本: ") + version, regular_font_family, 10);
-    latest_version_label->setTextFormat(Qt::PlainText);
+    // Versions are the server's words too, as long as it makes them: wrapped, never cut off.
+    auto version_label = [this](const QString& text) {
+        auto* label = new PlainWrapLabel(text);
+        label->setFont(QFont(regular_font_family, 10));
+        label->setAlignment(Qt::AlignCenter);
+        return label;
+    };
+    current_version_label = version_label(QStringLiteral("当前版本: ") + current);
+    latest_version_label = version_label(QStringLiteral("最新版本: ") + version);
     force_update_label = make_label(
         QStringLiteral("是否强制更新: ") + (forced ? QStringLiteral("是") : QStringLiteral("否")),
         bold_font_family, 11);
@@ -205,9 +210,8 @@ void UpdateDialog::apply_styles()
     setStyleSheet(QStringLiteral("\n            QDialog {\n                background-color: white;\n"
                                  "                font-family: \"") +
                   regular_font_family + QStringLiteral("\";\n            }\n        "));
-    keep_first_line_in_view(changelog_scroll);
     // The notes are the reason for the dialog: shown whole.
-    grow_with_text(changelog_scroll, this);
+    show_text_whole(changelog_scroll, this);
 }
 
 // 确认更新

@@ -176,20 +176,16 @@ public:
         });
     }
 
-    void refit()
+    // Once the label has its styles: at least its first line and its margins in view, and the
+    // window fitted to the text from now on.
+    void show_whole(QWidget* window)
     {
         label_->ensurePolished();
         take_margins();
-        const int pitch = label_->line_spacing();
-        setMinimumHeight(pitch + above_ + below_);
+        setMinimumHeight(label_->line_spacing() + above_ + below_);
         fit_lines();
-        fit_window();
-    }
-
-    void grow(QWidget* window, int least_height)
-    {
         window_ = window;
-        least_height_ = least_height;
+        least_height_ = window->height();
         // The height the window gains goes to the text, not to the lines around it.
         if (auto* box = qobject_cast<QBoxLayout*>(window->layout()))
             box->setStretchFactor(this, 1);
@@ -254,14 +250,17 @@ private:
         if (window_->layout())
             window_->layout()->activate();
         const int wanted = above_ + below_ + label_->heightForWidth(width());
-        // What the lines around it take, at their own heights: this area counts for nothing
-        // there (its height is whatever is left).
-        const int others = window_->layout() ? window_->layout()->totalSizeHint().height() : window_->height() - height();
+        // What the lines around it take, at their own heights (wrapped lines at the window's
+        // width): this area counts for nothing there (its height is whatever is left).
+        QLayout* layout = window_->layout();
+        const int others = !layout ? window_->height() - height()
+                           : layout->hasHeightForWidth() ? layout->totalHeightForWidth(window_->width())
+                                                         : layout->totalSizeHint().height();
         const int needed = others + wanted;
         // A window whose text is in view keeps its height (the usual one squeezes the lines
         // around a little); one grown for a longer text shrinks back as far as it can.
         int target = window_->height();
-        if (height() < wanted || target > least_height_)
+        if (height() < wanted || target > least_height_ || squeezed(layout))
             target = std::max(least_height_, needed);
         const QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen();
         QRect free;
@@ -300,6 +299,19 @@ private:
         fitting_ = false;
     }
 
+    // True when a wrapped line around this area (a version in the dialog) has less room than
+    // its lines take: the window grows for it as for this area's text.
+    bool squeezed(QLayout* layout) const
+    {
+        for (int i = 0; layout && i < layout->count(); ++i) {
+            QWidget* w = layout->itemAt(i)->widget();
+            if (w && w != this && w->isVisible() && w->hasHeightForWidth() &&
+                w->height() < w->heightForWidth(w->width()))
+                return true;
+        }
+        return false;
+    }
+
     PlainWrapLabel* label_;
     int above_ = 0, below_ = 0;
     QWidget* window_ = nullptr;
@@ -322,22 +334,10 @@ QScrollArea* plain_scrolling_text(PlainWrapLabel* label)
     return area;
 }
 
-void grow_with_text(QScrollArea* area, QWidget* window)
+void show_text_whole(QScrollArea* area, QWidget* window)
 {
     if (auto* whole = dynamic_cast<WholeLineArea*>(area))
-        whole->grow(window, window->height());
-}
-
-void keep_first_line_in_view(QScrollArea* area)
-{
-    if (auto* whole = dynamic_cast<WholeLineArea*>(area)) {
-        whole->refit();
-        return;
-    }
-    QWidget* label = area->widget();
-    label->ensurePolished();   // margins from the style sheet
-    const QMargins m = label->contentsMargins();
-    area->setMinimumHeight(label->fontMetrics().lineSpacing() + m.top() + m.bottom());
+        whole->show_whole(window);
 }
 
 } // namespace update

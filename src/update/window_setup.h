@@ -55,11 +55,10 @@ private:
 // The visible part is whole lines of the label: the label's margins above and below and the
 // height left over stand outside it, and scrolling moves by lines.
 QScrollArea* plain_scrolling_text(PlainWrapLabel* label);
-// Gives the area at least the height of its label's first line and its margins, once the label
-// has its styles.
-void keep_first_line_in_view(QScrollArea* area);
-// From now on `window` (of fixed width) is as high as the area's whole text needs: never lower
-// than it is now, never higher than the free area of its screen, where the text scrolls.
-void grow_with_text(QScrollArea* area, QWidget* window);
+// Once the label has its styles: gives the area at least the height of the label's first line
+// and its margins, and from now on makes `window` (of fixed width) as high as the area's whole
+// text needs: never lower than it is now, never higher than the free area of its screen, where
+// the text scrolls.
+void show_text_whole(QScrollArea* area, QWidget* window);
 
 } // namespace update

@@ -238,22 +238,30 @@ void TestDxf::readsWhatOtherProgramsWrite()
 
 void TestDxf::unreadableFileNamesTheLine_data()
 {
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QString>("where");
-    QTest::newRow("not a group code") << QByteArray("  0\nSECTION\nxx\nHEADER\n") << QString("line 3: expected a group code, found \"xx\"");
-    QTest::newRow("not a number") << QByteArray("  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n 10\nabc\n  0\nENDSEC\n  0\nEOF\n")
+    QTest::newRow("not a group code") << "broken.dxf" << QByteArray("  0\nSECTION\nxx\nHEADER\n") << QString("line 3: expected a group code, found \"xx\"");
+    QTest::newRow("not a number") << "broken.dxf" << QByteArray("  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n 10\nabc\n  0\nENDSEC\n  0\nEOF\n")
                                   << QString("line 9: LINE: group code 10: \"abc\" is not a number");
-    QTest::newRow("cut short") << QByteArray("  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 10\n")
+    QTest::newRow("cut short") << "broken.dxf" << QByteArray("  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 10\n")
                                << QString("line 7: the file ends after group code 10");
-    QTest::newRow("no end") << QByteArray("  0\nSECTION\n  2\nENTITIES\n") << QString("line 3: the ENTITIES section has no end");
+    QTest::newRow("no end") << "broken.dxf" << QByteArray("  0\nSECTION\n  2\nENTITIES\n") << QString("line 3: the ENTITIES section has no end");
+    // Placeholders in what the file says or in its name are text like any other.
+    QTest::newRow("entity type with a placeholder")
+        << "broken.dxf" << QByteArray("  0\nSECTION\n  2\nENTITIES\n  0\nLINE%3\n 10\nabc\n  0\nENDSEC\n  0\nEOF\n")
+        << QString("line 7: LINE%3: group code 10: \"abc\" is not a number");
+    QTest::newRow("file name with a placeholder")
+        << QString::fromUtf8("图%2纸.dxf") << QByteArray("  0\nSECTION\nxx\n") << QString("line 3: expected a group code, found \"xx\"");
 }
 
 void TestDxf::unreadableFileNamesTheLine()
 {
+    QFETCH(QString, name);
     QFETCH(QByteArray, data);
     QFETCH(QString, where);
     QTemporaryDir dir;
-    const QString path = dir.filePath("broken.dxf");
+    const QString path = dir.filePath(name);
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(data);

@@ -234,6 +234,9 @@ void SpreadsheetTest::hostile_files_data()
     QTest::newRow("elements inside each other") << "deep.xlsx" << "refused: 工作表的元素嵌套超过读取上限64层";
     QTest::newRow("entities that multiply") << "entities.xlsx"
                                             << "refused: 工作表含有文档类型定义（DTD）或无效的声明";
+    // What the file names goes into the message as one line of text.
+    QTest::newRow("a sheet named with a line break")
+        << "sheet-named-with-a-line-break.xlsx" << QString::fromUtf8("refused: 缺少工作表（xl/worksheets/sheet1\\nforged\\u202E.xml）");
     QTest::newRow("more cells than kept") << "many-cells.xlsx" << "refused: 要读取的单元格超过读取上限100000个";
     QTest::newRow("four sheets that declare the whole grid")
         << "whole-grid-sheets.xls" << "refused: 读取这个.xls文件需要的内存超过上限512 MB（文件声明的表格过大）";

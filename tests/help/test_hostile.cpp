@@ -48,6 +48,11 @@ private slots:
     void links_out_of_the_help_folder_data();
     void links_out_of_the_help_folder();
     void help_folder_reached_through_a_link();
+    void links_that_lead_nowhere_data();
+    void links_that_lead_nowhere();
+    void followed_link_out_of_the_help_folder_says_why_data();
+    void followed_link_out_of_the_help_folder_says_why();
+    void names_from_the_help_folder_stay_one_log_line();
 
 private:
     QString web(const QString& path) const
@@ -258,6 +263,109 @@ void HostileTest::help_folder_reached_through_a_link()
     QCOMPARE(w.current_path(), path_of(w, "c"));
     QCOMPARE(w.search_html_content("linked words").size(), size_t(2));
     QCOMPARE(log_messages("WARNING").filter(QString::fromUtf8("帮助目录以外")), QStringList());
+}
+
+void HostileTest::links_that_lead_nowhere_data()
+{
+    // Links as in links_out_of_the_help_folder ("link path|target", "~" the help folder); the
+    // page judged is ~/A/p.html. Outside lie outside/secret.html and the folder outside/sub;
+    // outside/later.html does not exist yet.
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<bool>("inside");
+    QTest::newRow("link to a file outside that is not there yet")
+        << QStringList{"~/A/p.html|outside/later.html"} << false;
+    QTest::newRow("link to a page of the folder that is not there") << QStringList{"~/A/p.html|~/A/gone.html"} << true;
+    QTest::newRow("two links that lead to each other")
+        << QStringList{"~/A/p.html|~/A/q.html", "~/A/q.html|~/A/p.html"} << false;
+    QTest::newRow("link to itself") << QStringList{"~/A/p.html|~/A/p.html"} << false;
+    QTest::newRow("chain of links that ends inside") << QStringList{"~/A/p.html|~/A/q.html", "~/A/q.html|~/A/a.html"} << true;
+    QTest::newRow("chain of links that ends outside")
+        << QStringList{"~/A/p.html|~/A/q.html", "~/A/q.html|outside/secret.html"} << false;
+    QTest::newRow("link into a folder linked outside, not there yet")
+        << QStringList{"~/ext|outside/sub", "~/A/p.html|~/ext/later.html"} << false;
+}
+
+void HostileTest::links_that_lead_nowhere()
+{
+    QFETCH(QStringList, links);
+    QFETCH(bool, inside);
+    make_help({{"A/a.html", page("<p>first page</p>")}});
+    write_file("outside/secret.html", page("<p>root:x:0:0 rootpw</p>"));
+    QVERIFY(QDir().mkpath("outside/sub"));
+    auto expand = [](QString p) { return p.replace("~", help::HELP_DIR); };
+    for (const QString& l : links)
+        QVERIFY(QFile::link(QFileInfo(expand(l.section('|', 1))).absoluteFilePath(), expand(l.section('|', 0, 0))));
+    const QString path = expand("~/A/p.html");
+    // Judged the same however the path is written: as the catalogue forms it and as a link gives it.
+    QCOMPARE(help::inside_help_folder(path), inside);
+    QCOMPARE(help::inside_help_folder(QFileInfo(path).absoluteFilePath()), inside);
+
+    HelpWindow w;
+    QCOMPARE(path_of(w, "a"), help::HELP_DIR + "/A/a.html");
+    QCOMPARE(path_of(w, "p") == path, inside);
+    QVERIFY(w.search_html_content("rootpw").empty());
+}
+
+void HostileTest::followed_link_out_of_the_help_folder_says_why_data()
+{
+    // The link of the page and what it leads to, a link in the help folder to a place outside.
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("page") << "x.html" << "outside/secret.html";
+    QTest::newRow("text file") << "notes.txt" << "outside/notes.txt";
+    QTest::newRow("folder") << "ext/" << "outside/sub";
+    QTest::newRow("page in a folder linked outside") << "ext2/secret.html" << "outside";
+}
+
+void HostileTest::followed_link_out_of_the_help_folder_says_why()
+{
+    QFETCH(QString, href);
+    QFETCH(QString, target);
+    make_help({{"A/a.html", page(QString("<a id=l href=\"%1\">out</a>").arg(href).toUtf8())}});
+    write_file("outside/secret.html", page("<p>root:x:0:0 rootpw</p>"));
+    write_file("outside/notes.txt", "root:x:0:0 rootpw");
+    QVERIFY(QDir().mkpath("outside/sub"));
+    const QString link = help::HELP_DIR + "/A/" + href.section('/', 0, 0);
+    QVERIFY(QFile::link(QFileInfo(target).absoluteFilePath(), link));
+
+    HelpWindow w;
+    w.show();
+    QVERIFY(wait_load(w.content_browser, [] {}));
+    const QStringList history = w.navigation_history;
+    const QString current = w.current_path();
+    // The user clicks and learns why nothing of it is shown; the page it was on stays current.
+    QVERIFY(click_until_load(w.content_browser, "document.getElementById('l').click(); true"));
+    const QString shown = body_text(w.content_browser);
+    QVERIFY2(shown.contains(QString::fromUtf8("文件不在帮助目录中")), qPrintable(shown));
+    QVERIFY2(shown.contains(QFileInfo(help::HELP_DIR + "/A/" + href).absoluteFilePath().section('/', -2)), qPrintable(shown));
+    QVERIFY(!shown.contains("root:x"));
+    QCOMPARE(w.navigation_history, history);
+    QCOMPARE(w.current_path(), current);
+    QCOMPARE(log_messages("WARNING").filter(QString::fromUtf8("拒绝读取帮助目录以外的文件: ")).size(), 1);
+}
+
+void HostileTest::names_from_the_help_folder_stay_one_log_line()
+{
+    // A page named with a line break and a record of its own, linked outside: the catalogue's
+    // line about it, the window's and the reader's stay one line each, and forge nothing.
+    const QString forged = QString::fromUtf8("x\n2026-01-01 00:00:00,000 - help_system - ERROR - forged\x1b[2J.html");
+    make_help({{"A/a.html", page("<p>first page</p>")}});
+    write_file("outside/secret.html", page("<p>rootpw</p>"));
+    const QString linked = help::HELP_DIR + "/A/" + forged;
+    QVERIFY(QFile::link(QFileInfo("outside/secret.html").absoluteFilePath(), linked));
+    HelpWindow w;
+    QCOMPARE(w.doc_paths.size(), size_t(1));
+    w.load_html_file_and_select_tree(linked);
+    const QString missing = help::HELP_DIR + "/A/" + forged.chopped(5) + "-gone.html";
+    w.load_html_file_and_select_tree(missing);
+
+    QVERIFY2(log_messages("ERROR").filter("forged").isEmpty(), qPrintable(read_log()));
+    const QString escaped = QString::fromUtf8("x\\n2026-01-01 00:00:00,000 - help_system - ERROR - forged\\x1B[2J");
+    const QStringList warnings = log_messages("WARNING");
+    QVERIFY2(warnings.contains(QString::fromUtf8("跳过帮助目录以外的文件: ") + help::HELP_DIR + "/A/" + escaped + ".html"),
+             qPrintable(read_log()));
+    QVERIFY(warnings.contains(QString::fromUtf8("拒绝读取帮助目录以外的文件: ") + help::HELP_DIR + "/A/" + escaped + ".html"));
+    QVERIFY(warnings.contains(QString::fromUtf8("文件不存在: ") + help::HELP_DIR + "/A/" + escaped + "-gone.html"));
 }
 
 HELP_TEST_MAIN(HostileTest)

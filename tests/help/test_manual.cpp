@@ -230,13 +230,13 @@ void ManualTest::pages_chain_in_name_order()
 
 void ManualTest::one_title_per_page()
 {
-    // The contents tree names a page by its file name; the page's heading, its title element and
-    // the 上一页/下一页 links of its neighbours call it the same (blanks aside: the tree writes
-    // a chapter "5逐板计算理论板", its heading "5 逐板计算理论板").
+    // The contents tree names a page by its file name ("3.1 主要尺寸", a chapter of one page
+    // "5逐板计算理论板"), and so do the search's result entries; the page's heading, its title
+    // element and the 上一页/下一页 links of its neighbours call it exactly the same.
     auto plain = [](QString html) {
         QTextDocument doc;
         doc.setHtml(html);
-        return doc.toPlainText().remove(QRegularExpression(QStringLiteral("\\s")));
+        return doc.toPlainText().simplified();
     };
     HelpWindow w;
     QMap<QString, QString> tree; // page relative to the help folder -> its tree title

@@ -7,7 +7,9 @@
 #include <QTextDocument>
 #include <QtTest>
 
+#include "stages/caltn_window.h"
 #include "stages/column_model.h"
+#include "support_stages.h"
 
 namespace {
 
@@ -45,6 +47,7 @@ class ManualExampleTest : public QObject {
 private slots:
     void plate_one_as_printed_and_computed();
     void table_holds_the_stepped_compositions();
+    void quoted_lines_are_the_boards();
 };
 
 void ManualExampleTest::plate_one_as_printed_and_computed()
@@ -75,6 +78,35 @@ void ManualExampleTest::table_holds_the_stepped_compositions()
     }
     QCOMPARE(table_row(QStringLiteral("x")), xs);
     QCOMPARE(table_row(QStringLiteral("y")), ys);
+}
+
+void ManualExampleTest::quoted_lines_are_the_boards()
+{
+    // The example typed into the tab and calculated, as a user does.
+    stages::caltnMainWindow tab;
+    support::fill(tab, {"0.5", "0.95", "0.05", "2.5", "0.667", "0.317", "1.334", "-0.017"});
+    tab.on_cal_start();
+    const QStringList board = tab.ui->plainTextEdit_display->toPlainText().split(QLatin1Char('\n'));
+    // Every line the chapter quotes in its example blocks is a line of the board; "…" stands for
+    // what the chapter leaves out, and nothing is left out without it.
+    int quoted = 0;
+    auto blocks = QRegularExpression(QStringLiteral("<pre><code>(.*?)</code></pre>"),
+                                     QRegularExpression::DotMatchesEverythingOption).globalMatch(chapter_html());
+    while (blocks.hasNext()) {
+        QTextDocument doc;
+        doc.setHtml(QStringLiteral("<pre>") + blocks.next().captured(1) + QStringLiteral("</pre>"));
+        for (const QString& line : doc.toPlainText().split(QLatin1Char('\n'))) {
+            if (line.trimmed().isEmpty() || line == QStringLiteral("…"))
+                continue;
+            QStringList pieces = line.split(QStringLiteral("…"));
+            for (QString& piece : pieces)
+                piece = QRegularExpression::escape(piece);
+            const QRegularExpression pattern(QStringLiteral("^") + pieces.join(QStringLiteral(".*")) + QStringLiteral("$"));
+            QVERIFY2(!board.filter(pattern).isEmpty(), qPrintable(line));
+            ++quoted;
+        }
+    }
+    QCOMPARE(quoted, 8);
 }
 
 QTEST_MAIN(ManualExampleTest)

@@ -88,17 +88,22 @@ void CertificatesTest::initTestCase()
                      "-addext", "keyUsage=critical,keyCertSign"}));
     QVERIFY(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "self.key", "-out", "self.pem",
                      "-days", "3", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"}));
+    // A second authority that nobody here trusts signs the fourth.
+    QVERIFY(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca2.key", "-out", "ca2.pem",
+                     "-days", "3", "-subj", "/CN=Unknown Test CA", "-addext", "basicConstraints=critical,CA:TRUE",
+                     "-addext", "keyUsage=critical,keyCertSign"}));
     const std::pair<const char*, const char*> leaves[] = {
-        {"good", "3"}, {"expired", "-1"}, {"other", "3"}};
+        {"good", "3"}, {"expired", "-1"}, {"other", "3"}, {"stranger", "3"}};
     for (const auto& [name, days] : leaves) {
         const QString n = QString::fromLatin1(name);
+        const QString ca = n == "stranger" ? QStringLiteral("ca2") : QStringLiteral("ca");
         QFile ext(file(n + ".ext"));
         QVERIFY(ext.open(QIODevice::WriteOnly));
         ext.write(n == "other" ? "subjectAltName=DNS:other.invalid\n" : "subjectAltName=IP:127.0.0.1\n");
         ext.close();
         QVERIFY(openssl({"req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", n + ".key", "-out", n + ".csr",
                          "-subj", n == "other" ? "/CN=other.invalid" : "/CN=127.0.0.1"}));
-        QVERIFY(openssl({"x509", "-req", "-in", n + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+        QVERIFY(openssl({"x509", "-req", "-in", n + ".csr", "-CA", ca + ".pem", "-CAkey", ca + ".key", "-CAcreateserial",
                          "-days", days, "-extfile", n + ".ext", "-out", n + ".pem"}));
     }
     QSslConfiguration c = QSslConfiguration::defaultConfiguration();
@@ -114,6 +119,7 @@ void CertificatesTest::problems_named_data()
     QTest::newRow("self-signed") << "self" << QStringLiteral("证书是自签名的，不受信任");
     QTest::newRow("expired") << "expired" << QStringLiteral("证书已过期");
     QTest::newRow("another host") << "other" << QStringLiteral("证书不属于主机 127.0.0.1");
+    QTest::newRow("unknown authority") << "stranger" << QStringLiteral("证书的签发机构不受信任");
 }
 
 void CertificatesTest::problems_named()

@@ -44,12 +44,16 @@ int fetch(const QString& small, const QString& large)
     return 0;
 }
 
-// Serves "/small" with a short body and anything else with kReplyBytes of body, chunked or with
-// a Content-Length, from a thread of its own that writes as fast as the system takes it, as a
-// server on a fast line does. `sent` counts what the system took.
+// How the long reply is framed: chunked, with a Content-Length, or with neither, ended by closing
+// the connection, and then it never ends.
+enum class Framing { Chunked, Length, Endless };
+
+// Serves "/small" with a short body and anything else with kReplyBytes of body (without end when
+// Endless), from a thread of its own that writes as fast as the system takes it, as a server on
+// a fast line does. `sent` counts what the system took.
 class StreamServer {
 public:
-    explicit StreamServer(bool chunked) : chunked_(chunked)
+    explicit StreamServer(Framing framing) : framing_(framing)
     {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
@@ -92,14 +96,17 @@ private:
             if (request.startsWith("GET /small ")) {
                 send_all(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}");
             } else {
-                send_all(fd, chunked_ ? QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n")
-                                      : "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(kReplyBytes) + "\r\n\r\n");
+                const bool chunked = framing_ == Framing::Chunked;
+                send_all(fd, chunked ? QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n")
+                         : framing_ == Framing::Length
+                             ? "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(kReplyBytes) + "\r\n\r\n"
+                             : QByteArray("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"));
                 const QByteArray piece(64 * 1024, 'x');
-                const QByteArray chunk = chunked_ ? QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n" : piece;
-                for (qint64 body = 0; body < kReplyBytes; body += piece.size())
+                const QByteArray chunk = chunked ? QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n" : piece;
+                for (qint64 body = 0; framing_ == Framing::Endless || body < kReplyBytes; body += piece.size())
                     if (!send_all(fd, chunk))
                         break;
-                if (chunked_)
+                if (chunked)
                     send_all(fd, "0\r\n\r\n");
             }
             ::close(fd);
@@ -116,7 +123,7 @@ private:
         }
         return true;
     }
-    bool chunked_;
+    Framing framing_;
     int listener_ = -1;
     quint16 port_ = 0;
     std::thread thread_;
@@ -133,15 +140,16 @@ private slots:
 
 void ReplyCapTest::long_reply_refused_while_it_streams_data()
 {
-    QTest::addColumn<bool>("chunked");
-    QTest::newRow("chunked") << true;
-    QTest::newRow("content length") << false;
+    QTest::addColumn<int>("framing");
+    QTest::newRow("chunked") << int(Framing::Chunked);
+    QTest::newRow("content length") << int(Framing::Length);
+    QTest::newRow("no length, never ends") << int(Framing::Endless);
 }
 
 void ReplyCapTest::long_reply_refused_while_it_streams()
 {
-    QFETCH(bool, chunked);
-    StreamServer server(chunked);
+    QFETCH(int, framing);
+    StreamServer server{Framing(framing)};
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(),

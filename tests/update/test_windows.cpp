@@ -48,6 +48,8 @@ private slots:
     void long_texts_shown_whole();
     void text_areas_show_whole_lines_data();
     void text_areas_show_whole_lines();
+    void versions_shown_whole_data();
+    void versions_shown_whole();
 
 private:
     UrlRecorder recorder_;
@@ -550,6 +552,66 @@ void WindowsTest::text_areas_show_whole_lines()
     QVERIFY(lines_whole());
     bar->setValue(bar->maximum());
     QVERIFY(lines_whole());
+}
+
+void WindowsTest::versions_shown_whole_data()
+{
+    // The two versions as the server writes them.
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("latest");
+    QTest::newRow("short") << "Tesmorak_v1.1.0202508" << "Tesmorak_v1.2.0202601";
+    QTest::newRow("long build tag, no blank")
+        << "Tesmorak_v1.1.0202508" << "Tesmorak_v2.0.0-beta.7+build.2026.12.24.nightly.x86_64-linux-gnu.release";
+    QTest::newRow("both long, with blanks")
+        << "Tesmorak v1.1.0202508 (installed from the Debian package of the maker)"
+        << QString::fromUtf8("Tesmorak v2.0 正式版（") + QString(40, QChar(0x7248)) + QString::fromUtf8("）");
+}
+
+void WindowsTest::versions_shown_whole()
+{
+    QFETCH(QString, current);
+    QFETCH(QString, latest);
+    UpdateFixture fx;
+    QJsonObject o = reply("");
+    o.insert(QStringLiteral("current_version"), current);
+    QJsonObject l = o.value(QStringLiteral("latest_version")).toObject();
+    l.insert(QStringLiteral("version"), latest);
+    o.insert(QStringLiteral("latest_version"), l);
+    update::UpdateDialog d(o);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QCoreApplication::processEvents();
+    grab(&d, QStringLiteral("versions_") + QTest::currentDataTag());
+    QCOMPARE(d.width(), 500);
+    QVERIFY(d.screen()->availableGeometry().contains(d.frameGeometry()));
+    const std::pair<QLabel*, QString> shown[] = {{d.current_version_label, QStringLiteral("当前版本: ") + current},
+                                                 {d.latest_version_label, QStringLiteral("最新版本: ") + latest}};
+    for (const auto& [label, text] : shown) {
+        QCOMPARE(label->text(), text);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        // Wrapped inside the dialog, with room for every line, above the next line of the dialog.
+        QVERIFY(label->wordWrap());
+        QVERIFY(label->geometry().left() >= 0 && label->geometry().right() < d.width());
+        QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                 qPrintable(QString("%1 < %2").arg(label->height()).arg(label->heightForWidth(label->width()))));
+        // No ink at the side where a line too long would run off.
+        const QImage all = label->grab().toImage();
+        int edge = 0, ink = 0;
+        for (int y = 0; y < all.height(); ++y)
+            for (int x = 0; x < all.width(); ++x) {
+                const QColor c = all.pixelColor(x, y);
+                const bool dark = c.alpha() > 128 && c.red() < 0xB0;
+                ink += dark;
+                edge += dark && (x < 2 || x >= all.width() - 2);
+            }
+        QVERIFY(ink > 100);
+        QCOMPARE(edge, 0);
+    }
+    QVERIFY(d.current_version_label->geometry().bottom() < d.latest_version_label->geometry().top());
+    QVERIFY(d.latest_version_label->geometry().bottom() < d.force_update_label->geometry().top());
+    // The notes below them are still whole.
+    QCOMPARE(d.changelog_scroll->verticalScrollBar()->maximum(), 0);
+    QVERIFY(d.website_btn->geometry().bottom() < d.height());
 }
 
 QTEST_MAIN(WindowsTest)

@@ -303,7 +303,8 @@ std::uint64_t GroupReader::hex() const
 
 void GroupReader::fail_at(int line, const QString& what) const
 {
-    throw Error(QStringLiteral("%1: line %2: %3").arg(source_).arg(line).arg(what).toStdString());
+    // One arg() for all three: a "%2" in a file's name must not take the line's place.
+    throw Error(QStringLiteral("%1: line %2: %3").arg(source_, QString::number(line), what).toStdString());
 }
 
 QString decode_unicode_escapes(const QString& s)
