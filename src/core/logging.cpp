@@ -2,10 +2,16 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <map>
 #include <stdexcept>
+#include <sys/stat.h>
+
+#include "core/save_path.h"
 
 namespace core {
 
@@ -64,7 +70,9 @@ void Logger::add_file_output(const QString& path, bool with_name, const QString&
 {
     FILE* f = std::fopen(QFile::encodeName(path).constData(), "a");
     if (!f)
-        throw std::runtime_error(("cannot open log file " + path).toStdString());
+        throw std::runtime_error((QStringLiteral("无法打开日志文件 ") + QFileInfo(path).absoluteFilePath() +
+                                  QStringLiteral("：") + system_cause(errno))
+                                     .toStdString());
     std::lock_guard lock(mutex_);
     LogOutput o;
     o.kind = LogOutput::Kind::File;
@@ -143,10 +151,23 @@ Logger& get_logger(const QString& name)
     return *slot;
 }
 
+namespace {
+
+std::string log_folder_failure(int error_number)
+{
+    return (QStringLiteral("无法创建日志文件夹 ") + QDir::current().absoluteFilePath(QStringLiteral("Log")) +
+            QStringLiteral("：") + system_cause(error_number))
+        .toStdString();
+}
+
+} // namespace
+
 void setup_logging()
 {
-    if (!QDir().mkpath(QStringLiteral("Log")))
-        throw std::runtime_error("cannot create the folder Log");
+    if (::mkdir("Log", 0777) != 0 && errno != EEXIST)
+        throw std::runtime_error(log_folder_failure(errno));
+    if (!QFileInfo(QStringLiteral("Log")).isDir())
+        throw std::runtime_error(log_folder_failure(EEXIST));
     Logger& root = root_logger();
     if (root.output_count() > 0)
         return;

@@ -236,7 +236,9 @@ bool has_display()
            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
-void show_tree_error(const QString& text)
+} // namespace
+
+void show_error_box(const QString& text)
 {
     // Without any display the application object cannot be made; the standard-error line stands.
     if (!QApplication::instance() && !has_display())
@@ -252,9 +254,11 @@ void show_tree_error(const QString& text)
     QMessageBox::critical(nullptr, QStringLiteral("错误"), text);
 }
 
+namespace {
+
 std::function<void(const QString&)>& tree_error_report()
 {
-    static std::function<void(const QString&)> report = show_tree_error;
+    static std::function<void(const QString&)> report = show_error_box;
     return report;
 }
 

@@ -30,6 +30,10 @@ void prepare_user_tree(const QString& installed_dir, const QString& user_dir);
 // standard error and in a message box, and the answer is false.
 bool enter_program_tree(const QString& installed_dir = installed_resources_dir());
 
+// A box for a failure before the program's window exists: an application object is made for it
+// when there is none; without any display only the standard-error line stands.
+void show_error_box(const QString& text);
+
 // The message box of a tree that cannot be made; tests put their own in its place.
 void set_tree_error_report(std::function<void(const QString& text)> report);
 

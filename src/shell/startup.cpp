@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QMessageBox>
 #include <cstdio>
 #include <unistd.h>
 #include <exception>
@@ -27,9 +26,7 @@ std::function<bool()>& update_check()
 
 std::function<void(const QString&)>& start_failure_report()
 {
-    static std::function<void(const QString&)> report = [](const QString& text) {
-        QMessageBox::critical(nullptr, QStringLiteral("错误"), text);
-    };
+    static std::function<void(const QString&)> report = core::show_error_box;
     return report;
 }
 
@@ -65,7 +62,13 @@ void allow_webengine_as_root()
 
 int run()
 {
-    core::setup_logging();
+    try {
+        core::setup_logging();
+    } catch (const std::exception& e) {
+        // No log to write to: the box says why, and main() the line on standard error.
+        start_failure_report()(QStringLiteral("程序无法启动：") + QString::fromUtf8(e.what()));
+        throw;
+    }
     allow_webengine_as_root();
 
     // No shared GL context: it would load the GL driver at start for the help window's web view

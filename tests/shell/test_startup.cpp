@@ -26,6 +26,7 @@ private slots:
     void unreadable_marker_ends_with_status_1();
     void check_first_run_data();
     void check_first_run();
+    void log_folder_in_the_way_ends_with_status_1();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -195,5 +196,24 @@ void StartupTest::check_first_run()
     QCOMPARE(shell::check_first_run(), first_run);
 }
 
+// Without its log folder the program cannot start; the box says why in Chinese, where the user
+// who started from the menu sees it.
+void StartupTest::log_folder_in_the_way_ends_with_status_1()
+{
+    write(QStringLiteral("Log"), "not a folder");
+    QStringList boxes;
+    shell::set_start_failure_report([&boxes](const QString& text) { boxes << text; });
+    shell::set_update_check([] {
+        QTimer::singleShot(0, [] { QApplication::exit(3); });
+        return true;
+    });
+    QCOMPARE(shell::main(), 1);
+    shell::set_start_failure_report([](const QString&) { QFAIL("no second report"); });
+    QCOMPARE(boxes, QStringList{QStringLiteral("程序无法启动：无法创建日志文件夹 ") +
+                                QDir::current().absoluteFilePath(QStringLiteral("Log")) +
+                                QStringLiteral("：已有同名的文件")});
+}
+
 QTEST_APPLESS_MAIN(StartupTest)
 #include "test_startup.moc"
+
