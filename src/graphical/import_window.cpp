@@ -127,17 +127,23 @@ DataMatrix VLEImportWindow::read_excel_to_matrix(const QString& file_path, Matri
         }
     } else if (arrangement == kHorizontal) {
         // One point per sheet column; a column whose first cell is empty is skipped the same
-        // way. The second row ends at its first gap among the columns kept.
+        // way. The second row ends at its first gap among the columns kept; without a first row
+        // it is read along its own cells, so that the sheet is a row short rather than empty.
         where.columns = true;
-        std::vector<int> columns;
-        if (const auto first = sheet.cells.find(0); first != sheet.cells.end())
-            for (const auto& [c, cell] : first->second)
-                if (!cell.is_empty())
-                    columns.push_back(c);
-        if (const auto second = sheet.cells.find(1); second != sheet.cells.end())
-            for (const auto& [c, cell] : second->second)
-                if (!cell.is_empty() && sheet.at(0, c).is_empty())
-                    where.skipped.push_back(c);
+        auto filled = [&](int r) {
+            std::vector<int> columns;
+            if (const auto row = sheet.cells.find(r); row != sheet.cells.end())
+                for (const auto& [c, cell] : row->second)
+                    if (!cell.is_empty())
+                        columns.push_back(c);
+            return columns;
+        };
+        std::vector<int> columns = filled(0);
+        for (int c : filled(1))
+            if (!columns.empty() && sheet.at(0, c).is_empty())
+                where.skipped.push_back(c);
+        if (columns.empty())
+            columns = filled(1);
         for (int r = 0; r < 2; ++r) {
             std::vector<QVariant> row;
             for (int c : columns) {
