@@ -269,9 +269,9 @@ public:
           filter_(what_, limits.run_chars)
     {
         if (!zip.setCurrentFile(entry))
-            fail(QStringLiteral("缺少%1（%2）").arg(what_, entry));
+            fail(QStringLiteral("缺少%1（%2）").arg(what_, core::quoted(entry)));
         if (!file_.open(QIODevice::ReadOnly))
-            fail(QStringLiteral("无法读取%1（%2）").arg(what_, entry));
+            fail(QStringLiteral("无法读取%1（%2）").arg(what_, core::quoted(entry)));
     }
 
     // The next token; never Invalid: a broken part fails. After the document's root element has
@@ -486,6 +486,12 @@ Sheet read_xlsx(const QString& path, const SheetWindow& window, const SheetLimit
     QuaZip zip(path);
     if (!zip.open(QuaZip::mdUnzip))
         fail(QStringLiteral("文件不是有效的xlsx表格"));
+    // A part is found by walking the archive's directory, each entry remembered on the way, and
+    // a directory can hold millions of them: only so many are walked.
+    int entries = 0;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile())
+        if (++entries > limits.entries)
+            fail(QStringLiteral("文件中的条目超过读取上限%1个").arg(limits.entries));
     const QString entry = first_sheet_entry(zip, limits);
 
     Sheet sheet;

@@ -36,6 +36,8 @@ struct SheetWindow {
 // with the limit named. The sizes a zip directory declares are never trusted; what is inflated
 // is counted.
 struct SheetLimits {
+    int entries = 10000;                   // the entries of an .xlsx archive (a workbook of a
+                                           // hundred sheets has a few hundred)
     qint64 part_bytes = qint64(256) << 20; // what one part of an .xlsx may inflate to
     qint64 run_chars = qint64(256) << 10;  // one text, tag or CDATA section of a part (a cell
                                            // holds at most 32767 characters, escaped six times)

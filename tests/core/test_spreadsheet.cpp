@@ -246,6 +246,10 @@ void SpreadsheetTest::hostile_files_data()
     QTest::newRow("entities that multiply") << "entities.xlsx"
                                             << "refused: 工作表含有文档类型定义（DTD）或无效的声明";
     QTest::newRow("more cells than kept") << "many-cells.xlsx" << "refused: 要读取的单元格超过读取上限100000个";
+    QTest::newRow("ten thousand entries beside the parts") << "many-entries.xlsx"
+                                                          << "refused: 文件中的条目超过读取上限10000个";
+    QTest::newRow("a part named with a line break") << "a-target-with-a-line-break.xlsx"
+                                                    << "refused: 缺少工作表（xl/worksheets/sheet\\n1.xml）";
     QTest::newRow("four sheets that declare the whole grid")
         << "whole-grid-sheets.xls" << "refused: 读取这个.xls文件需要的内存超过上限512 MB（文件声明的表格过大）";
 }
