@@ -8,7 +8,6 @@
 #include <exception>
 
 #include "core/logging.h"
-#include "core/numbers.h"
 #include "core/spreadsheet.h"
 #include "graphical/arrangement_delegate.h"
 #include "graphical/fig_window.h"
@@ -29,14 +28,6 @@ core::Logger& logger()
 {
     logger().error(message);
     throw ImportError(message.toStdString());
-}
-
-// A number in ordinary decimal notation ("0.000005", never "5e-06"); a text unchanged.
-QString value_text(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::Double)
-        return core::decimal_text(v.toDouble());
-    return v.toString();
 }
 
 // The one line after an import that skipped rows or columns: which ones, as ranges, ten at most.
@@ -231,7 +222,7 @@ bool VLEImportWindow::set_data_to_tablewidget_matrix(const DataMatrix& data_matr
         table->setColumnCount(data_matrix.empty() ? 0 : int(data_matrix.front().size()));
         for (size_t i = 0; i < data_matrix.size(); ++i)
             for (size_t j = 0; j < data_matrix[i].size(); ++j)
-                table->setItem(int(i), int(j), new QTableWidgetItem(value_text(data_matrix[i][j])));
+                table->setItem(int(i), int(j), new QTableWidgetItem(core::Cell{data_matrix[i][j]}.text()));
         for (int c = 0; c < table->columnCount(); ++c)
             table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
         filled = true;
