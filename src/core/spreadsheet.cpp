@@ -16,6 +16,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -831,12 +832,27 @@ const Cell& Sheet::at(int row, int column) const
 
 Sheet read_first_sheet(const QString& path, SheetWindow window, SheetLimits limits)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("无法打开文件: %1").arg(path));
-    const QByteArray magic = file.read(4);
-    file.close();
-    if (magic == "PK\x03\x04")
+    // Opened without waiting, so that a pipe chosen by mistake is refused instead of waited on.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const int e = errno;
+        if (e == ENOENT)
+            fail(QStringLiteral("文件不存在: %1").arg(path));
+        if (e == EACCES || e == EPERM)
+            fail(QStringLiteral("没有读取该文件的权限: %1").arg(path));
+        fail(QStringLiteral("无法打开文件: %1（%2）").arg(path, system_text(e)));
+    }
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    char magic[4] = {};
+    const bool got = regular && ::read(fd, magic, sizeof magic) >= 0;
+    const int e = errno;
+    ::close(fd);
+    if (!regular)
+        fail(QString::fromUtf8(S_ISDIR(info.st_mode) ? "这是文件夹，不是文件: %1" : "不是普通文件: %1").arg(path));
+    if (!got)
+        fail(QStringLiteral("无法读取文件: %1（%2）").arg(path, system_text(e)));
+    if (std::memcmp(magic, "PK\x03\x04", 4) == 0)
         return read_xlsx(path, window, limits);
     return read_xls(path, window, limits);
 }

@@ -8,6 +8,7 @@
 #include <iconv.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -112,6 +113,8 @@ private slots:
     void first_sheet_by_position_data();
     void first_sheet_by_position();
     void unreadable_files();
+    void files_that_cannot_be_opened_data();
+    void files_that_cannot_be_opened();
     void only_what_exists_in_the_window_data();
     void only_what_exists_in_the_window();
     void hostile_files_data();
@@ -174,6 +177,43 @@ void SpreadsheetTest::unreadable_files()
     broken_zip.write("PK\x03\x04 broken");
     broken_zip.close();
     QVERIFY_THROWS_EXCEPTION(core::SpreadsheetError, core::read_first_sheet(broken_zip.fileName()));
+}
+
+void SpreadsheetTest::files_that_cannot_be_opened_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("outcome"); // how the refusal begins
+    QTest::newRow("missing") << "missing" << "文件不存在: ";
+    QTest::newRow("a folder") << "folder" << "这是文件夹，不是文件: ";
+    QTest::newRow("a pipe that nobody writes") << "pipe" << "不是普通文件: ";
+    QTest::newRow("not readable") << "locked" << "没有读取该文件的权限: ";
+}
+
+// The cause is named, and a pipe is refused at once instead of waited on.
+void SpreadsheetTest::files_that_cannot_be_opened()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, outcome);
+    QTemporaryDir here;
+    const QString path = here.filePath(QStringLiteral("data.xlsx"));
+    if (kind == u"folder") {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == u"pipe") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == u"locked") {
+        if (::geteuid() == 0)
+            QSKIP("root reads every file");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QVERIFY(f.setPermissions(QFileDevice::WriteOwner));
+    }
+    try {
+        core::read_first_sheet(path);
+        QFAIL("read");
+    } catch (const core::SpreadsheetError& e) {
+        QVERIFY2(QString::fromUtf8(e.what()).startsWith(outcome + path), e.what());
+    }
 }
 
 void SpreadsheetTest::only_what_exists_in_the_window_data()
