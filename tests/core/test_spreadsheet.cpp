@@ -384,7 +384,8 @@ void SpreadsheetTest::xls_reader_that_fails()
 {
     QFETCH(QString, script);
     QFETCH(QString, outcome);
-    QTemporaryDir stubs;
+    // Beside the test, below the build tree, where programs may run (a temporary folder may not).
+    QTemporaryDir stubs(QDir::current().filePath(QStringLiteral("reader-XXXXXX")));
     const QString program = stubs.filePath(QStringLiteral("reader"));
     const QString pid_file = stubs.filePath(QStringLiteral("pid"));
     if (!script.isEmpty()) {
