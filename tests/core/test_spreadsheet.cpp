@@ -288,6 +288,8 @@ void SpreadsheetTest::hostile_files_data()
     QTest::newRow("more cells than kept") << "many-cells.xlsx" << "refused: 要读取的单元格超过读取上限100000个";
     QTest::newRow("ten thousand entries beside the parts") << "many-entries.xlsx"
                                                           << "refused: 文件中的条目超过读取上限10000个";
+    QTest::newRow("a part outside the archive") << "a-target-outside.xlsx"
+                                                << "refused: 缺少工作表（xl/../../../etc/passwd）";
     QTest::newRow("a part named with a line break") << "a-target-with-a-line-break.xlsx"
                                                     << "refused: 缺少工作表（xl/worksheets/sheet\\n1.xml）";
     QTest::newRow("four sheets that declare the whole grid")
