@@ -219,11 +219,6 @@ bool same_folder(const QString& a, const QString& b)
     return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
 }
 
-QString program_folder()
-{
-    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path();
-}
-
 // The tree the build assembles beside its programs: the developer's own, writable, to stay in.
 QString built_tree_dir()
 {
@@ -263,6 +258,11 @@ std::function<void(const QString&)>& tree_error_report()
 }
 
 } // namespace
+
+QString program_folder()
+{
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path();
+}
 
 bool is_complete_tree(const QString& dir)
 {

@@ -10,6 +10,9 @@ class QCoreApplication;
 
 namespace core {
 
+// The folder of the running program's file, links resolved.
+QString program_folder();
+
 // Complete when the drawing templates and the fonts are there.
 bool is_complete_tree(const QString& dir);
 

@@ -2,7 +2,10 @@
 
 #include "core/logging.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <freexl.h>
@@ -10,14 +13,18 @@
 #include <quazipfile.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
+#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +33,8 @@
 #include <vector>
 
 #include "core/numbers.h"
+#include "core/program_tree.h"
+#include "core/xls_records.h"
 
 namespace core {
 
@@ -479,6 +488,12 @@ Sheet read_xlsx(const QString& path, const SheetWindow& window, const SheetLimit
     QuaZip zip(path);
     if (!zip.open(QuaZip::mdUnzip))
         fail(QStringLiteral("文件不是有效的xlsx表格"));
+    // A part is found by walking the archive's directory, each entry remembered on the way, and
+    // a directory can hold millions of them: only so many are walked.
+    int entries = 0;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile())
+        if (++entries > limits.entries)
+            fail(QStringLiteral("文件中的条目超过读取上限%1个").arg(limits.entries));
     const QString entry = first_sheet_entry(zip, limits);
 
     Sheet sheet;
@@ -592,107 +607,25 @@ Sheet read_xlsx(const QString& path, const SheetWindow& window, const SheetLimit
 }
 
 // The .xls road. FreeXL sets aside memory for every cell that a sheet of the file declares, so a
-// file of a few kilobytes can ask for gigabytes: FreeXL runs in a child process of its own under
-// a memory limit and sends back the cells inside the window through a pipe.
+// file of a few kilobytes can ask for gigabytes, and a damaged file could keep it busy: it runs
+// in a program of its own under limits of memory and time and sends back the cells inside the
+// window through a pipe. The program is started afresh (spawned, not a copy of this process by
+// fork): a copy would inherit the locks that this program's other threads hold at that moment,
+// and FreeXL's text conversion could wait on one of them for ever.
 
-enum XlsRecord : char { kNumber = 'N', kText = 'T', kError = 'E', kDone = 'D' };
-enum XlsStage : int { kOpen = 1, kSelect = 2, kDimensions = 3, kValue = 4 };
-
-void write_all(int fd, const void* data, size_t n)
+QStringList& reader_override()
 {
-    const char* p = static_cast<const char*>(data);
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            _exit(3);
-        p += w;
-        n -= size_t(w);
-    }
+    static QStringList programs;
+    return programs;
 }
 
-void send(int fd, char kind, std::int32_t a, std::int32_t b)
+QString xls_reader_program()
 {
-    char head[9];
-    head[0] = kind;
-    std::memcpy(head + 1, &a, 4);
-    std::memcpy(head + 5, &b, 4);
-    write_all(fd, head, sizeof head);
-}
-
-[[noreturn]] void xls_child(const char* path, SheetWindow window, rlim_t memory, int fd)
-{
-    rlimit limit{};
-    if (getrlimit(RLIMIT_AS, &limit) == 0) {
-        limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? memory : std::min(memory, limit.rlim_max);
-        setrlimit(RLIMIT_AS, &limit);
-    }
-    auto error = [fd](XlsStage stage, int code, int row = 0, int col = 0) {
-        send(fd, kError, stage, code);
-        send(fd, kError, row, col);
-        _exit(0);
-    };
-    const void* handle = nullptr;
-    int rc = freexl_open(path, &handle);
-    // Out of memory part-way, FreeXL can answer success without a handle.
-    if (rc == FREEXL_OK && !handle)
-        rc = FREEXL_INSUFFICIENT_MEMORY;
-    if (rc != FREEXL_OK)
-        error(kOpen, rc);
-    if ((rc = freexl_select_active_worksheet(handle, 0)) != FREEXL_OK)
-        error(kSelect, rc);
-    unsigned int rows = 0;
-    unsigned short cols = 0;
-    if ((rc = freexl_worksheet_dimensions(handle, &rows, &cols)) != FREEXL_OK)
-        error(kDimensions, rc);
-    const unsigned int row_end = std::min<unsigned int>(rows, unsigned(std::max(window.rows, 0)));
-    const unsigned int col_end = std::min<unsigned int>(cols, unsigned(std::max(window.columns, 0)));
-    for (unsigned int r = 0; r < row_end; ++r) {
-        for (unsigned int c = 0; c < col_end; ++c) {
-            FreeXL_CellValue value;
-            if ((rc = freexl_get_cell_value(handle, r, (unsigned short)c, &value)) != FREEXL_OK)
-                error(kValue, rc, int(r), int(c));
-            switch (value.type) {
-            case FREEXL_CELL_INT:
-            case FREEXL_CELL_DOUBLE: {
-                const double v = value.type == FREEXL_CELL_INT ? double(value.value.int_value)
-                                                               : value.value.double_value;
-                send(fd, kNumber, std::int32_t(r), std::int32_t(c));
-                write_all(fd, &v, sizeof v);
-                break;
-            }
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME: {
-                const std::int32_t n = std::int32_t(std::strlen(value.value.text_value));
-                send(fd, kText, std::int32_t(r), std::int32_t(c));
-                write_all(fd, &n, sizeof n);
-                write_all(fd, value.value.text_value, size_t(n));
-                break;
-            }
-            default:
-                break;
-            }
-        }
-    }
-    const char done = kDone;
-    write_all(fd, &done, 1);
-    _exit(0);
-}
-
-// Our own address space now, in bytes.
-rlim_t address_space()
-{
-    unsigned long pages = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%lu", &pages) != 1)
-            pages = 0;
-        std::fclose(f);
-    }
-    return rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
+    const QStringList candidates = xls_reader_candidates();
+    for (const QString& program : candidates)
+        if (QFileInfo(program).isExecutable())
+            return program;
+    fail(QStringLiteral("找不到读取.xls文件的程序（%1），请重新安装本程序").arg(candidates.value(0)));
 }
 
 QString xls_failure(int stage, int code, int row, int col, qint64 memory)
@@ -700,33 +633,52 @@ QString xls_failure(int stage, int code, int row, int col, qint64 memory)
     if (code == FREEXL_INSUFFICIENT_MEMORY)
         return QStringLiteral("读取这个.xls文件需要的内存超过上限%1（文件声明的表格过大）").arg(megabytes(memory));
     switch (stage) {
-    case kOpen: return QStringLiteral("文件不是可读的Excel表格（.xlsx或.xls；FreeXL错误码 %1）").arg(code);
-    case kSelect: return QStringLiteral("无法选择第一个工作表");
-    case kDimensions: return QStringLiteral("无法读取工作表大小");
+    case xls::kOpen: return QStringLiteral("文件不是可读的Excel表格（.xlsx或.xls；FreeXL错误码 %1）").arg(code);
+    case xls::kSelect: return QStringLiteral("无法选择第一个工作表");
+    case xls::kDimensions: return QStringLiteral("无法读取工作表大小");
     default: return QStringLiteral("无法读取单元格%1").arg(cell_name(row, col));
     }
 }
 
+QString system_text(int error_number)
+{
+    return QString::fromLocal8Bit(std::strerror(error_number));
+}
+
+[[noreturn]] void fail_too_slow(int seconds)
+{
+    fail(QStringLiteral("读取.xls文件超过%1秒仍未完成，已停止读取（文件可能已损坏）").arg(seconds));
+}
+
 Sheet read_xls(const QString& path, const SheetWindow& window, const SheetLimits& limits)
 {
-    const QByteArray file = QFile::encodeName(path);
-    const rlim_t memory = address_space() + rlim_t(limits.xls_bytes);
+    const QByteArray program = QFile::encodeName(xls_reader_program());
+    std::vector<QByteArray> args{program, QFile::encodeName(path),
+                                 QByteArray::number(std::max(window.rows, 0)),
+                                 QByteArray::number(std::max(window.columns, 0)),
+                                 QByteArray::number(limits.xls_bytes),
+                                 QByteArray::number(limits.xls_seconds)};
+    std::vector<char*> argv;
+    for (QByteArray& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
-        fail(QStringLiteral("无法开始读取.xls文件: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        const int e = errno;
-        ::close(fds[0]);
-        ::close(fds[1]);
-        fail(QStringLiteral("无法开始读取.xls文件: %1").arg(QString::fromLocal8Bit(std::strerror(e))));
-    }
-    if (pid == 0) {
-        ::close(fds[0]);
-        xls_child(file.constData(), window, memory, fds[1]);
-    }
+        fail(QStringLiteral("无法开始读取.xls文件: %1").arg(system_text(errno)));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
-    // However the reading ends, the child goes and is waited for.
+    if (spawned != 0) {
+        ::close(fds[0]);
+        fail(QStringLiteral("无法开始读取.xls文件: %1").arg(system_text(spawned)));
+    }
+    // However the reading ends, the reader goes and is waited for.
     struct Child {
         pid_t pid;
         int fd;
@@ -760,6 +712,7 @@ Sheet read_xls(const QString& path, const SheetWindow& window, const SheetLimits
         std::memcpy(&v, pending.constData() + at, 4);
         return v;
     };
+    const QDeadlineTimer deadline(std::chrono::seconds(limits.xls_seconds));
     for (;;) {
         // Whole records off the front.
         qsizetype used = 0;
@@ -768,7 +721,7 @@ Sheet read_xls(const QString& path, const SheetWindow& window, const SheetLimits
             if (left < 1)
                 break;
             const char kind = pending[used];
-            if (kind == kDone) {
+            if (kind == xls::kDone) {
                 done = true;
                 used += 1;
                 break;
@@ -776,12 +729,12 @@ Sheet read_xls(const QString& path, const SheetWindow& window, const SheetLimits
             if (left < 9)
                 break;
             const std::int32_t a = int_at(used + 1), b = int_at(used + 5);
-            if (kind == kError) {
+            if (kind == xls::kError) {
                 if (left < 18)
                     break;
                 error = {a, b, int_at(used + 10), int_at(used + 14)};
                 used += 18;
-            } else if (kind == kNumber) {
+            } else if (kind == xls::kNumber) {
                 if (left < 17)
                     break;
                 double v;
@@ -789,7 +742,7 @@ Sheet read_xls(const QString& path, const SheetWindow& window, const SheetLimits
                 keeper.count();
                 keeper.put(a, b, v);
                 used += 17;
-            } else if (kind == kText) {
+            } else if (kind == xls::kText) {
                 if (left < 13)
                     break;
                 const std::int32_t n = int_at(used + 9);
@@ -809,6 +762,12 @@ Sheet read_xls(const QString& path, const SheetWindow& window, const SheetLimits
         pending.remove(0, used);
         if (done || error)
             break;
+        pollfd ready{child.fd, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, int(std::min<qint64>(deadline.remainingTime(), INT_MAX)));
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled == 0)
+            fail_too_slow(limits.xls_seconds);
         char bytes[64 * 1024];
         const ssize_t n = ::read(child.fd, bytes, sizeof bytes);
         if (n < 0 && errno == EINTR)
@@ -821,6 +780,8 @@ Sheet read_xls(const QString& path, const SheetWindow& window, const SheetLimits
     if (error)
         fail(xls_failure((*error)[0], (*error)[1], (*error)[2], (*error)[3], limits.xls_bytes));
     if (!done) {
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
+            fail_too_slow(limits.xls_seconds);
         if (WIFSIGNALED(status))
             fail(QStringLiteral("读取.xls文件的进程异常结束（信号%1），文件可能已损坏，或读取它需要的内存超过上限%2")
                      .arg(WTERMSIG(status))
@@ -831,6 +792,19 @@ Sheet read_xls(const QString& path, const SheetWindow& window, const SheetLimits
 }
 
 } // namespace
+
+QStringList xls_reader_candidates()
+{
+    if (!reader_override().isEmpty())
+        return reader_override();
+    return {QDir::cleanPath(program_folder() + QStringLiteral("/../lib/tesmorak/" TESMORAK_XLS_READER_NAME)),
+            QStringLiteral(TESMORAK_XLS_READER_BUILT)};
+}
+
+void set_xls_reader_candidates(const QStringList& programs)
+{
+    reader_override() = programs;
+}
 
 QString column_letters(int column)
 {
@@ -859,12 +833,27 @@ const Cell& Sheet::at(int row, int column) const
 
 Sheet read_first_sheet(const QString& path, SheetWindow window, SheetLimits limits)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("无法打开文件: %1").arg(path));
-    const QByteArray magic = file.read(4);
-    file.close();
-    if (magic == "PK\x03\x04")
+    // Opened without waiting, so that a pipe chosen by mistake is refused instead of waited on.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const int e = errno;
+        if (e == ENOENT)
+            fail(QStringLiteral("文件不存在: %1").arg(path));
+        if (e == EACCES || e == EPERM)
+            fail(QStringLiteral("没有读取该文件的权限: %1").arg(path));
+        fail(QStringLiteral("无法打开文件: %1（%2）").arg(path, system_text(e)));
+    }
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    char magic[4] = {};
+    const bool got = regular && ::read(fd, magic, sizeof magic) >= 0;
+    const int e = errno;
+    ::close(fd);
+    if (!regular)
+        fail(QString::fromUtf8(S_ISDIR(info.st_mode) ? "这是文件夹，不是文件: %1" : "不是普通文件: %1").arg(path));
+    if (!got)
+        fail(QStringLiteral("无法读取文件: %1（%2）").arg(path, system_text(e)));
+    if (std::memcmp(magic, "PK\x03\x04", 4) == 0)
         return read_xlsx(path, window, limits);
     return read_xls(path, window, limits);
 }

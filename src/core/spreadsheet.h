@@ -2,6 +2,7 @@
 // The first sheet of a spreadsheet (.xlsx through QuaZip, .xls through FreeXL) as a matrix of
 // cells by position from the sheet's first row and column; no row is taken as a header.
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QtGlobal>
 #include <climits>
@@ -35,13 +36,16 @@ struct SheetWindow {
 // with the limit named. The sizes a zip directory declares are never trusted; what is inflated
 // is counted.
 struct SheetLimits {
+    int entries = 10000;                   // the entries of an .xlsx archive (a workbook of a
+                                           // hundred sheets has a few hundred)
     qint64 part_bytes = qint64(256) << 20; // what one part of an .xlsx may inflate to
     qint64 run_chars = qint64(256) << 10;  // one text, tag or CDATA section of a part (a cell
                                            // holds at most 32767 characters, escaped six times)
     int depth = 64;                        // elements inside each other (a sheet needs seven)
     int cells = 100000;                    // the cells kept
     qint64 text_chars = qint64(8) << 20;   // the texts of all cells kept, together
-    qint64 xls_bytes = qint64(512) << 20;  // the memory the .xls reader may take beyond ours
+    qint64 xls_bytes = qint64(512) << 20;  // the memory the .xls reader may take
+    int xls_seconds = 30;                  // how long the .xls reader may take
 };
 
 // Only the cells that hold something are stored, so memory follows the data, not the sheet's
@@ -61,8 +65,14 @@ QString column_letters(int column);
 // Reads the cells of the first sheet inside `window`; throws SpreadsheetError with a reason in
 // Chinese when the file cannot be read or passes a limit. The format is chosen by the content (a
 // zip archive is .xlsx), not by the name. An .xlsx is read as a stream: memory stays within the
-// limits. An .xls is read by FreeXL in a child process of its own under a memory limit, since
-// FreeXL sets aside memory for every cell the file declares.
+// limits. An .xls is read by FreeXL in a program of its own (xls_reader/) under limits of memory
+// and time, since FreeXL sets aside memory for every cell the file declares.
 Sheet read_first_sheet(const QString& path, SheetWindow window = {}, SheetLimits limits = {});
+
+// Where the .xls reading program is looked for, in order: beside the program in ../lib/tesmorak/,
+// then in the build tree.
+QStringList xls_reader_candidates();
+// Replaces the candidates (tests); an empty list restores the built-in ones.
+void set_xls_reader_candidates(const QStringList& programs);
 
 } // namespace core

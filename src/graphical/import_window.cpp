@@ -33,14 +33,6 @@ core::Logger& logger()
     throw ImportError(message.toStdString());
 }
 
-// A number in ordinary decimal notation ("0.000005", never "5e-06"); a text unchanged.
-QString value_text(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::Double)
-        return core::decimal_text(v.toDouble());
-    return v.toString();
-}
-
 // The one line after an import that skipped rows or columns: which ones, as ranges, ten at most.
 QString skipped_text(const MatrixOrigin& origin)
 {
@@ -133,17 +125,23 @@ DataMatrix VLEImportWindow::read_excel_to_matrix(const QString& file_path, Matri
         }
     } else if (arrangement == kHorizontal) {
         // One point per sheet column; a column whose first cell is empty is skipped the same
-        // way. The second row ends at its first gap among the columns kept.
+        // way. The second row ends at its first gap among the columns kept; without a first row
+        // it is read along its own cells, so that the sheet is a row short rather than empty.
         where.columns = true;
-        std::vector<int> columns;
-        if (const auto first = sheet.cells.find(0); first != sheet.cells.end())
-            for (const auto& [c, cell] : first->second)
-                if (!cell.is_empty())
-                    columns.push_back(c);
-        if (const auto second = sheet.cells.find(1); second != sheet.cells.end())
-            for (const auto& [c, cell] : second->second)
-                if (!cell.is_empty() && sheet.at(0, c).is_empty())
-                    where.skipped.push_back(c);
+        auto filled = [&](int r) {
+            std::vector<int> columns;
+            if (const auto row = sheet.cells.find(r); row != sheet.cells.end())
+                for (const auto& [c, cell] : row->second)
+                    if (!cell.is_empty())
+                        columns.push_back(c);
+            return columns;
+        };
+        std::vector<int> columns = filled(0);
+        for (int c : filled(1))
+            if (!columns.empty() && sheet.at(0, c).is_empty())
+                where.skipped.push_back(c);
+        if (columns.empty())
+            columns = filled(1);
         for (int r = 0; r < 2; ++r) {
             std::vector<QVariant> row;
             for (int c : columns) {
@@ -231,7 +229,7 @@ bool VLEImportWindow::set_data_to_tablewidget_matrix(const DataMatrix& data_matr
         table->setColumnCount(data_matrix.empty() ? 0 : int(data_matrix.front().size()));
         for (size_t i = 0; i < data_matrix.size(); ++i)
             for (size_t j = 0; j < data_matrix[i].size(); ++j)
-                table->setItem(int(i), int(j), new QTableWidgetItem(value_text(data_matrix[i][j])));
+                table->setItem(int(i), int(j), new QTableWidgetItem(core::Cell{data_matrix[i][j]}.text()));
         for (int c = 0; c < table->columnCount(); ++c)
             table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
         filled = true;

@@ -1,15 +1,24 @@
 #include <QtTest>
 
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
 
+#include <iconv.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdio>
+#include <memory>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include "core/spreadsheet.h"
 
@@ -104,10 +113,15 @@ private slots:
     void first_sheet_by_position_data();
     void first_sheet_by_position();
     void unreadable_files();
+    void files_that_cannot_be_opened_data();
+    void files_that_cannot_be_opened();
     void only_what_exists_in_the_window_data();
     void only_what_exists_in_the_window();
     void hostile_files_data();
     void hostile_files();
+    void xls_beside_a_thread_converting_text();
+    void xls_reader_that_fails_data();
+    void xls_reader_that_fails();
 
 private:
     QTemporaryDir dir;
@@ -163,6 +177,43 @@ void SpreadsheetTest::unreadable_files()
     broken_zip.write("PK\x03\x04 broken");
     broken_zip.close();
     QVERIFY_THROWS_EXCEPTION(core::SpreadsheetError, core::read_first_sheet(broken_zip.fileName()));
+}
+
+void SpreadsheetTest::files_that_cannot_be_opened_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("outcome"); // how the refusal begins
+    QTest::newRow("missing") << "missing" << "文件不存在: ";
+    QTest::newRow("a folder") << "folder" << "这是文件夹，不是文件: ";
+    QTest::newRow("a pipe that nobody writes") << "pipe" << "不是普通文件: ";
+    QTest::newRow("not readable") << "locked" << "没有读取该文件的权限: ";
+}
+
+// The cause is named, and a pipe is refused at once instead of waited on.
+void SpreadsheetTest::files_that_cannot_be_opened()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, outcome);
+    QTemporaryDir here;
+    const QString path = here.filePath(QStringLiteral("data.xlsx"));
+    if (kind == u"folder") {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == u"pipe") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == u"locked") {
+        if (::geteuid() == 0)
+            QSKIP("root reads every file");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QVERIFY(f.setPermissions(QFileDevice::WriteOwner));
+    }
+    try {
+        core::read_first_sheet(path);
+        QFAIL("read");
+    } catch (const core::SpreadsheetError& e) {
+        QVERIFY2(QString::fromUtf8(e.what()).startsWith(outcome + path), e.what());
+    }
 }
 
 void SpreadsheetTest::only_what_exists_in_the_window_data()
@@ -238,6 +289,12 @@ void SpreadsheetTest::hostile_files_data()
     QTest::newRow("a sheet named with a line break")
         << "sheet-named-with-a-line-break.xlsx" << QString::fromUtf8("refused: 缺少工作表（xl/worksheets/sheet1\\nforged\\u202E.xml）");
     QTest::newRow("more cells than kept") << "many-cells.xlsx" << "refused: 要读取的单元格超过读取上限100000个";
+    QTest::newRow("ten thousand entries beside the parts") << "many-entries.xlsx"
+                                                          << "refused: 文件中的条目超过读取上限10000个";
+    QTest::newRow("a part outside the archive") << "a-target-outside.xlsx"
+                                                << "refused: 缺少工作表（xl/../../../etc/passwd）";
+    QTest::newRow("a part named with a line break") << "a-target-with-a-line-break.xlsx"
+                                                    << "refused: 缺少工作表（xl/worksheets/sheet\\n1.xml）";
     QTest::newRow("four sheets that declare the whole grid")
         << "whole-grid-sheets.xls" << "refused: 读取这个.xls文件需要的内存超过上限512 MB（文件声明的表格过大）";
 }
@@ -262,6 +319,108 @@ void SpreadsheetTest::hostile_files()
         QCOMPARE(said, outcome);
     else
         QVERIFY2(said.startsWith(outcome), qPrintable(said));
+}
+
+// FreeXL converts texts with iconv, whose lock any other thread of the program may hold at the
+// moment the reading begins: the reader holds none of this program's locks, and every reading
+// ends, with the table.
+void SpreadsheetTest::xls_beside_a_thread_converting_text()
+{
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> converters;
+    for (int i = 0; i < 8; ++i)
+        converters.emplace_back([&stop] {
+            while (!stop) {
+                const iconv_t cd = iconv_open("UTF-8", "UTF-16LE");
+                if (cd != iconv_t(-1))
+                    iconv_close(cd);
+            }
+        });
+    // The readings run on a thread of their own, so that one caught by the lock fails the test
+    // instead of hanging it.
+    struct Readings {
+        std::atomic<int> done{0};
+        std::atomic<bool> table{true};
+    };
+    const int count = 300;
+    const auto readings = std::make_shared<Readings>();
+    const QString path = dir.filePath(QStringLiteral("s.xls"));
+    std::thread reader([readings, path] {
+        for (int i = 0; i < count; ++i) {
+            try {
+                if (core::read_first_sheet(path).at(3, 1).text() != QStringLiteral("abc"))
+                    readings->table = false;
+            } catch (const std::exception&) {
+                readings->table = false;
+            }
+            ++readings->done;
+        }
+    });
+    QDeadlineTimer deadline(60000);
+    while (readings->done < count && !deadline.hasExpired())
+        QThread::msleep(10);
+    stop = true;
+    for (std::thread& t : converters)
+        t.join();
+    if (readings->done < count) {
+        reader.detach();
+        QFAIL("a reading waits on a lock that another thread held");
+    }
+    reader.join();
+    QVERIFY(readings->table);
+}
+
+void SpreadsheetTest::xls_reader_that_fails_data()
+{
+    QTest::addColumn<QString>("script"); // the reading program's part after its pid is written;
+                                         // empty: there is no program
+    QTest::addColumn<QString>("outcome"); // how the refusal begins
+    QTest::newRow("no program") << "" << "找不到读取.xls文件的程序（";
+    QTest::newRow("waits for ever") << "exec sleep 60" << "读取.xls文件超过1秒仍未完成，已停止读取";
+    QTest::newRow("busy for ever") << "while :; do :; done" << "读取.xls文件超过1秒仍未完成，已停止读取";
+    QTest::newRow("answers nonsense") << "printf 'Z12345678'" << "读取.xls文件失败：读取进程的回答无效";
+    QTest::newRow("ends without the last record") << "printf 'N'; exit 0" << "读取.xls文件的进程异常结束（状态0）";
+    QTest::newRow("crashes") << "ulimit -c 0; kill -SEGV $$" << "读取.xls文件的进程异常结束（信号11）";
+}
+
+// Whatever the reading program does, the reading ends within its time, names what happened and
+// leaves no process behind.
+void SpreadsheetTest::xls_reader_that_fails()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, outcome);
+    // Beside the test, below the build tree, where programs may run (a temporary folder may not).
+    QTemporaryDir stubs(QDir::current().filePath(QStringLiteral("reader-XXXXXX")));
+    const QString program = stubs.filePath(QStringLiteral("reader"));
+    const QString pid_file = stubs.filePath(QStringLiteral("pid"));
+    if (!script.isEmpty()) {
+        QFile f(program);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(("#!/bin/sh\necho $$ > '" + pid_file + "'\n" + script + "\n").toUtf8());
+        f.close();
+        QVERIFY(f.setPermissions(f.permissions() | QFileDevice::ExeOwner));
+    }
+    core::set_xls_reader_candidates({program});
+    core::SheetLimits limits;
+    limits.xls_seconds = 1;
+    QElapsedTimer clock;
+    clock.start();
+    QString said;
+    try {
+        core::read_first_sheet(dir.filePath(QStringLiteral("s.xls")), {}, limits);
+    } catch (const core::SpreadsheetError& e) {
+        said = QString::fromUtf8(e.what());
+    }
+    core::set_xls_reader_candidates({});
+    QVERIFY2(said.startsWith(outcome), qPrintable(said));
+    QVERIFY(clock.elapsed() < 20000);
+    if (script.isEmpty())
+        return;
+    QFile f(pid_file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const pid_t pid = pid_t(f.readAll().trimmed().toInt());
+    QVERIFY(pid > 0);
+    QVERIFY(::kill(pid, 0) != 0 && errno == ESRCH);
 }
 
 QTEST_MAIN(SpreadsheetTest)

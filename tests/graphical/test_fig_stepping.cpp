@@ -349,6 +349,12 @@ void TestFigStepping::finite_columns_end_data()
     // Relative volatility 1.02 at reflux 110: over a thousand steps.
     QTest::newRow("1 030 steps")
         << column(volatility_table(1.02, 6), 0.99, 0.01, 110.0 / 111, 0.99 / 111, 0.5) << 1030 << 515;
+    // A rectifying line 2.1e-6 below a straight stretch of the curve that it runs parallel to:
+    // every step there falls by 4.2e-6, and the column ends just below the last guard.
+    QTest::newRow("95 018 steps")
+        << FigPar{0.799, 0.05, {{0, 0}, {0.2, 0.55}, {0.4, 0.6}, {0.8, 0.8}, {1, 1}}, 0.5, 0.3999979,
+                  1.9999916000000002, -0.049999580000000016}
+        << 95018 << 95013;
 }
 
 // A column that ends is stepped to its end, pair for pair as its definition steps it.

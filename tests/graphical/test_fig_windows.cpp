@@ -343,6 +343,10 @@ void FigWindowsTest::import_data()
         << QStringList{"0.3", "0.8", n} << "" << "导入时跳过了第C、E列（第一个单元格为空），这些列中的数据未导入";
     QTest::newRow("horizontal gaps differ") << "水平" << R"([["x",0.1,null,0.6],["y",0.3,0.6]])" << "{}" << 0
                                             << QStringList{} << QStringList{} << "导入失败：第2行的列数与其他行不一致" << "";
+    // Without an x row the y row is read on its own: a row short, not an empty sheet.
+    QTest::newRow("horizontal without an x row") << "水平" << R"([[],["y",0.3,0.6]])" << "{}" << 0
+                                                 << QStringList{} << QStringList{}
+                                                 << "导入失败：数据行数不足，至少需要2行数据" << "";
     QTest::newRow("horizontal labels only") << "水平" << R"([["x"],["y"]])" << "{}" << 2
                                             << QStringList{"x", n} << QStringList{"y", n} << "" << "";
     QTest::newRow("text cells kept") << "垂直" << R"([["x","y"],["a",0.2],[0.3,"b"]])" << "{}" << 3

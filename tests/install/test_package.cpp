@@ -92,6 +92,8 @@ void PackageTest::contents_data()
     QTest::newRow("privacy policy") << QStringLiteral("usr/share/tesmorak/PrivacyPolicy/隐私政策.txt") << true;
     // The help window and the web engine come with it; the program finds it beside itself.
     QTest::newRow("help module") << QStringLiteral("usr/lib/tesmorak/" TESMORAK_HELP_MODULE) << true;
+    // .xls files are read by a program of its own, found the same way.
+    QTest::newRow("xls reader") << QStringLiteral("usr/lib/tesmorak/" TESMORAK_XLS_READER) << true;
     // What a run writes into the build's tree belongs to that run's user.
     QTest::newRow("no log") << QStringLiteral("usr/share/tesmorak/Log") << false;
     QTest::newRow("no agreement marker") << QStringLiteral("usr/share/tesmorak/LICENSE/agreement_accepted.txt")
@@ -202,6 +204,7 @@ void PackageTest::hardened_programs_data()
     QTest::newRow("Tesmorak") << QStringLiteral("usr/bin/Tesmorak");
     QTest::newRow("TesmorakHelp") << QStringLiteral("usr/bin/TesmorakHelp");
     QTest::newRow("help module") << QStringLiteral("usr/lib/tesmorak/" TESMORAK_HELP_MODULE);
+    QTest::newRow("xls reader") << QStringLiteral("usr/lib/tesmorak/" TESMORAK_XLS_READER);
 }
 
 // Built with the distribution's hardening: position independent, relocations read-only and bound

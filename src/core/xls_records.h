@@ -1,0 +1,15 @@
+#pragma once
+// What the .xls reading program (xls_reader/) sends the spreadsheet reader on its standard
+// output: records of one kind byte and two 32-bit numbers in the machine's order, then what the
+// kind carries. Both ends are built together, so nothing more is agreed.
+//   number: row, column, the double
+//   text:   row, column, a 32-bit byte count, the UTF-8 bytes
+//   error:  stage, FreeXL's code; then a second error head with the cell's row and column
+//   done:   the kind byte alone, after the last cell
+
+namespace core::xls {
+
+enum Record : char { kNumber = 'N', kText = 'T', kError = 'E', kDone = 'D' };
+enum Stage : int { kOpen = 1, kSelect = 2, kDimensions = 3, kValue = 4 };
+
+} // namespace core::xls
