@@ -95,4 +95,21 @@ QString system_cause(int error_number)
     }
 }
 
+QString read_cause(int error_number)
+{
+    switch (error_number) {
+    case EISDIR:
+        return QStringLiteral("该路径是一个文件夹，不是文件");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("没有读取该文件的权限");
+    case ENOENT:
+        return QStringLiteral("文件不存在");
+    case EIO:
+        return QStringLiteral("读取磁盘时出现输入/输出错误");
+    default:
+        return QStringLiteral("系统错误 %1：%2").arg(error_number).arg(QString::fromLocal8Bit(std::strerror(error_number)));
+    }
+}
+
 } // namespace core

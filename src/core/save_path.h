@@ -12,4 +12,7 @@ QString save_failure(int error_number, const QString& path);
 // folder or a link (not a save).
 QString system_cause(int error_number);
 
+// What the system's error number means for a file the program reads, in the user's words.
+QString read_cause(int error_number);
+
 } // namespace core

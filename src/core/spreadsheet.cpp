@@ -1,6 +1,7 @@
 #include "core/spreadsheet.h"
 
 #include "core/logging.h"
+#include "core/save_path.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -837,11 +838,9 @@ Sheet read_first_sheet(const QString& path, SheetWindow window, SheetLimits limi
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const int e = errno;
-        if (e == ENOENT)
-            fail(QStringLiteral("文件不存在: %1").arg(path));
-        if (e == EACCES || e == EPERM)
-            fail(QStringLiteral("没有读取该文件的权限: %1").arg(path));
-        fail(QStringLiteral("无法打开文件: %1（%2）").arg(path, system_text(e)));
+        if (e == ENOENT || e == EACCES || e == EPERM)
+            fail(read_cause(e) + QStringLiteral(": ") + path);
+        fail(QStringLiteral("无法打开文件: %1（%2）").arg(path, read_cause(e)));
     }
     struct stat info {};
     const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
@@ -852,7 +851,7 @@ Sheet read_first_sheet(const QString& path, SheetWindow window, SheetLimits limi
     if (!regular)
         fail(QString::fromUtf8(S_ISDIR(info.st_mode) ? "这是文件夹，不是文件: %1" : "不是普通文件: %1").arg(path));
     if (!got)
-        fail(QStringLiteral("无法读取文件: %1（%2）").arg(path, system_text(e)));
+        fail(QStringLiteral("无法读取文件: %1（%2）").arg(path, read_cause(e)));
     if (std::memcmp(magic, "PK\x03\x04", 4) == 0)
         return read_xlsx(path, window, limits);
     return read_xls(path, window, limits);

@@ -20,6 +20,7 @@
 #include "core/dialog_keys.h"
 #include "core/logging.h"
 #include "core/save_file.h"
+#include "core/save_path.h"
 #include "core/screen_fit.h"
 #include "shell/startup.h"
 
@@ -27,33 +28,15 @@ namespace shell {
 
 namespace {
 
-// Why a file cannot be read, by what the system said (errno), in the user's words.
-QString read_failure(int error_number)
-{
-    switch (error_number) {
-    case EISDIR:
-        return QStringLiteral("该路径是一个文件夹，不是文件");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("没有读取该文件的权限");
-    case ENOENT:
-        return QStringLiteral("文件不存在");
-    case EIO:
-        return QStringLiteral("读取磁盘时出现输入/输出错误");
-    default:
-        return QStringLiteral("系统错误 %1：%2").arg(error_number).arg(QString::fromLocal8Bit(std::strerror(error_number)));
-    }
-}
-
 // Strict UTF-8; throws with the cause in the user's words on a read or decoding failure. The
 // system is asked itself, so the cause does not hang on Qt's translations being installed.
 QString read_utf8(const QString& path)
 {
     if (QFileInfo(path).isDir())
-        throw std::runtime_error(read_failure(EISDIR).toStdString());
+        throw std::runtime_error(core::read_cause(EISDIR).toStdString());
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw std::runtime_error(read_failure(errno).toStdString());
+        throw std::runtime_error(core::read_cause(errno).toStdString());
     QByteArray bytes;
     char block[8192];
     for (;;) {
@@ -63,7 +46,7 @@ QString read_utf8(const QString& path)
         if (n < 0) {
             const int error_number = errno;
             ::close(fd);
-            throw std::runtime_error(read_failure(error_number).toStdString());
+            throw std::runtime_error(core::read_cause(error_number).toStdString());
         }
         if (n == 0)
             break;
