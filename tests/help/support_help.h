@@ -3,6 +3,7 @@
 // the help log's text and waiting for the web view.
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -121,16 +122,25 @@ bool wait_load(QWebEngineView* view, F action)
 }
 
 // Clicks by script until a page load succeeds: a click that reaches the page before it takes
-// input is lost without a trace, which is a matter of timing, not of routing.
+// input is lost without a trace, which is a matter of timing, not of routing. A click that got
+// through has started a load, which is waited for however slow a busy machine makes it: a second
+// click would cut it short.
 inline bool click_until_load(QWebEngineView* view, const QString& script, int tries = 5)
 {
     for (int i = 0; i < tries; ++i) {
-        QSignalSpy spy(view, &QWebEngineView::loadFinished);
+        QSignalSpy started(view, &QWebEngineView::loadStarted);
+        QSignalSpy finished(view, &QWebEngineView::loadFinished);
         js(view, script);
-        for (int seen = 0; spy.wait(4000) || seen < spy.count();)
-            for (; seen < spy.count(); ++seen)
-                if (spy.at(seen).at(0).toBool())
+        QDeadlineTimer click(4000), load(30000);
+        for (int seen = 0;;) {
+            for (; seen < finished.count(); ++seen)
+                if (finished.at(seen).at(0).toBool())
                     return true;
+            const bool loading = started.count() > finished.count();
+            if ((loading ? load : click).hasExpired())
+                break;
+            finished.wait(100);
+        }
     }
     return false;
 }
