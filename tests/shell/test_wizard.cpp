@@ -171,6 +171,18 @@ void WizardTest::enter_presses_enabled_forward_button_data()
     QTest::newRow("not agreed on the last page: nothing") << 1 << false << "text" << int(Qt::Key_Return) << 1;
 }
 
+// The widget of page `p` that a test row names for the keyboard's focus.
+static QWidget* focus_widget(shell::WizardPage* p, const QString& focus)
+{
+    if (focus == QLatin1String("radio"))
+        return p->agree_radio;
+    if (focus == QLatin1String("text"))
+        return p->text_area;
+    if (focus == QLatin1String("back"))
+        return p->back_button;
+    return p->next_button;
+}
+
 void WizardTest::enter_presses_enabled_forward_button()
 {
     QFETCH(int, page);
@@ -187,10 +199,7 @@ void WizardTest::enter_presses_enabled_forward_button()
     w.show_page(page);
     shell::WizardPage* p = w.pages.at(page);
     p->agree_radio->setChecked(ticked);
-    QWidget* target = focus == QLatin1String("radio")  ? static_cast<QWidget*>(p->agree_radio)
-                      : focus == QLatin1String("text") ? static_cast<QWidget*>(p->text_area)
-                      : focus == QLatin1String("back") ? static_cast<QWidget*>(p->back_button)
-                                                       : static_cast<QWidget*>(p->next_button);
+    QWidget* target = focus_widget(p, focus);
     target->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), target);
 
@@ -231,9 +240,7 @@ void WizardTest::escape_dismisses_the_wizard()
     w.show_page(page);
     shell::WizardPage* p = w.pages.at(page);
     p->agree_radio->setChecked(true);
-    QWidget* target = focus == QLatin1String("text")   ? static_cast<QWidget*>(p->text_area)
-                      : focus == QLatin1String("back") ? static_cast<QWidget*>(p->back_button)
-                                                       : static_cast<QWidget*>(p->next_button);
+    QWidget* target = focus_widget(p, focus);
     target->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), target);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
