@@ -1,7 +1,9 @@
 #include "core/screen_fit.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -10,17 +12,103 @@ namespace core {
 
 namespace {
 
+// The frame the window manager gave the last window it framed. A window manager frames a window
+// only after it is first shown, so until then a window's own margins read zero; the frame of
+// another window of this program is the best guess of the one it will get.
+QMargins last_frame;
+
+QMargins frame_of(const QWidget* window)
+{
+    const QMargins own = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+    if (!own.isNull()) {
+        last_frame = own;
+        return own;
+    }
+    return last_frame;
+}
+
+// The window's frame on the screen: its own where the window manager has framed it, else the
+// window with the frame it is likely to get.
+QRect frame_rect(const QWidget* window)
+{
+    const QMargins own = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+    if (!own.isNull() || !window->isVisible())
+        return window->geometry().marginsAdded(frame_of(window));
+    return window->frameGeometry();
+}
+
+// Fits the window when it is shown, and again once its frame is known: the window manager
+// reports the frame some time after the window is mapped, and a window fitted without it stands
+// a title bar too tall or too high.
 class FitWhenShown : public QObject {
 public:
-    explicit FitWhenShown(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+    explicit FitWhenShown(QWidget* window) : QObject(window), window_(window)
+    {
+        window->installEventFilter(this);
+        poll_.setInterval(50);
+        connect(&poll_, &QTimer::timeout, this, [this] {
+            // A second more once the frame is known, for the window manager's last word; on a
+            // busy machine the frame can come seconds after the show.
+            const bool framed = window_->windowHandle() && !window_->windowHandle()->frameMargins().isNull();
+            if (framed && framed_polls_left_ > 20)
+                framed_polls_left_ = 20;
+            if (--framed_polls_left_ <= 0)
+                poll_.stop();
+            refit_if_framed();
+        });
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show && watched == parent())
-            fit_on_screen(static_cast<QWidget*>(watched));
+        if (watched != window_)
+            return false;
+        switch (event->type()) {
+        case QEvent::Show:
+            fit_on_screen(window_);
+            // The frame comes with one of the next events; the poll is for a window manager that
+            // sends none this program sees. Offscreen no window is ever framed.
+            if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+                framed_polls_left_ = 200;
+                poll_.start();
+            }
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Expose:
+        case QEvent::WindowStateChange:
+            if (poll_.isActive())
+                refit_if_framed();
+            break;
+        case QEvent::Hide:
+            poll_.stop();
+            break;
+        default:
+            break;
+        }
         return false;
     }
+
+private:
+    // Until the poll ends the window manager may still answer the first map with the size the
+    // window asked for before it knew its frame; each time it leaves the window off the screen
+    // the window is fitted again.
+    void refit_if_framed()
+    {
+        const QScreen* s = window_->screen();
+        if (!s)
+            return;
+        const QSize room = room_on_screen(window_);
+        const bool fits = window_->width() <= room.width() && window_->height() <= room.height() &&
+                          s->availableGeometry().contains(frame_rect(window_));
+        if (fits)
+            return;
+        fit_on_screen(window_);
+    }
+
+    QWidget* window_;
+    QTimer poll_;
+    int framed_polls_left_ = 0;
 };
 
 } // namespace
@@ -30,8 +118,7 @@ QSize room_on_screen(const QWidget* window)
     const QScreen* s = window->screen();
     if (!s)
         return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    const QMargins frame = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
-    return s->availableGeometry().size().shrunkBy(frame);
+    return s->availableGeometry().size().shrunkBy(frame_of(window));
 }
 
 void keep_on_screen(QWidget* window)
@@ -40,11 +127,12 @@ void keep_on_screen(QWidget* window)
     if (!s)
         return;
     const QRect area = s->availableGeometry();
-    const QRect frame = window->frameGeometry();
+    const QRect frame = frame_rect(window);
     if (area.contains(frame))
         return;
     const int x = std::clamp(frame.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
     const int y = std::clamp(frame.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
+    // A top-level window's position is that of its frame, framed yet or not.
     window->move(x, y);
 }
 

@@ -12,10 +12,12 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSet>
 #include <QShortcut>
 #include <QTableWidget>
 #include <QTableWidgetItem>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -112,6 +114,15 @@ void FigMainWindow::ui_init()
     corner_label->setGeometry(0, 0, table->verticalHeader()->width(),
                               table->horizontalHeader()->height());
     corner_label->raise();
+
+    // Both rows stay whole, with the scroll bar under them: on a small screen the page scrolls
+    // rather than the table shrinking until its y row is cut off.
+    table->ensurePolished();
+    int needed = table->horizontalHeader()->sizeHint().height() +
+                 table->horizontalScrollBar()->sizeHint().height() + 2 * table->frameWidth();
+    for (int row = 0; row < table->rowCount(); ++row)
+        needed += table->verticalHeader()->sectionSize(row);
+    table->setMinimumHeight(std::clamp(needed, table->minimumHeight(), table->maximumHeight()));
 
     connect(table, &QTableWidget::itemChanged, this,
             [this](QTableWidgetItem* item) { check_and_add_column(item); });

@@ -155,7 +155,10 @@ void FigFormTest::sizes()
 {
     graphical::FigMainWindow tab;
     const auto& ui = *tab.ui;
-    QCOMPARE(ui.tableWidget->minimumHeight(), 100);
+    // At least the form's 100, and more where the font needs it for both rows to stay whole
+    // (checked on small screens, where the page would otherwise squeeze the table).
+    QVERIFY(ui.tableWidget->minimumHeight() >= 100);
+    QVERIFY(ui.tableWidget->minimumHeight() <= ui.tableWidget->maximumHeight());
     QCOMPARE(ui.tableWidget->maximumHeight(), 150);
     QCOMPARE(ui.fig_plainTextEdit_display->minimumHeight(), 140);
     QCOMPARE(ui.fig_pushButton_upld_vle_by_xlsx->minimumSize(), QSize(120, 40));

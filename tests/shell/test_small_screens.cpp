@@ -13,12 +13,15 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QHeaderView>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <QtTest>
 #include <unistd.h>
 
 #include "condition/tab.h"
+#include "core/fonts.h"
 #include "help/help_module.h"
 #include "shell/wizard.h"
 #include "graphical/fig_window.h"
@@ -26,9 +29,51 @@
 #include "stages/caltn_window.h"
 #include "tray/tb_window.h"
 
+// Under a window manager a window is framed some time after it is shown: wait for its frame, then
+// for the window to have been fitted with it. Offscreen there is no frame to wait for.
+static bool framed_inside(QWidget* w, const QRect& area)
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        if (!QTest::qWaitFor([w] { return !w->windowHandle()->frameMargins().isNull(); }, 5000))
+            return false;
+    }
+    (void)QTest::qWaitFor([&] { return area.contains(w->frameGeometry()); }, 2000);
+    QTest::qWait(QGuiApplication::platformName() == QLatin1String("xcb") ? 200 : 0);
+    return area.contains(w->frameGeometry());
+}
+
+// The frame's share of the window's size. Under a window manager the margins read zero for a
+// moment whenever the window system asks for them again; wait for the frame the window has.
+static QSize frame_size(QWidget* w)
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        (void)QTest::qWaitFor([w] { return !w->windowHandle()->frameMargins().isNull(); }, 2000);
+    const QMargins m = w->windowHandle()->frameMargins();
+    return QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+// A size as the window has it: on a desktop scaled by a fraction the window system keeps whole
+// device pixels, so a size can come out a pixel smaller than asked.
+static bool same_size(const QWidget* w, const QSize& actual, const QSize& expected)
+{
+    const qreal dpr = w->devicePixelRatioF();
+    const int slack = dpr == qRound(dpr) ? 0 : 1;
+    return std::abs(actual.width() - expected.width()) <= slack &&
+           std::abs(actual.height() - expected.height()) <= slack;
+}
+
+static QString size_text(const QSize& a, const QSize& b)
+{
+    return QStringLiteral("%1x%2, expected %3x%4").arg(a.width()).arg(a.height()).arg(b.width()).arg(b.height());
+}
+
+#define COMPARE_SIZE(w, actual, expected) \
+    QVERIFY2(same_size(w, actual, expected), qPrintable(size_text(actual, expected)))
+
 class SmallScreensTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void window_fits_the_screen_data();
     void window_fits_the_screen();
@@ -38,6 +83,13 @@ private slots:
 private:
     std::unique_ptr<QTemporaryDir> dir_;
 };
+
+// The program's own fonts, as it starts: the pages' rows and fields are as tall as the user sees.
+void SmallScreensTest::initTestCase()
+{
+    QVERIFY(QDir::setCurrent(QStringLiteral(TESMORAK_RUN_DIR)));
+    QVERIFY(core::set_font(*qApp));
+}
 
 void SmallScreensTest::init()
 {
@@ -69,6 +121,12 @@ void SmallScreensTest::window_fits_the_screen()
     w.move(area.topLeft() + QPoint(30, 20));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // As first shown, with its frame, before any tab is switched to.
+    const bool first_inside = framed_inside(&w, area);
+    QVERIFY2(first_inside, qPrintable(QStringLiteral("first shown: frame %1,%2 %3x%4 on %5x%6")
+                                          .arg(w.frameGeometry().x()).arg(w.frameGeometry().y())
+                                          .arg(w.frameGeometry().width()).arg(w.frameGeometry().height())
+                                          .arg(area.width()).arg(area.height())));
     // Switched to, and for tab 0 back from a smaller tab.
     w.tabs->setCurrentIndex(tab == 0 ? 2 : tab);
     w.tabs->setCurrentIndex(tab);
@@ -80,7 +138,7 @@ void SmallScreensTest::window_fits_the_screen()
                             .arg(w.frameGeometry().x()).arg(w.frameGeometry().y())
                             .arg(w.frameGeometry().width()).arg(w.frameGeometry().height())
                             .arg(area.width()).arg(area.height())));
-    const QSize frame = w.frameGeometry().size() - w.size();
+    const QSize frame = frame_size(&w);
     const QSize room = area.size() - frame;
     QVERIFY(w.minimumSize().width() <= room.width() && w.minimumSize().height() <= room.height());
 
@@ -91,12 +149,12 @@ void SmallScreensTest::window_fits_the_screen()
     QWidget* page = scroll->widget();
     if (part.width() <= room.width() && part.height() <= room.height()) {
         // The screen holds the tab's size: the window has it, and the page shows whole.
-        QCOMPARE(w.size(), part);
-        QCOMPARE(w.minimumSize(), part_min);
+        COMPARE_SIZE(&w, w.size(), part);
+        COMPARE_SIZE(&w, w.minimumSize(), part_min);
         QVERIFY(!scroll->horizontalScrollBar()->isVisible());
         QVERIFY(!scroll->verticalScrollBar()->isVisible());
     } else {
-        QCOMPARE(w.size(), part.boundedTo(room));
+        COMPARE_SIZE(&w, w.size(), part.boundedTo(room));
     }
     // Nothing is squeezed below what it needs, and the far corner of the page (the message board
     // sits at the bottom) scrolls into view.
@@ -104,6 +162,17 @@ void SmallScreensTest::window_fits_the_screen()
     QVERIFY2(page->width() >= needed.width() && page->height() >= needed.height(),
              qPrintable(QStringLiteral("page %1x%2, needs %3x%4")
                             .arg(page->width()).arg(page->height()).arg(needed.width()).arg(needed.height())));
+    // A table on the page shows each of its rows whole (the graphical tab's x and y rows).
+    for (const QTableWidget* table : page->findChildren<QTableWidget*>()) {
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const int bottom = table->verticalHeader()->sectionViewportPosition(row) +
+                               table->verticalHeader()->sectionSize(row);
+            QVERIFY2(bottom <= table->viewport()->height(),
+                     qPrintable(QStringLiteral("row %1 of %2 ends at %3 in a viewport %4 high")
+                                    .arg(row).arg(table->objectName()).arg(bottom)
+                                    .arg(table->viewport()->height())));
+        }
+    }
     scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     const QPoint corner = page->mapTo(scroll->viewport(), QPoint(page->width() - 1, page->height() - 1));
@@ -158,6 +227,7 @@ void SmallScreensTest::other_windows_fit_the_screen()
         main->move(area.topLeft());
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        QVERIFY(framed_inside(main.get(), area));
         main->show_help_window();
         QVERIFY(main->help_window);
         w = main->help_window;
@@ -165,10 +235,11 @@ void SmallScreensTest::other_windows_fit_the_screen()
     }
     QVERIFY(QTest::qWaitForWindowExposed(w));
     QCOMPARE(w->screen(), s);
+    framed_inside(w, area);
     QVERIFY2(area.contains(w->frameGeometry()),
              qPrintable(geometry_text(w->frameGeometry()) + QStringLiteral(" on ") + geometry_text(area)));
-    const QSize room = area.size() - (w->frameGeometry().size() - w->size());
-    QCOMPARE(w->size(), own.boundedTo(room));
+    const QSize room = area.size() - frame_size(w);
+    COMPARE_SIZE(w, w->size(), own.boundedTo(room));
     for (QWidget* part : in_view) {
         const QRect r(part->mapTo(w, QPoint(0, 0)), part->size());
         QVERIFY2(w->rect().contains(r), qPrintable(geometry_text(r)));
