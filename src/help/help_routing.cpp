@@ -105,7 +105,7 @@ void CustomWebEnginePage::setHelpWindow(HelpWindow* window)
 bool CustomWebEnginePage::acceptNavigationRequest(const QUrl& url, NavigationType navigation_type, bool is_main_frame)
 {
     try {
-        logger().debug(QStringLiteral("导航请求: ") + url.toString());
+        logger().debug(QStringLiteral("导航请求: ") + detail::in_log(url.toString()));
         const QString scheme = url.scheme();
         // A frame inside a page shows pictures and inline data of its own, nothing more: it never
         // reaches the history or an outside program, and a frame of its own page cannot loop.
