@@ -67,6 +67,10 @@ struct FileRead {
 // opened at all. Without a wall any file is read.
 FileRead read_file(const QString& path, const QString* wall);
 
+// Registers the scheme under which the help view gets the files its pages load; before the first
+// web view of the process is made.
+void register_help_file_scheme();
+
 // A page's text as the reader gives it (`HelpWindow::_read_file_content`), read through
 // read_file: one log record for each failure, and `outside` set for a page refused at the wall.
 std::optional<QString> read_page(const QString& path, const QString* wall, bool* outside = nullptr);

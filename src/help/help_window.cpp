@@ -145,6 +145,7 @@ bool set_font(QApplication& app)
 HelpWindow::HelpWindow()
 {
     logger(); // the help log's first set-up; its failure keeps the window from being built
+    detail::register_help_file_scheme();
     try {
         setup_logging();
         logger().info(QStringLiteral("帮助系统子窗口启动中..."));

@@ -120,6 +120,8 @@ void HostileTest::hostile_folders_data()
         << "open:a" << "";
     QTest::newRow("picture from outside the help folder")
         << QStringList{"1 A/a.html"} << QStringList{"<img id=o src=\"file://~/outside.png\">x"} << "open:a" << "";
+    QTest::newRow("picture from outside by the scheme the window serves pictures under")
+        << QStringList{"1 A/a.html"} << QStringList{"<img id=o src=\"tesmorak-help://~/outside.png\">x"} << "open:a" << "";
 }
 
 void HostileTest::hostile_folders()

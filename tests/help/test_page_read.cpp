@@ -21,6 +21,8 @@ private slots:
 
     void page_swapped_while_read_data();
     void page_swapped_while_read();
+    void file_of_a_page_swapped_while_loaded_data();
+    void file_of_a_page_swapped_while_loaded();
     void links_without_end_named_data();
     void links_without_end_named();
     void linked_folders_named_data();
@@ -118,6 +120,53 @@ void PageReadTest::page_swapped_while_read()
         QVERIFY2(m == QString::fromUtf8("拒绝读取帮助目录以外的文件: ") + path ||
                      m == QString::fromUtf8("文件不存在: ") + path,
                  qPrintable(m));
+}
+
+void PageReadTest::file_of_a_page_swapped_while_loaded_data()
+{
+    // A file the page loads, as it is inside and as the link swapped in for it leads outside,
+    // and the script that tells which one the page got: 1 inside, 2 outside, 0 neither.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("inside");
+    QTest::addColumn<QByteArray>("outside");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("which");
+    QTest::newRow("picture")
+        << "pic.png"
+        << QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==")
+        << QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGP4z8AARAwQCgAf7gP9i18U1AAAAABJRU5ErkJggg==")
+        << "<img id=p src=\"pic.png\"><p>words</p>" << "document.getElementById('p').naturalWidth";
+    QTest::newRow("style sheet")
+        << "look.css" << QByteArray("p { color: rgb(0, 0, 1); }") << QByteArray("p { color: rgb(0, 0, 2); }")
+        << "<link rel=stylesheet href=\"look.css\"><p id=p>words</p>"
+        << "({'rgb(0, 0, 1)': 1, 'rgb(0, 0, 2)': 2})[getComputedStyle(document.getElementById('p')).color] || 0";
+}
+
+void PageReadTest::file_of_a_page_swapped_while_loaded()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, inside);
+    QFETCH(QByteArray, outside);
+    QFETCH(QString, page);
+    QFETCH(QString, which);
+    make_help({{"A/a.html", helptest::page(page.toUtf8().constData())}, {"A/" + name, inside}});
+    write_file(help::HELP_DIR + "/A/.original", inside);
+    write_file("outside/" + name, outside);
+    HelpWindow w;
+    w.show();
+    QVERIFY(wait_load(w.content_browser, [] {}));
+    QCOMPARE(js(w.content_browser, which).toInt(), 1);
+
+    int got_inside = 0;
+    Swapper swapper(help::HELP_DIR + "/A/" + name, help::HELP_DIR + "/A/.original", "outside/" + name);
+    for (int i = 0; i < 40; ++i) {
+        // Each showing is a new document, which asks for the file anew.
+        QVERIFY(wait_load(w.content_browser, [&] { w.load_html_file(path_of(w, "a")); }));
+        const int got = js(w.content_browser, which).toInt();
+        QVERIFY2(got != 2, qPrintable(QString("round %1").arg(i)));
+        got_inside += got == 1 ? 1 : 0;
+    }
+    QVERIFY(got_inside > 0);
 }
 
 void PageReadTest::links_without_end_named_data()
