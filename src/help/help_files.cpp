@@ -29,24 +29,13 @@ struct Descriptor {
 // The real path of an open descriptor as the system keeps it; empty when it cannot tell.
 QString real_path_of(int fd, const struct stat& st)
 {
-    const QByteArray proc = "/proc/self/fd/" + QByteArray::number(fd);
-    QByteArray target(4096, '\0');
-    for (;;) {
-        const ssize_t n = ::readlink(proc.constData(), target.data(), size_t(target.size()));
-        if (n < 0)
-            return {};
-        if (n < target.size()) {
-            target.truncate(n);
-            break;
-        }
-        target.resize(target.size() * 2);
-    }
+    QString target = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + QString::number(fd));
     // A page replaced after it was opened is still the page that was opened; the system marks
     // its old name.
-    static const QByteArray deleted = " (deleted)";
+    static const QString deleted = QStringLiteral(" (deleted)");
     if (st.st_nlink == 0 && target.endsWith(deleted))
         target.chop(deleted.size());
-    return QFile::decodeName(target);
+    return target;
 }
 
 bool lies_inside(const QString& real, const QString& wall)
@@ -100,20 +89,15 @@ FileRead read_file(const QString& path, const QString* wall)
         return failed(FileRead::Result::Folder, core::read_cause(EISDIR));
     if (!S_ISREG(st.st_mode))
         return failed(FileRead::Result::NotAFile, QStringLiteral("不是普通文件"));
+    // Read through Qt from the descriptor itself, which the file now owns.
+    QFile reader;
+    if (!reader.open(file.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return failed(FileRead::Result::Failed, reader.errorString());
+    file.fd = -1;
     FileRead out;
-    out.bytes.reserve(qsizetype(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN)
-                continue;
-            return failed_with(errno);
-        }
-        out.bytes.append(buffer, qsizetype(n));
-    }
+    out.bytes = reader.readAll();
+    if (reader.error() != QFileDevice::NoError)
+        return failed(FileRead::Result::Failed, reader.errorString());
     out.result = FileRead::Result::Read;
     return out;
 }
