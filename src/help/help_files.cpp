@@ -26,16 +26,11 @@ struct Descriptor {
     }
 };
 
-// The real path of an open descriptor as the system keeps it; empty when it cannot tell.
-QString real_path_of(int fd, const struct stat& st)
+// The real path of an open descriptor as the system keeps it; empty when it cannot tell. A page
+// renamed over after it was opened keeps its place, marked " (deleted)" after its name.
+QString real_path_of(int fd)
 {
-    QString target = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + QString::number(fd));
-    // A page replaced after it was opened is still the page that was opened; the system marks
-    // its old name.
-    static const QString deleted = QStringLiteral(" (deleted)");
-    if (st.st_nlink == 0 && target.endsWith(deleted))
-        target.chop(deleted.size());
-    return target;
+    return QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + QString::number(fd));
 }
 
 bool lies_inside(const QString& real, const QString& wall)
@@ -83,7 +78,7 @@ FileRead read_file(const QString& path, const QString* wall)
     struct stat st {};
     if (::fstat(file.fd, &st) != 0)
         return failed_with(errno);
-    if (wall && !lies_inside(real_path_of(file.fd, st), *wall))
+    if (wall && !lies_inside(real_path_of(file.fd), *wall))
         return failed(FileRead::Result::Outside);
     if (S_ISDIR(st.st_mode))
         return failed(FileRead::Result::Folder, core::read_cause(EISDIR));
