@@ -183,6 +183,18 @@ QString escaped_byte(uint v)
     return QStringLiteral("\\x") + QString::number(v, 16).rightJustified(2, QLatin1Char('0')).toUpper();
 }
 
+// Characters that reorder or hide the text around them: every format character (all direction
+// controls are among them).
+bool is_format(char32_t c)
+{
+    return QChar::category(c) == QChar::Other_Format;
+}
+
+QString escaped_code_point(char32_t c)
+{
+    return QStringLiteral("\\u") + QString::number(uint(c), 16).rightJustified(4, QLatin1Char('0')).toUpper();
+}
+
 // One code point as the quoted text shows it.
 void append_quoted(QString& out, char32_t c)
 {
@@ -197,10 +209,9 @@ void append_quoted(QString& out, char32_t c)
     // Control characters, the two Unicode line breaks and the direction overrides would break
     // or disguise the line.
     const bool hidden = QChar::category(c) == QChar::Other_Control || c == 0x2028 || c == 0x2029 ||
-                        (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+                        is_format(c);
     if (hidden)
-        out += c < 0x100 ? escaped_byte(uint(c))
-                         : QStringLiteral("\\u") + QString::number(uint(c), 16).rightJustified(4, QLatin1Char('0')).toUpper();
+        out += c < 0x100 ? escaped_byte(uint(c)) : escaped_code_point(c);
     else
         out += QString::fromUcs4(&c, 1);
 }
@@ -261,6 +272,24 @@ QString quoted(const QString& text, int max_chars)
         ++shown;
     }
     return cut(out, shown, max_chars, text.toUtf8().size());
+}
+
+QString neutralized(const QString& text)
+{
+    bool any = false;
+    for (const QChar ch : text)
+        any = any || ch.category() == QChar::Other_Format || ch.isSurrogate();
+    if (!any)
+        return text;
+    QString out;
+    out.reserve(text.size() + 16);
+    for (const char32_t c : text.toUcs4()) {
+        if (is_format(c))
+            out += escaped_code_point(c);
+        else
+            out += QString::fromUcs4(&c, 1);
+    }
+    return out;
 }
 
 } // namespace core

@@ -105,6 +105,8 @@ QString read_cause(int error_number)
         return QStringLiteral("没有读取该文件的权限");
     case ENOENT:
         return QStringLiteral("文件不存在");
+    case ELOOP:
+        return QStringLiteral("路径中的符号链接过多");
     case EIO:
         return QStringLiteral("读取磁盘时出现输入/输出错误");
     default:

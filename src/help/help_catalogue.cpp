@@ -28,7 +28,9 @@ void walk(const QString& root, const QString& path, bool is_root, DocStructure& 
                      [](const QFileInfo& a, const QFileInfo& b) { return natural_less(a.fileName(), b.fileName()); });
     const QString sep = QDir::separator();
     if (!is_root) {
-        const QString category = QFileInfo(path).fileName();
+        // Names are shown as they are spelt: a direction control in one cannot turn it round in
+        // the tree, a title or the result list ("abc\u202Elmth.exe" is not "abcexe.html").
+        const QString category = core::neutralized(QFileInfo(path).fileName());
         if (category != QLatin1String("Equations")) {
             auto it = std::find_if(out.begin(), out.end(), [&](const auto& c) { return c.first == category; });
             if (it == out.end()) {
@@ -52,17 +54,26 @@ void walk(const QString& root, const QString& path, bool is_root, DocStructure& 
                 const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
                 return dot > start ? name.left(dot) : name;
             };
-            if (pages.size() == 1 && stem(pages[0]) == category) {
+            if (pages.size() == 1 && core::neutralized(stem(pages[0])) == category) {
                 it->second.push_back({category, path + sep + pages[0]});
             } else {
                 for (const QString& p : pages)
-                    it->second.push_back({HelpWindow::_format_document_title(stem(p)), path + sep + p});
+                    it->second.push_back({core::neutralized(HelpWindow::_format_document_title(stem(p))), path + sep + p});
             }
         }
     }
-    for (const QFileInfo& e : entries)
-        if (e.isDir() && !e.isSymLink())
-            walk(root, path + sep + e.fileName(), false, out);
+    for (const QFileInfo& e : entries) {
+        if (!e.isDir())
+            continue;
+        const QString folder = path + sep + e.fileName();
+        // A linked folder is never entered; one that leads out is named, as such pages are.
+        if (e.isSymLink()) {
+            if (!inside_help_folder(folder, root))
+                logger().warning(QStringLiteral("跳过帮助目录以外的文件夹: ") + detail::in_log(folder));
+            continue;
+        }
+        walk(root, folder, false, out);
+    }
 }
 
 // The digit run starting at `i` (decimal digits of any script), advanced past; leading zeros
@@ -146,7 +157,7 @@ bool natural_less(const QString& a, const QString& b)
 DocStructure HelpWindow::scan_help_directory(const QString& help_dir)
 {
     if (!QFileInfo::exists(help_dir)) {
-        logger().error(QStringLiteral("错误: 帮助文档目录 ") + help_dir + QStringLiteral(" 不存在"));
+        logger().error(QStringLiteral("错误: 帮助文档目录 ") + detail::in_log(help_dir) + QStringLiteral(" 不存在"));
         return {};
     }
     DocStructure out;

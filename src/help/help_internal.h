@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QList>
 #include <QString>
+#include <optional>
 #include <string>
 
 #include "core/logging.h"
@@ -51,15 +52,27 @@ inline std::u32string lower_cps(const QString& s)
     return out;
 }
 
-// A help page is read only where its real path lies inside the help folder: a page that is a
-// link to a file elsewhere is refused, and logged, before a byte of it is read. A path that does
-// not exist is left to the reader, which says so.
-inline bool refused_outside(const QString& file_path)
-{
-    if (!QFileInfo::exists(file_path) || inside_help_folder(file_path))
-        return false;
-    logger().warning(QStringLiteral("拒绝读取帮助目录以外的文件: ") + in_log(file_path));
-    return true;
-}
+// A file as it was read: its bytes, or why there are none.
+struct FileRead {
+    enum class Result { Read, Outside, Missing, NotPermitted, Folder, NotAFile, Failed };
+    Result result = Result::Failed;
+    QByteArray bytes;
+    QString cause; // what the system said, in the user's words, for NotAFile and Failed
+};
+
+// Opens the file at `path` and reads it whole from that same descriptor. With a `wall`, the file
+// read is the one whose real path (the system's own, for the open descriptor) lies inside that
+// folder: a page swapped for a link to a file elsewhere between any check and the read is
+// refused, and no byte of it is read. A name that already leads outside is refused before it is
+// opened at all. Without a wall any file is read.
+FileRead read_file(const QString& path, const QString* wall);
+
+// Registers the scheme under which the help view gets the files its pages load; before the first
+// web view of the process is made.
+void register_help_file_scheme();
+
+// A page's text as the reader gives it (`HelpWindow::_read_file_content`), read through
+// read_file: one log record for each failure, and `outside` set for a page refused at the wall.
+std::optional<QString> read_page(const QString& path, const QString* wall, bool* outside = nullptr);
 
 } // namespace help::detail

@@ -1,10 +1,16 @@
 // Link routing of the help view (which navigations it carries out, which the window or the
 // desktop takes over) and the bridge that the result page's script calls.
 
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QUrl>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
 #include <stdexcept>
@@ -43,6 +49,45 @@ const QString* find_value(const OrderedMap& map, const QString& key)
     return nullptr;
 }
 
+const QByteArray kHelpFileScheme = QByteArrayLiteral("tesmorak-help");
+
+// Pictures, style sheets and the other files a page loads, served from the descriptor that was
+// checked: a file swapped for a link to one elsewhere after the check is not what the page gets.
+class HelpFileHandler : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob* job) override
+    {
+        try {
+            const QString path = job->requestUrl().path(QUrl::FullyDecoded);
+            const detail::FileRead read = detail::read_file(path, &HELP_DIR);
+            switch (read.result) {
+            case detail::FileRead::Result::Read: {
+                auto* body = new QBuffer(job);
+                body->setData(read.bytes);
+                body->open(QIODevice::ReadOnly);
+                static const QMimeDatabase types;
+                job->reply(types.mimeTypeForFile(path, QMimeDatabase::MatchExtension).name().toUtf8(), body);
+                return;
+            }
+            case detail::FileRead::Result::Outside:
+                logger().warning(QStringLiteral("拒绝帮助页面加载: ") + detail::in_log(QUrl::fromLocalFile(path).toString()));
+                job->fail(QWebEngineUrlRequestJob::RequestDenied);
+                return;
+            case detail::FileRead::Result::Missing:
+                job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+                return;
+            default:
+                job->fail(QWebEngineUrlRequestJob::RequestFailed);
+                return;
+            }
+        } catch (const std::exception& e) {
+            job->fail(QWebEngineUrlRequestJob::RequestFailed);
+            logger().error(QStringLiteral("读取帮助页面请求的文件时出错: ") + QString::fromUtf8(e.what()));
+        }
+    }
+};
+
 // What a page may load besides its own text: files of the help folder, the web channel's script
 // and inline data. The network and the rest of the disk stay out of reach.
 class LocalOnlyInterceptor : public QWebEngineUrlRequestInterceptor {
@@ -54,9 +99,20 @@ public:
             const QUrl url = info.requestUrl();
             const QString scheme = url.scheme();
             bool allowed = scheme == QLatin1String("data") || scheme == QLatin1String("qrc") ||
-                           scheme == QLatin1String("blob") || scheme == QLatin1String("about");
-            if (scheme == QLatin1String("file"))
+                           scheme == QLatin1String("blob") || scheme == QLatin1String("about") ||
+                           scheme == QLatin1String(kHelpFileScheme);
+            if (scheme == QLatin1String("file")) {
                 allowed = inside_help_folder(url.toLocalFile());
+                // A file the view would read itself, a page's pictures and style sheets above
+                // all, is read by the window instead, from the descriptor it checked. A folder's
+                // listing is left to the view.
+                if (allowed && !QFileInfo(url.toLocalFile()).isDir()) {
+                    QUrl served = url;
+                    served.setScheme(QString::fromLatin1(kHelpFileScheme));
+                    served.setHost(QString());
+                    info.redirect(served);
+                }
+            }
             if (!allowed) {
                 info.block(true);
                 logger().warning(QStringLiteral("拒绝帮助页面加载: ") + detail::in_log(url.toString()));
@@ -92,9 +148,24 @@ void JavaScriptBridge::loadSearchResult(int index)
     }
 }
 
+void detail::register_help_file_scheme()
+{
+    static const bool registered = [] {
+        QWebEngineUrlScheme scheme(kHelpFileScheme);
+        scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+        scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
+        QWebEngineUrlScheme::registerScheme(scheme);
+        return true;
+    }();
+    (void)registered;
+}
+
 CustomWebEnginePage::CustomWebEnginePage(QObject* parent) : QWebEnginePage(parent)
 {
     setUrlRequestInterceptor(new LocalOnlyInterceptor(this));
+    QWebEngineProfile* own = profile();
+    if (!own->urlSchemeHandler(kHelpFileScheme))
+        own->installUrlSchemeHandler(kHelpFileScheme, new HelpFileHandler(own));
 }
 
 void CustomWebEnginePage::setHelpWindow(HelpWindow* window)
@@ -105,8 +176,12 @@ void CustomWebEnginePage::setHelpWindow(HelpWindow* window)
 bool CustomWebEnginePage::acceptNavigationRequest(const QUrl& url, NavigationType navigation_type, bool is_main_frame)
 {
     try {
-        logger().debug(QStringLiteral("导航请求: ") + url.toString());
+        logger().debug(QStringLiteral("导航请求: ") + detail::in_log(url.toString()));
         const QString scheme = url.scheme();
+        // The files of the help folder as the window serves them, where the view would have read
+        // them itself; a document still goes through the window.
+        if (scheme == QLatin1String(kHelpFileScheme))
+            return !url.path().endsWith(QLatin1String(".html"));
         // A frame inside a page shows pictures and inline data of its own, nothing more: it never
         // reaches the history or an outside program, and a frame of its own page cannot loop.
         if (!is_main_frame) {

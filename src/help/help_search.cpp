@@ -34,10 +34,10 @@ void HelpWindow::_cache_content(const QString& file_path, const QString& content
     if (int(_content_cache.size()) >= _cache_size_limit && !_content_cache.empty()) {
         const QString oldest_key = _content_cache.front().first;
         _content_cache.erase(_content_cache.begin());
-        logger().debug(QStringLiteral("缓存已满，清除条目: ") + oldest_key);
+        logger().debug(QStringLiteral("缓存已满，清除条目: ") + detail::in_log(oldest_key));
     }
     assign(_content_cache, file_path, content);
-    logger().debug(QStringLiteral("缓存文件内容: ") + file_path);
+    logger().debug(QStringLiteral("缓存文件内容: ") + detail::in_log(file_path));
 }
 
 SearchResults HelpWindow::_search_tree_nodes(const QString& search_text) const
@@ -323,9 +323,7 @@ SearchResults HelpWindow::search_html_content(const QString& search_text)
             if (text) {
                 ++cache_hits;
             } else {
-                if (detail::refused_outside(file_path))
-                    continue;
-                const std::optional<QString> content = _read_file_content(file_path);
+                const std::optional<QString> content = detail::read_page(file_path, &HELP_DIR);
                 if (!content)
                     continue;
                 text = page_text(*content);
@@ -340,7 +338,7 @@ SearchResults HelpWindow::search_html_content(const QString& search_text)
         }
     }
     const double secs = double(timer.nsecsElapsed()) / 1e9;
-    logger().info(QStringLiteral("搜索完成，关键词: '") + search_text + QStringLiteral("'，找到 ") +
+    logger().info(QStringLiteral("搜索完成，关键词: '") + core::quoted(search_text) + QStringLiteral("'，找到 ") +
                   QString::number(results.size()) + QStringLiteral(" 个结果，缓存命中: ") + QString::number(cache_hits) +
                   QStringLiteral("，缓存未命中: ") + QString::number(cache_misses) + QStringLiteral("，耗时: ") +
                   QString::number(core::round_to(secs, 2), 'f', 2) + QStringLiteral("秒"));

@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSplitter>
-#include <QStringDecoder>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QUrl>
@@ -54,12 +53,13 @@ void set_view_html(QWebEngineView* view, const QString& html, const QUrl& base, 
     view->setHtml(html, base);
 }
 
-// Generated pages run scripts, so every text that goes into them is escaped.
+// Generated pages run scripts, so every text that goes into them is escaped; the path is shown
+// as it is named, no direction control of it turning it round.
 QString error_page(const QString& file_path, const QString& error)
 {
     return fill_template(get_html_base_template(),
                          {{QStringLiteral("extra_head"), QString()},
-                          {QStringLiteral("content"), fill_template(ERROR_TEMPLATE, {{QStringLiteral("file_path"), escape_html(file_path)},
+                          {QStringLiteral("content"), fill_template(ERROR_TEMPLATE, {{QStringLiteral("file_path"), escape_html(core::neutralized(file_path))},
                                                                                      {QStringLiteral("error"), escape_html(error)}})}});
 }
 
@@ -145,6 +145,7 @@ bool set_font(QApplication& app)
 HelpWindow::HelpWindow()
 {
     logger(); // the help log's first set-up; its failure keeps the window from being built
+    detail::register_help_file_scheme();
     try {
         setup_logging();
         logger().info(QStringLiteral("帮助系统子窗口启动中..."));
@@ -350,13 +351,11 @@ void HelpWindow::show_category_info(const QString& category_name)
 
 void HelpWindow::load_html_file(const QString& file_path, bool add_entry)
 {
-    if (detail::refused_outside(file_path)) {
-        display_html_content(error_page(file_path, QStringLiteral("文件不在帮助目录中")));
-        return;
-    }
-    const std::optional<QString> content = _read_file_content(file_path);
+    // Read from the descriptor that was checked: what is shown is what lies inside the folder.
+    bool outside = false;
+    const std::optional<QString> content = detail::read_page(file_path, &HELP_DIR, &outside);
     if (!content) {
-        display_html_content(error_page(file_path, QStringLiteral("文件读取失败")));
+        display_html_content(error_page(file_path, outside ? QStringLiteral("文件不在帮助目录中") : QStringLiteral("文件读取失败")));
         return;
     }
     try {
@@ -505,41 +504,7 @@ void HelpWindow::go_forward()
 
 std::optional<QString> HelpWindow::_read_file_content(const QString& file_path)
 {
-    const QFileInfo info(file_path);
-    if (!info.exists()) {
-        logger().warning(QStringLiteral("文件不存在: ") + detail::in_log(file_path));
-        return std::nullopt;
-    }
-    QFile file(file_path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (!info.isDir() && (file.error() == QFileDevice::PermissionsError || !info.isReadable()))
-            logger().error(QStringLiteral("没有权限读取文件: ") + detail::in_log(file_path));
-        else
-            logger().error(QStringLiteral("读取文件时发生未知错误 ") + detail::in_log(file_path) + QStringLiteral(": ") + file.errorString());
-        return std::nullopt;
-    }
-    if (info.isDir()) {
-        file.close();
-        logger().error(QStringLiteral("读取文件时发生未知错误 ") + detail::in_log(file_path) + QStringLiteral(": 是一个文件夹"));
-        return std::nullopt;
-    }
-    const QByteArray bytes = file.readAll();
-    const bool read_failed = file.error() != QFileDevice::NoError;
-    const QString read_error = file.errorString();
-    file.close();
-    if (read_failed) {
-        logger().error(QStringLiteral("读取文件时发生未知错误 ") + detail::in_log(file_path) + QStringLiteral(": ") + read_error);
-        return std::nullopt;
-    }
-    // Stateless: a sequence cut off at the end is an error too.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError()) {
-        logger().error(QStringLiteral("文件编码错误: ") + detail::in_log(file_path));
-        return std::nullopt;
-    }
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
+    return detail::read_page(file_path, nullptr);
 }
 
 // ---- scrolling ------------------------------------------------------------------------------
@@ -587,7 +552,7 @@ void HelpWindow::scroll_to_anchor(const QString& anchor_id)
         // Its own world: it runs on documents, whose scripts are off, and shares nothing with them.
         content_browser->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld);
     } catch (const std::exception& e) {
-        logger().error(QStringLiteral("滚动到锚点 ") + anchor_id + QStringLiteral(" 时出错: ") + QString::fromUtf8(e.what()));
+        logger().error(QStringLiteral("滚动到锚点 ") + core::quoted(anchor_id) + QStringLiteral(" 时出错: ") + QString::fromUtf8(e.what()));
     }
 }
 

@@ -10,6 +10,8 @@ private slots:
     void own_file_loggers_do_not_propagate();
     void quoted_data();
     void quoted();
+    void neutralized_data();
+    void neutralized();
 
 private:
     QTemporaryDir dir_;
@@ -105,6 +107,37 @@ void LoggingTest::quoted()
     const QString decoded = QString::fromUtf8(raw);
     if (!decoded.contains(QChar::ReplacementCharacter))
         QCOMPARE(core::quoted(decoded), shown);
+}
+
+void LoggingTest::neutralized_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain kept") << QStringLiteral("7.15 塔板布置.html") << QStringLiteral("7.15 塔板布置.html");
+    QTest::newRow("line breaks, tabs and backslash kept")
+        << QStringLiteral("a\nb\tc\\d") << QStringLiteral("a\nb\tc\\d");
+    QTest::newRow("right-to-left override")
+        << QString::fromUtf8("7.15 abc\u202Elmth.exe.html") << QStringLiteral("7.15 abc\\u202Elmth.exe.html");
+    QTest::newRow("every direction control")
+        << QString::fromUtf8("\u061C\u200E\u200F\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069")
+        << QStringLiteral("\\u061C\\u200E\\u200F\\u202A\\u202B\\u202C\\u202D\\u2066\\u2067\\u2068\\u2069");
+    QTest::newRow("zero widths, soft hyphen and byte order mark")
+        << QString::fromUtf8("a\u200Bb\u00ADc\uFEFFd") << QStringLiteral("a\\u200Bb\\u00ADc\\uFEFFd");
+    QTest::newRow("tag beyond the basic plane")
+        << QString::fromUtf8("v2\U000E0041") << QStringLiteral("v2\\uE0041");
+    QTest::newRow("emoji beyond the basic plane kept")
+        << QString::fromUtf8("ok \U0001F600") << QString::fromUtf8("ok \U0001F600");
+}
+
+void LoggingTest::neutralized()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(core::neutralized(text), shown);
+    // Neither form lets a character through that reorders or hides the text around it.
+    for (const QString& out : {core::neutralized(text), core::quoted(text, 1000)})
+        for (const char32_t c : out.toUcs4())
+            QVERIFY2(QChar::category(c) != QChar::Other_Format, qPrintable(QString::number(uint(c), 16)));
 }
 
 QTEST_MAIN(LoggingTest)

@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "core/logging.h"
 #include "support_help.h"
 
 using namespace helptest;
@@ -53,6 +54,8 @@ private slots:
     void followed_link_out_of_the_help_folder_says_why_data();
     void followed_link_out_of_the_help_folder_says_why();
     void names_from_the_help_folder_stay_one_log_line();
+    void names_shown_as_spelt_data();
+    void names_shown_as_spelt();
 
 private:
     QString web(const QString& path) const
@@ -117,6 +120,8 @@ void HostileTest::hostile_folders_data()
         << "open:a" << "";
     QTest::newRow("picture from outside the help folder")
         << QStringList{"1 A/a.html"} << QStringList{"<img id=o src=\"file://~/outside.png\">x"} << "open:a" << "";
+    QTest::newRow("picture from outside by the scheme the window serves pictures under")
+        << QStringList{"1 A/a.html"} << QStringList{"<img id=o src=\"tesmorak-help://~/outside.png\">x"} << "open:a" << "";
 }
 
 void HostileTest::hostile_folders()
@@ -366,6 +371,55 @@ void HostileTest::names_from_the_help_folder_stay_one_log_line()
              qPrintable(read_log()));
     QVERIFY(warnings.contains(QString::fromUtf8("拒绝读取帮助目录以外的文件: ") + help::HELP_DIR + "/A/" + escaped + ".html"));
     QVERIFY(warnings.contains(QString::fromUtf8("文件不存在: ") + help::HELP_DIR + "/A/" + escaped + "-gone.html"));
+}
+
+void HostileTest::names_shown_as_spelt_data()
+{
+    // A page below the help folder, and its category and title as the tree shows them: the
+    // direction controls written out, never turning the name round.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("override in a page name")
+        << QString::fromUtf8("1 A/7.15abc\u202Elmth.exe.html") << "1 A" << "7.15 abc\\u202Elmth.exe";
+    QTest::newRow("isolate and mark in a folder name")
+        << QString::fromUtf8("B\u2067\u200Fx/p.html") << "B\\u2067\\u200Fx" << "p";
+    QTest::newRow("single page named as its folder")
+        << QString::fromUtf8("C\u202Ed/C\u202Ed.html") << "C\\u202Ed" << "C\\u202Ed";
+}
+
+void HostileTest::names_shown_as_spelt()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, category);
+    QFETCH(QString, title);
+    make_help({{"0 First/a.html", page("<p>first page</p>")}, {file, page("<p>disguised words</p>")}});
+    HelpWindow w;
+    w.show();
+    QVERIFY(wait_load(w.content_browser, [] {}));
+    const QList<QTreeWidgetItem*> categories = w.tree_widget->findItems(category, Qt::MatchExactly);
+    QCOMPARE(categories.size(), 1);
+    QTreeWidgetItem* item = nullptr;
+    for (int i = 0; i < categories[0]->childCount(); ++i)
+        if (categories[0]->child(i)->text(0) == title)
+            item = categories[0]->child(i);
+    QVERIFY(item);
+    // The name as shown still leads to the page of that name.
+    QVERIFY(wait_load(w.content_browser, [&] { w.on_tree_item_clicked(item, 0); }));
+    QCOMPARE(body_text(w.content_browser), QString("disguised words"));
+    QCOMPARE(w.current_path(), help::HELP_DIR + "/" + file);
+    // The result list names it the same way.
+    QVERIFY(wait_load(w.content_browser, [&] { w.search_content("disguised"); }));
+    QVERIFY2(body_text(w.content_browser).contains(title), qPrintable(body_text(w.content_browser)));
+    // And so does the page that says it cannot be read.
+    QVERIFY(QFile::remove(help::HELP_DIR + "/" + file));
+    QVERIFY(wait_load(w.content_browser, [&] { w.on_tree_item_clicked(item, 0); }));
+    const QString error = body_text(w.content_browser);
+    QVERIFY2(error.contains(QString::fromUtf8("文件读取失败")), qPrintable(error));
+    QVERIFY2(error.contains(core::neutralized(help::HELP_DIR + "/" + file)), qPrintable(error));
+    for (const QString& shown : {error, w.windowTitle()})
+        for (const QChar c : shown)
+            QVERIFY2(c.category() != QChar::Other_Format, qPrintable(QString::number(c.unicode(), 16)));
 }
 
 HELP_TEST_MAIN(HostileTest)

@@ -107,6 +107,12 @@ void RoutingTest::unclicked_and_frame_requests_data()
     // The result page's own fallback navigates by script.
     QTest::newRow("result fallback by script") << "file://search_result_3" << other << true << false << "*";
     QTest::newRow("picture by refresh") << "file://@/A/pic.png" << redirect << true << true << "-";
+    // Files the view would read itself come back under the scheme the window serves them by;
+    // documents still go through the window.
+    QTest::newRow("served picture") << "tesmorak-help://@/A/pic.png" << redirect << true << true << "-";
+    QTest::newRow("served picture in a frame") << "tesmorak-help://@/A/pic.png" << redirect << false << true << "-";
+    QTest::newRow("served document") << "tesmorak-help://@/A/b.html" << redirect << true << false << "-";
+    QTest::newRow("served document in a frame") << "tesmorak-help://@/A/b.html" << redirect << false << false << "-";
 }
 
 void RoutingTest::unclicked_and_frame_requests()

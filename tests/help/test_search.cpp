@@ -34,6 +34,7 @@ private slots:
     void search_command_pages_data();
     void search_command_pages();
     void search_text_is_escaped_on_pages();
+    void search_text_stays_one_log_record();
     void bridge_opens_result();
     void result_page_script_reaches_bridge();
     void result_page_bounds_data();
@@ -319,6 +320,20 @@ void SearchTest::search_text_is_escaped_on_pages()
     QVERIFY(js(w.content_browser, "document.title").toString() != "pwned");
     QCOMPARE(js(w.content_browser, "document.querySelector('strong').textContent").toString(), "\"" + evil + "\"");
     QVERIFY(body_text(w.content_browser).endsWith(QString::fromUtf8("搜索关键词: ") + evil));
+}
+
+void SearchTest::search_text_stays_one_log_record()
+{
+    // A pasted line that carries a record of its own forges nothing in the help log.
+    make_help({{"A/a.html", page("x")}});
+    HelpWindow w;
+    w.search_html_content(QString::fromUtf8("x\n2026-01-01 00:00:00,000 - help_system - ERROR - fake\u202E"));
+    QVERIFY2(log_messages("ERROR").isEmpty(), qPrintable(read_log()));
+    const QStringList info = log_messages("INFO").filter(QString::fromUtf8("搜索完成"));
+    QCOMPARE(info.size(), 1);
+    QVERIFY2(info[0].startsWith(QString::fromUtf8("搜索完成，关键词: 'x\\n2026-01-01 00:00:00,000 - help_system - "
+                                                  "ERROR - fake\\u202E'，找到 0 个结果")),
+             qPrintable(info[0]));
 }
 
 void SearchTest::bridge_opens_result()

@@ -1,0 +1,255 @@
+// The page read is the page checked: a page of the help folder swapped for a link to a file
+// elsewhere while it is opened or searched shows nothing of that file; links that never end and
+// linked folders are named in the help log for what they are.
+
+#include <QTreeWidget>
+#include <QtTest>
+#include <atomic>
+#include <thread>
+
+#include <unistd.h>
+
+#include "support_help.h"
+
+using namespace helptest;
+using help::HelpWindow;
+
+class PageReadTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { wd_ = std::make_unique<WorkDir>(); }
+
+    void page_swapped_while_read_data();
+    void page_swapped_while_read();
+    void file_of_a_page_swapped_while_loaded_data();
+    void file_of_a_page_swapped_while_loaded();
+    void links_without_end_named_data();
+    void links_without_end_named();
+    void linked_folders_named_data();
+    void linked_folders_named();
+
+private:
+    std::unique_ptr<WorkDir> wd_;
+};
+
+namespace {
+
+// Turns `page` into a link to `outside` and back into the page of `original`, each time by
+// rename(), so that the name always stands for one or the other, until it is stopped.
+class Swapper {
+public:
+    Swapper(const QString& page, const QString& original, const QString& outside)
+        : page_(QFile::encodeName(page)), real_(QFile::encodeName(original)),
+          outside_(QFile::encodeName(QFileInfo(outside).absoluteFilePath())),
+          folder_(QFile::encodeName(QFileInfo(page).path()))
+    {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~Swapper()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    int swaps() const { return swaps_; }
+
+private:
+    void run()
+    {
+        const QByteArray link = folder_ + "/.swap-link";
+        const QByteArray copy = folder_ + "/.swap-page";
+        while (!stop_) {
+            ::unlink(link.constData());
+            if (::symlink(outside_.constData(), link.constData()) == 0)
+                ::rename(link.constData(), page_.constData());
+            ::unlink(copy.constData());
+            if (::link(real_.constData(), copy.constData()) == 0)
+                ::rename(copy.constData(), page_.constData());
+            ++swaps_;
+        }
+    }
+
+    QByteArray page_, real_, outside_, folder_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> swaps_{0};
+    std::thread thread_;
+};
+
+} // namespace
+
+void PageReadTest::page_swapped_while_read_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<int>("rounds");
+    QTest::newRow("search") << "search" << 200;
+    // Each showing waits for the web view: fewer rounds, each a whole load.
+    QTest::newRow("view") << "view" << 40;
+}
+
+void PageReadTest::page_swapped_while_read()
+{
+    QFETCH(QString, road);
+    QFETCH(int, rounds);
+    make_help({{"A/a.html", page("<p>first page</p>")}, {"A/p.html", page("<p>page words inside</p>")}});
+    write_file(help::HELP_DIR + "/A/.original", page("<p>page words inside</p>"));
+    write_file("outside/secret.html", page("<p>page words root:x:0:0 rootpw</p>"));
+    HelpWindow w;
+    w.show();
+    QVERIFY(wait_load(w.content_browser, [] {}));
+    const QString path = path_of(w, "p");
+    QCOMPARE(path, help::HELP_DIR + "/A/p.html");
+
+    int inside = 0;
+    Swapper swapper(path, help::HELP_DIR + "/A/.original", "outside/secret.html");
+    for (int i = 0; i < rounds; ++i) {
+        QString seen;
+        if (road == "search") {
+            w._content_cache.clear();
+            for (const help::SearchResult& r : w.search_html_content("page words"))
+                seen += r.context;
+        } else {
+            QVERIFY(wait_load(w.content_browser, [&] { w.load_html_file_and_select_tree(path); }));
+            seen = body_text(w.content_browser);
+        }
+        QVERIFY2(!seen.contains("rootpw"), qPrintable(QString("round %1: %2").arg(i).arg(seen)));
+        inside += seen.contains("inside") ? 1 : 0;
+    }
+    QVERIFY(swapper.swaps() > 0);
+    // The page itself was read while it was there: the wall kept out the link, not the page.
+    QVERIFY(inside > 0);
+    for (const QString& m : log_messages("WARNING").filter(path))
+        QVERIFY2(m == QString::fromUtf8("拒绝读取帮助目录以外的文件: ") + path ||
+                     m == QString::fromUtf8("文件不存在: ") + path,
+                 qPrintable(m));
+}
+
+void PageReadTest::file_of_a_page_swapped_while_loaded_data()
+{
+    // A file the page loads, as it is inside and as the link swapped in for it leads outside,
+    // and the script that tells which one the page got: 1 inside, 2 outside, 0 neither.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("inside");
+    QTest::addColumn<QByteArray>("outside");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("which");
+    QTest::newRow("picture")
+        << "pic.png"
+        << QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==")
+        << QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGP4z8AARAwQCgAf7gP9i18U1AAAAABJRU5ErkJggg==")
+        << "<img id=p src=\"pic.png\"><p>words</p>" << "document.getElementById('p').naturalWidth";
+    QTest::newRow("style sheet")
+        << "look.css" << QByteArray("p { color: rgb(0, 0, 1); }") << QByteArray("p { color: rgb(0, 0, 2); }")
+        << "<link rel=stylesheet href=\"look.css\"><p id=p>words</p>"
+        << "({'rgb(0, 0, 1)': 1, 'rgb(0, 0, 2)': 2})[getComputedStyle(document.getElementById('p')).color] || 0";
+}
+
+void PageReadTest::file_of_a_page_swapped_while_loaded()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, inside);
+    QFETCH(QByteArray, outside);
+    QFETCH(QString, page);
+    QFETCH(QString, which);
+    make_help({{"A/a.html", helptest::page(page.toUtf8().constData())}, {"A/" + name, inside}});
+    write_file(help::HELP_DIR + "/A/.original", inside);
+    write_file("outside/" + name, outside);
+    HelpWindow w;
+    w.show();
+    QVERIFY(wait_load(w.content_browser, [] {}));
+    QCOMPARE(js(w.content_browser, which).toInt(), 1);
+
+    int got_inside = 0;
+    Swapper swapper(help::HELP_DIR + "/A/" + name, help::HELP_DIR + "/A/.original", "outside/" + name);
+    for (int i = 0; i < 40; ++i) {
+        // Each showing is a new document, which asks for the file anew.
+        QVERIFY(wait_load(w.content_browser, [&] { w.load_html_file(path_of(w, "a")); }));
+        const int got = js(w.content_browser, which).toInt();
+        QVERIFY2(got != 2, qPrintable(QString("round %1").arg(i)));
+        got_inside += got == 1 ? 1 : 0;
+    }
+    QVERIFY(got_inside > 0);
+}
+
+void PageReadTest::links_without_end_named_data()
+{
+    // Links as "link|target" below the folder A of the help folder; the page judged is A/p.html.
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("link to itself") << QStringList{"p.html|p.html"} << false;
+    QTest::newRow("two links that lead to each other") << QStringList{"p.html|q.html", "q.html|p.html"} << false;
+    // A chain of n links from p.html to the page a.html.
+    auto chain = [](int n) {
+        QStringList out;
+        for (int i = 0; i < n; ++i)
+            out << (i == 0 ? QString("p.html") : QString("l%1.html").arg(i)) + "|" +
+                       (i == n - 1 ? QString("a.html") : QString("l%1.html").arg(i + 1));
+        return out;
+    };
+    // The system follows 40 links and no more.
+    QTest::newRow("chain of 41 links") << chain(41) << false;
+    QTest::newRow("chain of 40 links") << chain(40) << true;
+}
+
+void PageReadTest::links_without_end_named()
+{
+    QFETCH(QStringList, links);
+    QFETCH(bool, readable);
+    make_help({{"A/a.html", page("<p>first page</p>")}});
+    const QString folder = help::HELP_DIR + "/A/";
+    for (const QString& l : links)
+        QVERIFY(QFile::link(l.section('|', 1), folder + l.section('|', 0, 0)));
+    const QString path = folder + "p.html";
+    HelpWindow w;
+    w.show();
+    QVERIFY(wait_load(w.content_browser, [] {}));
+    QVERIFY(wait_load(w.content_browser, [&] { w.load_html_file_and_select_tree(path); }));
+    const QString shown = body_text(w.content_browser);
+    if (readable) {
+        QCOMPARE(shown, QString("first page"));
+        return;
+    }
+    QVERIFY2(shown.contains(QString::fromUtf8("文件读取失败")), qPrintable(shown));
+    const QString named = QString::fromUtf8("读取文件时发生未知错误 ") + path + QString::fromUtf8(": 路径中的符号链接过多");
+    QVERIFY2(log_messages("ERROR").contains(named), qPrintable(read_log()));
+    QVERIFY(log_messages("WARNING").filter(QString::fromUtf8("文件不存在")).isEmpty());
+}
+
+void PageReadTest::linked_folders_named_data()
+{
+    // A folder link below the help folder ("~") and its target, relative to the working folder.
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("named");
+    QTest::newRow("chapter folder linked outside") << "~/2 Out" << "outside" << true;
+    QTest::newRow("category folder linked outside") << "~/1 A/Sub" << "outside" << true;
+    QTest::newRow("folder linked outside through a chain") << "~/1 A/Sub" << "~/1 A/hop" << true;
+    // Not entered either, as every linked folder, but nothing outside is named.
+    QTest::newRow("folder linked inside") << "~/1 A/Again" << "~/1 A" << false;
+}
+
+void PageReadTest::linked_folders_named()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, target);
+    QFETCH(bool, named);
+    make_help({{"1 A/a.html", page("<p>first page</p>")}});
+    write_file("outside/secret.html", page("<p>rootpw</p>"));
+    auto expand = [](QString p) { return p.replace("~", help::HELP_DIR); };
+    QVERIFY(QFile::link(QFileInfo("outside").absoluteFilePath(), expand("~/1 A/hop")));
+    QVERIFY(QFile::link(QFileInfo(expand(target)).absoluteFilePath(), expand(link)));
+
+    HelpWindow w;
+    QCOMPARE(w.doc_paths, help::OrderedMap({{"a", help::HELP_DIR + "/1 A/a.html"}}));
+    const QStringList lines = log_messages("WARNING").filter(QString::fromUtf8("跳过帮助目录以外的文件夹: "));
+    QStringList expected;
+    if (named)
+        expected << QString::fromUtf8("跳过帮助目录以外的文件夹: ") + expand(link);
+    // The hop itself leads out as well.
+    expected << QString::fromUtf8("跳过帮助目录以外的文件夹: ") + expand("~/1 A/hop");
+    std::sort(expected.begin(), expected.end());
+    QStringList got = lines;
+    std::sort(got.begin(), got.end());
+    QCOMPARE(got, expected);
+}
+
+HELP_TEST_MAIN(PageReadTest)
+#include "test_page_read.moc"
