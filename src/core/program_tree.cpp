@@ -258,7 +258,7 @@ void set_aside(const Folder& folder, const QString& name, const QString& target)
             remove_at(folder, aside);
             return;
         }
-        note(Level::Warning, QStringLiteral("用户自己的 %1 已改名为 %2 保留，原处改为链接到安装的 %3")
+        note(Level::Warning, QStringLiteral("用户自己的 %1 已改名为 %2 保留，原处放入安装的 %3")
                                  .arg(path, folder.path + QLatin1Char('/') + aside, target));
         return;
     }
@@ -574,6 +574,11 @@ void prepare_user_tree(const QString& installed_dir, const QString& user_dir)
     const Fd root(::open(native(user_dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root)
         fail(QStringLiteral("无法进入目录: ") + user_dir + QStringLiteral(": ") + cause_now());
+    // A tree that is the installed folder itself would have its files replaced by links.
+    struct stat tree_st, installed_st;
+    if (::fstat(root.get(), &tree_st) == 0 && ::stat(native(installed).constData(), &installed_st) == 0 &&
+        tree_st.st_dev == installed_st.st_dev && tree_st.st_ino == installed_st.st_ino)
+        fail(user_dir + QStringLiteral(" 就是安装的程序资源 ") + installed);
     const Folder top{root.get(), user_dir, QString()};
     convert_old_copies(top, installed);
     try {

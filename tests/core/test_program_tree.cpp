@@ -598,6 +598,9 @@ void ProgramTreeTest::tree_that_cannot_be_made_data()
     // The folder of the agreement marker is the first thing made in it.
     QTest::newRow("read-only tree") << QStringLiteral("read-only tree")
                                     << QStringLiteral("无法创建目录: %1/LICENSE: %2");
+    // Its links would take the place of the installed files.
+    QTest::newRow("the tree is the installed folder")
+        << QStringLiteral("tree is installed") << QStringLiteral("%1 就是安装的程序资源 %3");
     // Qt would answer the root folder for a missing home: nothing may be made there.
     QTest::newRow("HOME unset") << QStringLiteral("HOME unset") << QStringLiteral("找不到用户的数据目录（HOME 未设置）");
     QTest::newRow("HOME empty") << QStringLiteral("HOME empty") << QStringLiteral("找不到用户的数据目录（HOME 未设置）");
@@ -632,6 +635,9 @@ void ProgramTreeTest::tree_that_cannot_be_made()
     } else if (obstacle == QLatin1String("HOME unset, relative data home")) {
         qunsetenv("HOME");
         qputenv("XDG_DATA_HOME", "data");
+    } else if (obstacle == QLatin1String("tree is installed")) {
+        QVERIFY(QDir().mkpath(QFileInfo(user_).path()));
+        QVERIFY(QFile::link(installed_, user_));
     } else if (obstacle == QLatin1String("HOME relative")) {
         qputenv("HOME", "relhome");
     } else if (obstacle == QLatin1String("HOME relative, relative data home")) {
@@ -644,10 +650,13 @@ void ProgramTreeTest::tree_that_cannot_be_made()
     }
 
     const bool root_tree_was_there = QFileInfo::exists(QStringLiteral("/.local/share/Tesmorak"));
+    const QStringList installed_files = plain_files(installed_);
 
     QVERIFY(!core::enter_program_tree(installed_));
     QCOMPARE(reports_, 1);
-    if (cause.contains(QLatin1String("%2")))
+    if (cause.contains(QLatin1String("%3")))
+        cause = cause.arg(user_, QFileInfo(installed_).canonicalFilePath());
+    else if (cause.contains(QLatin1String("%2")))
         cause = cause.arg(user_, read_only);
     else if (cause.contains(QLatin1String("%1")))
         cause = cause.arg(user_);
@@ -655,6 +664,7 @@ void ProgramTreeTest::tree_that_cannot_be_made()
     QCOMPARE(QDir::currentPath(), QFileInfo(start_).canonicalFilePath());
     QVERIFY(QDir(start_).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     QCOMPARE(QFileInfo::exists(QStringLiteral("/.local/share/Tesmorak")), root_tree_was_there);
+    QCOMPARE(plain_files(installed_), installed_files);
 }
 
 // A version of the program that copied its resources wrote its stamp over a tree of links: as
@@ -690,9 +700,15 @@ void ProgramTreeTest::old_stamp_under_linked_folders_removes_nothing_installed()
 void ProgramTreeTest::starts_at_once_on_a_fresh_home_data()
 {
     QTest::addColumn<QString>("home");
-    QTest::newRow("no tree yet") << QStringLiteral("fresh");
+    // What the tree holds of its own afterwards, one pattern a file.
+    QTest::addColumn<QStringList>("own");
+    QTest::newRow("no tree yet") << QStringLiteral("fresh") << QStringList();
     // The conversion of a tree of copies, raced by the other starts.
-    QTest::newRow("a tree of copies") << QStringLiteral("copies");
+    QTest::newRow("a tree of copies") << QStringLiteral("copies")
+                                      << QStringList{QStringLiteral("LICENSE/agreement_accepted\\.txt")};
+    // Set aside once, not once a start.
+    QTest::newRow("a file of the user's where a folder goes")
+        << QStringLiteral("users logo") << QStringList{QStringLiteral("logo\\.用户文件\\.\\d{8}-\\d{4}")};
 }
 
 // A double click on the menu entry: several programs make the same tree at the same moment.
@@ -701,6 +717,7 @@ void ProgramTreeTest::starts_at_once_on_a_fresh_home_data()
 void ProgramTreeTest::starts_at_once_on_a_fresh_home()
 {
     QFETCH(QString, home);
+    QFETCH(QStringList, own);
     const int rounds = 100;
     const int starts = 4;
     const QString installed = QFileInfo(installed_).canonicalFilePath();
@@ -715,6 +732,8 @@ void ProgramTreeTest::starts_at_once_on_a_fresh_home()
             copied.removeAll(QStringLiteral("LICENSE/agreement_accepted.txt"));
             write(tree + QStringLiteral("/.installed-resources"),
                   (QStringList{QStringLiteral("0123abcd")} + copied).join(QLatin1Char('\n')).toUtf8() + '\n');
+        } else if (home == QLatin1String("users logo")) {
+            write(tree + QStringLiteral("/logo"), "my logo");
         }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), round_home);
@@ -744,18 +763,27 @@ void ProgramTreeTest::starts_at_once_on_a_fresh_home()
             QCOMPARE(link_target(tree + QLatin1Char('/') + folder), installed + QLatin1Char('/') + folder);
         QVERIFY(is_real_folder(tree + QStringLiteral("/LICENSE")));
         QCOMPARE(link_target(tree + QStringLiteral("/LICENSE/EULA.txt")), installed + QStringLiteral("/LICENSE/EULA.txt"));
-        QCOMPARE(plain_files(tree), home == QLatin1String("copies")
-                                        ? QStringList{QStringLiteral("LICENSE/agreement_accepted.txt")}
-                                        : QStringList());
+        const QStringList files = plain_files(tree);
+        QCOMPARE(files.size(), own.size());
+        for (qsizetype i = 0; i < own.size(); ++i)
+            QVERIFY2(QRegularExpression(QLatin1Char('^') + own[i] + QLatin1Char('$')).match(files[i]).hasMatch(),
+                     qPrintable(files[i]));
+        if (home == QLatin1String("users logo"))
+            QCOMPARE(read(tree + QLatin1Char('/') + files.first()), QByteArray("my logo"));
         // Nothing half made is left: no link beside its name, no stamp.
+        QStringList expected = {QStringLiteral("LICENSE"), QStringLiteral("PrivacyPolicy"),
+                                QStringLiteral("Tesmorak HELP"), QStringLiteral("fonts"),
+                                QStringLiteral("korpe"), QStringLiteral("logo")};
+        for (const QString& file : files)
+            if (!expected.contains(file.section(QLatin1Char('/'), 0, 0)))
+                expected << file.section(QLatin1Char('/'), 0, 0);
+        expected.sort();
         QStringList entries;
         QDirIterator it(tree, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         while (it.hasNext())
             entries << it.next().section(QLatin1Char('/'), -1);
         entries.sort();
-        QCOMPARE(entries, QStringList({QStringLiteral("LICENSE"), QStringLiteral("PrivacyPolicy"),
-                                       QStringLiteral("Tesmorak HELP"), QStringLiteral("fonts"),
-                                       QStringLiteral("korpe"), QStringLiteral("logo")}));
+        QCOMPARE(entries, expected);
         QCOMPARE(QDir(tree + QStringLiteral("/LICENSE")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                                                    QDir::NoDotAndDotDot),
                  home == QLatin1String("copies")
