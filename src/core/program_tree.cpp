@@ -1,6 +1,7 @@
 #include "core/program_tree.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -11,11 +12,16 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <exception>
+#include <fcntl.h>
 #include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "core/logging.h"
 #include "core/save_path.h"
@@ -53,52 +59,406 @@ QString cause_now()
     return system_cause(errno);
 }
 
-enum class Kind { None, Link, Folder, File };
-
-// What is at the path itself, links not followed.
-Kind kind_of(const QString& path)
-{
-    struct stat st;
-    if (::lstat(native(path).constData(), &st) != 0)
-        return Kind::None;
-    if (S_ISLNK(st.st_mode))
-        return Kind::Link;
-    return S_ISDIR(st.st_mode) ? Kind::Folder : Kind::File;
-}
-
-QString link_target(const QString& path)
-{
-    char buffer[PATH_MAX];
-    const ssize_t n = ::readlink(native(path).constData(), buffer, sizeof buffer);
-    return n <= 0 ? QString() : QFile::decodeName(QByteArray(buffer, int(n)));
-}
-
 [[noreturn]] void fail(const QString& text)
 {
     throw std::runtime_error(text.toStdString());
 }
 
-// Puts a link to `target` at `path`, over a file or link that is there: made beside and renamed
-// over, so a second instance starting meanwhile finds the old entry or the new one.
-void make_link(const QString& target, const QString& path)
+std::vector<TreeNote>& pending_notes()
 {
-    const QString part = path + QStringLiteral(".link-") + QString::number(::getpid());
-    ::unlink(native(part).constData());
-    if (::symlink(native(target).constData(), native(part).constData()) != 0)
+    static std::vector<TreeNote> notes;
+    return notes;
+}
+
+void note(Level level, const QString& text)
+{
+    pending_notes().push_back({level, text});
+}
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+// A folder of the per-user tree, held open: everything below it is reached from its descriptor
+// one name at a time, so no link on the way can lead out of the tree.
+struct Folder {
+    int fd;
+    QString path;     // for messages
+    QString relative; // from the tree's root, empty for the root
+};
+
+QString joined(const QString& relative, const QString& name)
+{
+    return relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
+}
+
+Fd open_folder(int dir_fd, const QString& name)
+{
+    return Fd(::openat(dir_fd, native(name).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// What is at the name itself, a link not followed; false when nothing is there.
+bool entry_at(int dir_fd, const QString& name, struct stat& st)
+{
+    return ::fstatat(dir_fd, native(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+QString link_text_at(int dir_fd, const QString& name)
+{
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlinkat(dir_fd, native(name).constData(), buffer, sizeof buffer);
+    return n <= 0 ? QString() : QFile::decodeName(QByteArray(buffer, int(n)));
+}
+
+QStringList names_in(int dir_fd)
+{
+    QStringList names;
+    const int own = ::dup(dir_fd);
+    DIR* dir = own < 0 ? nullptr : ::fdopendir(own);
+    if (!dir) {
+        if (own >= 0)
+            ::close(own);
+        return names;
+    }
+    ::rewinddir(dir);
+    while (const dirent* e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names << QFile::decodeName(e->d_name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// A link as this program makes them: to the same name in an installed tree, by its absolute
+// path; that tree is complete, or gone with the installation it belonged to.
+bool is_programs_link(const QString& text, const QString& relative, const QString& installed)
+{
+    if (text == installed + QLatin1Char('/') + relative)
+        return true;
+    const QString tail = QLatin1Char('/') + relative;
+    if (!text.startsWith(QLatin1Char('/')) || !text.endsWith(tail) || text.size() == tail.size())
+        return false;
+    const QString root = text.chopped(tail.size());
+    return is_complete_tree(root) || !QFileInfo::exists(root);
+}
+
+// Whether the regular file at the name holds exactly the installed file's bytes: a copy an
+// earlier version made and the user left as it was.
+bool same_as_installed(int dir_fd, const QString& name, const QString& installed_file)
+{
+    Fd fd(::openat(dir_fd, native(name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    struct stat st;
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    QFile copy, original(installed_file);
+    if (!copy.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle) ||
+        !original.open(QIODevice::ReadOnly) || copy.size() != original.size())
+        return false;
+    while (!original.atEnd()) {
+        const QByteArray a = original.read(1 << 16);
+        if (a.isEmpty() || copy.read(a.size()) != a)
+            return false;
+    }
+    return copy.atEnd();
+}
+
+void remove_at(const Folder& folder, const QString& name, int flags = 0)
+{
+    // Gone already: another start was quicker.
+    if (::unlinkat(folder.fd, native(name).constData(), flags) != 0 && errno != ENOENT)
+        fail(QStringLiteral("无法删除 ") + folder.path + QLatin1Char('/') + name + QStringLiteral(": ") +
+             cause_now());
+}
+
+// The folder being filled was taken away by another start (it put a link in its place): the
+// entry it stood at is to be looked at again.
+struct FolderGone {};
+
+bool is_gone(const Folder& folder)
+{
+    struct stat st;
+    return ::fstat(folder.fd, &st) == 0 && st.st_nlink == 0;
+}
+
+// Puts a link to `target` at the name, over a file or link that is there: made beside and renamed
+// over, so a second instance starting meanwhile finds the old entry or the new one.
+void make_link(const Folder& folder, const QString& name, const QString& target)
+{
+    const QString path = folder.path + QLatin1Char('/') + name;
+    const QByteArray part = native(name + QStringLiteral(".link-") + QString::number(::getpid()));
+    ::unlinkat(folder.fd, part.constData(), 0);
+    if (::symlinkat(native(target).constData(), folder.fd, part.constData()) != 0) {
+        if (errno == ENOENT && is_gone(folder))
+            throw FolderGone();
         fail(QStringLiteral("无法建立链接 ") + path + QStringLiteral(": ") + cause_now());
-    if (::rename(native(part).constData(), native(path).constData()) != 0) {
+    }
+    if (::renameat(folder.fd, part.constData(), folder.fd, native(name).constData()) != 0) {
         const QString cause = cause_now();
-        ::unlink(native(part).constData());
+        ::unlinkat(folder.fd, part.constData(), 0);
         fail(QStringLiteral("无法建立链接 ") + path + QStringLiteral(": ") + cause);
     }
 }
 
-void remove_entry(const QString& path)
+// A folder another start made at the same moment is as good as one made here.
+void make_folder(const Folder& folder, const QString& name)
 {
-    const bool removed = kind_of(path) == Kind::Folder ? QDir(path).removeRecursively()
-                                                       : ::unlink(native(path).constData()) == 0;
-    if (!removed)
-        fail(QStringLiteral("无法删除 ") + path);
+    if (::mkdirat(folder.fd, native(name).constData(), 0777) == 0)
+        return;
+    int error = errno;
+    struct stat st;
+    if (error == EEXIST && entry_at(folder.fd, name, st) && S_ISDIR(st.st_mode))
+        return;
+    fail(QStringLiteral("无法创建目录: ") + folder.path + QLatin1Char('/') + name + QStringLiteral(": ") +
+         system_cause(error));
+}
+
+// What the user put at a name the program needs for itself moves aside under a name that says
+// whose it is, and the log says where.
+void set_aside(const Folder& folder, const QString& name, const QString& target)
+{
+    const QString path = folder.path + QLatin1Char('/') + name;
+    const QString base = name + QStringLiteral(".用户文件.") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm"));
+    for (int n = 0; n < 1000; ++n) {
+        const QString aside = n == 0 ? base : base + QLatin1Char('-') + QString::number(n);
+        struct stat st;
+        if (::renameat2(folder.fd, native(name).constData(), folder.fd, native(aside).constData(),
+                        RENAME_NOREPLACE) != 0) {
+            if (errno == EEXIST)
+                continue;
+            // Moved aside by another start, which says so in its log.
+            if (errno == ENOENT)
+                return;
+            if (errno != EINVAL && errno != ENOSYS)
+                fail(QStringLiteral("无法把 ") + path + QStringLiteral(" 改名保留: ") + cause_now());
+            // A file system without renaming that refuses to replace.
+            if (entry_at(folder.fd, aside, st))
+                continue;
+            if (::renameat(folder.fd, native(name).constData(), folder.fd, native(aside).constData()) != 0) {
+                if (errno == ENOENT)
+                    return;
+                fail(QStringLiteral("无法把 ") + path + QStringLiteral(" 改名保留: ") + cause_now());
+            }
+        }
+        // Another start's link, put there meanwhile, is nobody's to keep.
+        if (entry_at(folder.fd, aside, st) && S_ISLNK(st.st_mode) && link_text_at(folder.fd, aside) == target) {
+            remove_at(folder, aside);
+            return;
+        }
+        note(Level::Warning, QStringLiteral("用户自己的 %1 已改名为 %2 保留，原处放入安装的 %3")
+                                 .arg(path, folder.path + QLatin1Char('/') + aside, target));
+        return;
+    }
+    fail(QStringLiteral("无法把 ") + path + QStringLiteral(" 改名保留: ") + system_cause(EEXIST));
+}
+
+// Whether a real folder of the tree holds only what the program put there (its links, unchanged
+// copies of installed files, folders of the same); with `remove`, takes all that away and the
+// folder with it. True when it held nothing else (and, with `remove`, is gone).
+bool only_programs_things(const Folder& parent, const QString& name, const QString& relative,
+                          const QString& installed, bool remove)
+{
+    const Fd fd = open_folder(parent.fd, name);
+    if (!fd)
+        return remove && errno == ENOENT;
+    const Folder folder{fd.get(), parent.path + QLatin1Char('/') + name, relative};
+    for (const QString& entry : names_in(folder.fd)) {
+        const QString r = joined(relative, entry);
+        struct stat st;
+        if (!entry_at(folder.fd, entry, st))
+            continue;
+        if (is_users_own(r))
+            return false;
+        if (S_ISDIR(st.st_mode)) {
+            if (!only_programs_things(folder, entry, r, installed, remove))
+                return false;
+            continue;
+        }
+        const bool programs = S_ISLNK(st.st_mode)
+                                  ? is_programs_link(link_text_at(folder.fd, entry), r, installed)
+                                  : same_as_installed(folder.fd, entry, installed + QLatin1Char('/') + r);
+        // What another start took away meanwhile was the program's too.
+        if (!programs && entry_at(folder.fd, entry, st))
+            return false;
+        if (remove)
+            remove_at(folder, entry);
+    }
+    if (!remove || ::unlinkat(parent.fd, native(name).constData(), AT_REMOVEDIR) == 0 || errno == ENOENT)
+        return true;
+    // Something came meanwhile, or another start put its link there.
+    if (errno == ENOTEMPTY || errno == EEXIST || errno == ENOTDIR)
+        return false;
+    fail(QStringLiteral("无法删除 ") + folder.path + QStringLiteral(": ") + cause_now());
+}
+
+// The copies an earlier version made, listed in its stamp: an unchanged one gives way to a link
+// later; one that differs from the installed file is set aside; one of a file no longer
+// installed stays. Only what lies in the tree's own folders is looked at: a name whose folder is
+// a link leads out of the tree.
+void convert_old_copies(const Folder& root, const QString& installed)
+{
+    struct stat st;
+    if (!entry_at(root.fd, kOldStamp, st) || !S_ISREG(st.st_mode))
+        return;
+    const Fd stamp_fd(::openat(root.fd, native(kOldStamp).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const QString stamp_path = root.path + QLatin1Char('/') + kOldStamp;
+    if (!stamp_fd) {
+        if (errno == ENOENT)
+            return;
+        fail(QStringLiteral("无法读取 ") + stamp_path + QStringLiteral(": ") + cause_now());
+    }
+    QFile stamp;
+    if (!stamp.open(stamp_fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        fail(QStringLiteral("无法读取 ") + stamp_path + QStringLiteral(": ") + stamp.errorString());
+    const QStringList lines = QString::fromUtf8(stamp.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    stamp.close();
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QString& relative = lines[i];
+        const QStringList parts = relative.split(QLatin1Char('/'), Qt::KeepEmptyParts);
+        if (is_users_own(relative) || parts.contains(QString()) || parts.contains(QStringLiteral(".")) ||
+            parts.contains(QStringLiteral("..")))
+            continue;
+        std::vector<std::unique_ptr<Fd>> held;
+        Folder folder = root;
+        bool inside = true;
+        for (qsizetype p = 0; p + 1 < parts.size() && inside; ++p) {
+            auto next = std::make_unique<Fd>(::openat(folder.fd, native(parts[p]).constData(),
+                                                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            inside = bool(*next);
+            folder = {next->get(), folder.path + QLatin1Char('/') + parts[p], QString()};
+            held.push_back(std::move(next));
+        }
+        const QString& name = parts.last();
+        if (!inside || !entry_at(folder.fd, name, st) || !S_ISREG(st.st_mode))
+            continue;
+        const QString installed_file = installed + QLatin1Char('/') + relative;
+        if (!QFileInfo(installed_file).isFile())
+            note(Level::Info, QStringLiteral("早先版本复制的 %1 已不再随程序安装，保留原样")
+                                  .arg(folder.path + QLatin1Char('/') + name));
+        else if (!same_as_installed(folder.fd, name, installed_file))
+            set_aside(folder, name, installed_file);
+    }
+    remove_at(root, kOldStamp);
+}
+
+void link_installed(const QString& installed, const Folder& to);
+
+// Puts the installed entry of that name into the folder of the tree (see link_installed). False
+// when what is there changed under it (another start at work), to be looked at again.
+bool place_installed(const QString& installed, const Folder& to, const QString& name)
+{
+    const QString r = joined(to.relative, name);
+    const QString target = (to.relative.isEmpty() ? installed : installed + QLatin1Char('/') + to.relative) +
+                           QLatin1Char('/') + name;
+    const QString here = to.path + QLatin1Char('/') + name;
+    const bool wants_folder = QFileInfo(target).isDir();
+    struct stat st;
+    const bool present = entry_at(to.fd, name, st);
+    const bool is_link = present && S_ISLNK(st.st_mode);
+    const QString text = is_link ? link_text_at(to.fd, name) : QString();
+
+    if (is_written_into(r)) {
+        if (present && !S_ISDIR(st.st_mode)) {
+            if (is_link && is_programs_link(text, r, installed))
+                remove_at(to, name);
+            else
+                set_aside(to, name, target);
+        }
+        make_folder(to, name);
+    } else if (!present) {
+        make_link(to, name, target);
+        return true;
+    } else if (is_link) {
+        if (text == target)
+            return true;
+        if (!is_programs_link(text, r, installed)) {
+            // The user's own link: used when it leads to what the program expects there.
+            const QFileInfo reached(here);
+            if (reached.exists() && reached.isDir() == wants_folder) {
+                note(Level::Info, QStringLiteral("使用用户自己的 %1，不用安装的 %2").arg(here, target));
+                return true;
+            }
+            set_aside(to, name, target);
+        }
+        make_link(to, name, target);
+        return true;
+    } else if (!S_ISDIR(st.st_mode)) {
+        if (wants_folder || !S_ISREG(st.st_mode)) {
+            set_aside(to, name, target);
+            make_link(to, name, target);
+        } else if (same_as_installed(to.fd, name, target)) {
+            make_link(to, name, target);
+        } else {
+            note(Level::Info, QStringLiteral("使用用户自己的 %1，不用安装的 %2").arg(here, target));
+        }
+        return true;
+    } else if (!wants_folder) {
+        set_aside(to, name, target);
+        make_link(to, name, target);
+        return true;
+    } else if (only_programs_things(to, name, r, installed, false) &&
+               only_programs_things(to, name, r, installed, true)) {
+        make_link(to, name, target);
+        return true;
+    }
+    // A real folder: the installed entries are linked into it.
+    const Fd fd = open_folder(to.fd, name);
+    if (!fd)
+        return false;
+    link_installed(installed, Folder{fd.get(), here, r});
+    return true;
+}
+
+// Makes the folder of the per-user tree show what is installed there: each installed entry is a
+// link to it, except the user's own and the folders the program writes into, which are real and
+// linked entry by entry. What the program put there itself (its links, unchanged copies) gives
+// way; what the user put there stays and is used where it is of the kind the program needs (a
+// file for a file, a folder for a folder, which then gets the installed entries it lacks), and is
+// set aside otherwise. Links to what is no longer installed go.
+void link_installed(const QString& installed, const Folder& to)
+{
+    const QString from = to.relative.isEmpty() ? installed : installed + QLatin1Char('/') + to.relative;
+    const QStringList names =
+        QDir(from).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : names) {
+        if (is_users_own(joined(to.relative, name)))
+            continue;
+        for (int tries = 0;; ++tries) {
+            bool placed = false;
+            try {
+                placed = place_installed(installed, to, name);
+            } catch (const FolderGone&) {
+                if (is_gone(to))
+                    throw;
+            }
+            if (placed)
+                break;
+            if (tries == 10)
+                fail(QStringLiteral("无法进入目录: ") + to.path + QLatin1Char('/') + name + QStringLiteral(": ") +
+                     cause_now());
+        }
+    }
+    for (const QString& name : names_in(to.fd)) {
+        struct stat st;
+        if (!entry_at(to.fd, name, st) || !S_ISLNK(st.st_mode))
+            continue;
+        const QString text = link_text_at(to.fd, name);
+        if (text.startsWith(installed + QLatin1Char('/')) && !QFileInfo::exists(text))
+            remove_at(to, name);
+    }
 }
 
 // Makes the folder and the folders above it that are missing, naming the system's cause.
@@ -108,108 +468,14 @@ void make_path(const QString& folder)
     QString path;
     for (const QString& part : clean.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         path += QLatin1Char('/') + part;
-        if (::mkdir(native(path).constData(), 0777) == 0 || (errno == EEXIST && kind_of(path) == Kind::Folder))
+        if (::mkdir(native(path).constData(), 0777) == 0)
             continue;
-        // A link to a folder will do as well.
-        if (errno == EEXIST && QFileInfo(path).isDir())
+        const int error = errno;
+        // A folder another start made, or a link to a folder, will do as well.
+        if (error == EEXIST && QFileInfo(path).isDir())
             continue;
-        const int error = errno == EEXIST ? ENOTDIR : errno;
-        fail(QStringLiteral("无法创建目录: ") + folder + QStringLiteral(": ") + system_cause(error));
-    }
-}
-
-bool is_installed_link(const QString& path, const QString& installed)
-{
-    return kind_of(path) == Kind::Link && link_target(path).startsWith(installed + QLatin1Char('/'));
-}
-
-// Whether a real folder of the per-user tree holds anything but folders and links into the
-// installed resources.
-bool holds_users_things(const QString& folder, const QString& installed)
-{
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const Kind kind = kind_of(path);
-        if (kind != Kind::Folder && !(kind == Kind::Link && is_installed_link(path, installed)))
-            return true;
-    }
-    return false;
-}
-
-// Copies an earlier version made, listed in its stamp: links take their place.
-void remove_old_copies(const QString& user_dir)
-{
-    const QString stamp_path = user_dir + QLatin1Char('/') + kOldStamp;
-    if (kind_of(stamp_path) != Kind::File)
-        return;
-    QFile stamp(stamp_path);
-    if (!stamp.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("无法读取 ") + stamp_path + QStringLiteral(": ") + stamp.errorString());
-    const QStringList lines = QString::fromUtf8(stamp.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    stamp.close();
-    const QDir user(user_dir);
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QString& relative = lines[i];
-        if (is_users_own(relative) || relative.contains(QLatin1String("..")) || relative.startsWith(QLatin1Char('/')))
-            continue;
-        const QString path = user_dir + QLatin1Char('/') + relative;
-        if (kind_of(path) == Kind::File) {
-            remove_entry(path);
-            const QString folder = QFileInfo(relative).path();
-            if (folder != QLatin1String("."))
-                user.rmpath(folder); // only while empty
-        }
-    }
-    remove_entry(stamp_path);
-}
-
-// Makes `relative` of the per-user tree show what is installed there: each installed entry is a
-// link to it, except the user's own and the folders the program writes into, which are real and
-// linked entry by entry. A real folder that holds something of the user's stays and is linked
-// into the same way. Links to what is no longer installed go.
-void link_installed(const QString& installed, const QString& user_dir, const QString& relative)
-{
-    const QString from = relative.isEmpty() ? installed : installed + QLatin1Char('/') + relative;
-    const QString to = relative.isEmpty() ? user_dir : user_dir + QLatin1Char('/') + relative;
-    const QStringList names =
-        QDir(from).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& name : names) {
-        const QString r = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
-        if (is_users_own(r))
-            continue;
-        const QString target = from + QLatin1Char('/') + name;
-        const QString here = to + QLatin1Char('/') + name;
-        const Kind kind = kind_of(here);
-        if (is_written_into(r)) {
-            if (kind != Kind::Folder) {
-                if (kind != Kind::None)
-                    remove_entry(here);
-                if (::mkdir(native(here).constData(), 0777) != 0)
-                    fail(QStringLiteral("无法创建目录: ") + here + QStringLiteral(": ") + cause_now());
-            }
-            link_installed(installed, user_dir, r);
-            continue;
-        }
-        if (kind == Kind::Link && link_target(here) == target)
-            continue;
-        if (kind == Kind::Folder) {
-            if (holds_users_things(here, installed)) {
-                if (QFileInfo(target).isDir())
-                    link_installed(installed, user_dir, r);
-                continue;
-            }
-            remove_entry(here);
-        }
-        make_link(target, here);
-    }
-    const QStringList present =
-        QDir(to).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& name : present) {
-        const QString here = to + QLatin1Char('/') + name;
-        if (is_installed_link(here, installed) && !QFileInfo::exists(here))
-            remove_entry(here);
+        fail(QStringLiteral("无法创建目录: ") + folder + QStringLiteral(": ") +
+             system_cause(error == EEXIST ? ENOTDIR : error));
     }
 }
 
@@ -291,19 +557,40 @@ QString user_tree_dir()
     const QString data_home = qEnvironmentVariable("XDG_DATA_HOME");
     if (QDir::isAbsolutePath(data_home))
         return QDir::cleanPath(data_home) + QStringLiteral("/Tesmorak");
+    // A relative HOME counts as none: it would put a tree below whatever folder the program was
+    // started in.
     const QString home = qEnvironmentVariable("HOME");
-    return home.isEmpty() ? QString() : QDir::cleanPath(home) + QStringLiteral("/.local/share/Tesmorak");
+    return !QDir::isAbsolutePath(home) ? QString() : QDir::cleanPath(home) + QStringLiteral("/.local/share/Tesmorak");
 }
 
 void prepare_user_tree(const QString& installed_dir, const QString& user_dir)
 {
+    pending_notes().clear();
     if (!is_complete_tree(installed_dir))
         fail(QStringLiteral("安装的程序资源不完整或不存在（缺少图纸模板或字体）: ") + installed_dir);
     // Links name the installed folder by its real path, the same whichever way it was reached.
     const QString installed = QFileInfo(installed_dir).canonicalFilePath();
     make_path(user_dir);
-    remove_old_copies(user_dir);
-    link_installed(installed, user_dir, QString());
+    const Fd root(::open(native(user_dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!root)
+        fail(QStringLiteral("无法进入目录: ") + user_dir + QStringLiteral(": ") + cause_now());
+    // A tree that is the installed folder itself would have its files replaced by links.
+    struct stat tree_st, installed_st;
+    if (::fstat(root.get(), &tree_st) == 0 && ::stat(native(installed).constData(), &installed_st) == 0 &&
+        tree_st.st_dev == installed_st.st_dev && tree_st.st_ino == installed_st.st_ino)
+        fail(user_dir + QStringLiteral(" 就是安装的程序资源 ") + installed);
+    const Folder top{root.get(), user_dir, QString()};
+    convert_old_copies(top, installed);
+    try {
+        link_installed(installed, top);
+    } catch (const FolderGone&) {
+        fail(QStringLiteral("无法进入目录: ") + user_dir + QStringLiteral(": ") + system_cause(ENOENT));
+    }
+}
+
+std::vector<TreeNote> take_tree_notes()
+{
+    return std::exchange(pending_notes(), {});
 }
 
 bool enter_program_tree(const QString& installed_dir)
@@ -317,8 +604,12 @@ bool enter_program_tree(const QString& installed_dir)
         return true;
     QString text;
     try {
-        if (user_dir.isEmpty())
-            fail(QStringLiteral("找不到用户的数据目录（HOME 未设置）"));
+        if (user_dir.isEmpty()) {
+            const QString home = qEnvironmentVariable("HOME");
+            fail(home.isEmpty() ? QStringLiteral("找不到用户的数据目录（HOME 未设置）")
+                                : QStringLiteral("找不到用户的数据目录（HOME 不是绝对路径: ") + quoted(home) +
+                                      QStringLiteral("）"));
+        }
         prepare_user_tree(installed_dir, user_dir);
         if (!QDir::setCurrent(user_dir))
             fail(QStringLiteral("无法进入目录: ") + user_dir);

@@ -5,6 +5,9 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
+
+#include "core/logging.h"
 
 class QCoreApplication;
 
@@ -24,9 +27,21 @@ QString user_tree_dir();
 
 // Makes the per-user tree reach the installed resources through links, so it always shows what is
 // installed and holds only what the user writes: the log folder and the agreement marker, which
-// stay. A tree that an earlier version filled with copies gets links in their place.
-// Throws std::runtime_error naming the cause in Chinese.
+// stay. It replaces only what the program put there itself (its links, unchanged copies of the
+// installed files); what the user put at an installed name stays and is used, or, where the
+// program needs another kind of entry there (a folder for a file), is set aside under a name
+// that says so. A tree that an earlier version filled with copies gets links in their place.
+// Nothing outside the tree is removed: no link is followed on the way. Starts at the same moment
+// take what another made as made. Throws std::runtime_error naming the cause in Chinese.
 void prepare_user_tree(const QString& installed_dir, const QString& user_dir);
+
+// What the last set-up of the tree did with the user's entries, for the log, which does not exist
+// yet while the tree is made; taking them empties the list.
+struct TreeNote {
+    Level level;
+    QString text;
+};
+std::vector<TreeNote> take_tree_notes();
 
 // Runs before anything reads a relative path: started inside a complete tree the program stays
 // there, otherwise it changes into the per-user tree. A tree that cannot be made is reported on

@@ -69,6 +69,9 @@ int run()
         start_failure_report()(QStringLiteral("程序无法启动：") + QString::fromUtf8(e.what()));
         throw;
     }
+    // What the tree's set-up did with the user's own entries, now that there is a log to say it.
+    for (const core::TreeNote& note : core::take_tree_notes())
+        logger().log(note.level, note.text);
     allow_webengine_as_root();
 
     // No shared GL context: it would load the GL driver at start for the help window's web view

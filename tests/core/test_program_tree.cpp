@@ -1,9 +1,12 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <climits>
+#include <cstdio>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,11 +32,17 @@ private slots:
     void removed_installed_part_is_gone_data();
     void removed_installed_part_is_gone();
     void copied_tree_of_an_earlier_version_is_converted();
+    void users_entry_at_an_installed_name_data();
+    void users_entry_at_an_installed_name();
     void links_follow_the_installation_started();
+    void data_home_without_home_data();
     void data_home_without_home();
     void relative_data_home_does_not_count();
     void tree_that_cannot_be_made_data();
     void tree_that_cannot_be_made();
+    void old_stamp_under_linked_folders_removes_nothing_installed();
+    void starts_at_once_on_a_fresh_home_data();
+    void starts_at_once_on_a_fresh_home();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -336,7 +345,8 @@ void ProgramTreeTest::removed_installed_part_is_gone()
 }
 
 // A tree that an earlier version filled with copies: the copies give way to links, what the user
-// wrote stays, and what that version brought and this one has not goes.
+// wrote stays. A copy of what this version no longer has stays too: whether the user changed it
+// cannot be told.
 void ProgramTreeTest::copied_tree_of_an_earlier_version_is_converted()
 {
     make_tree(user_);
@@ -358,10 +368,16 @@ void ProgramTreeTest::copied_tree_of_an_earlier_version_is_converted()
     QCOMPARE(read(user_ + QStringLiteral("/Log/tsmain.log")), QByteArray("earlier runs\n"));
     QCOMPARE(plain_files(user_), QStringList({QStringLiteral("LICENSE/agreement_accepted.txt"),
                                               QStringLiteral("Log/tsmain.log"),
+                                              QStringLiteral("fonts/OldFace.otf"),
                                               QStringLiteral("korpe/我的模板.dxf")}));
     const QString installed = QFileInfo(installed_).canonicalFilePath();
-    QCOMPARE(link_target(user_ + QStringLiteral("/fonts")), installed + QStringLiteral("/fonts"));
-    QVERIFY(nothing_at(user_ + QStringLiteral("/fonts/OldFace.otf")));
+    QCOMPARE(read(user_ + QStringLiteral("/fonts/OldFace.otf")), QByteArray("dropped since"));
+    QCOMPARE(link_target(user_ + QStringLiteral("/fonts/SourceHanSansSC-Bold.otf")),
+             installed + QStringLiteral("/fonts/SourceHanSansSC-Bold.otf"));
+    const std::vector<core::TreeNote> notes = core::take_tree_notes();
+    QCOMPARE(int(notes.size()), 1);
+    QVERIFY2(notes.front().text.contains(user_ + QStringLiteral("/fonts/OldFace.otf")), qPrintable(notes.front().text));
+    QCOMPARE(link_target(user_ + QStringLiteral("/logo")), installed + QStringLiteral("/logo"));
     // The folder with the user's file stays, its installed files linked into it.
     QVERIFY(is_real_folder(user_ + QStringLiteral("/korpe")));
     QCOMPARE(link_target(user_ + QStringLiteral("/korpe/c-tb.dxf")), installed + QStringLiteral("/korpe/c-tb.dxf"));
@@ -371,6 +387,146 @@ void ProgramTreeTest::copied_tree_of_an_earlier_version_is_converted()
     QVERIFY(QFile::remove(user_ + QStringLiteral("/korpe/我的模板.dxf")));
     QVERIFY(core::enter_program_tree(installed_));
     QCOMPARE(link_target(user_ + QStringLiteral("/korpe")), installed + QStringLiteral("/korpe"));
+}
+
+void ProgramTreeTest::users_entry_at_an_installed_name_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("outcome");
+    // Where the user's bytes must be found afterwards: below the entry, or below what it was
+    // set aside as ("" for that itself).
+    QTest::addColumn<QString>("survivor");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("a file where a folder goes")
+        << QStringLiteral("file for folder") << QStringLiteral("logo") << QStringLiteral("set aside") << QString()
+        << QByteArray("my logo");
+    QTest::newRow("an annotated agreement text")
+        << QStringLiteral("annotated") << QStringLiteral("LICENSE/EULA.txt") << QStringLiteral("kept") << QString()
+        << QByteArray("v1 LICENSE/EULA.txt\n-- read on 2026-12-20");
+    QTest::newRow("a folder of templates, one edited")
+        << QStringLiteral("templates folder") << QStringLiteral("korpe/c - COPY.dxf") << QStringLiteral("kept")
+        << QString() << QByteArray("my title block");
+    QTest::newRow("a folder where a file goes")
+        << QStringLiteral("folder for file") << QStringLiteral("LICENSE/EULA.txt") << QStringLiteral("set aside")
+        << QStringLiteral("mine.txt") << QByteArray("mine");
+    QTest::newRow("a link to the user's own templates")
+        << QStringLiteral("own templates link") << QStringLiteral("korpe") << QStringLiteral("kept")
+        << QStringLiteral("c - COPY.dxf") << QByteArray("my title block");
+    QTest::newRow("a link to a file where a folder goes")
+        << QStringLiteral("file link for folder") << QStringLiteral("logo") << QStringLiteral("set aside")
+        << QString() << QByteArray("my picture");
+    // What the program itself could have put there gives way without a word.
+    QTest::newRow("a folder of unchanged copies")
+        << QStringLiteral("unchanged copies") << QStringLiteral("logo") << QStringLiteral("replaced") << QString()
+        << QByteArray();
+    QTest::newRow("an edited copy listed in the old stamp")
+        << QStringLiteral("edited stamped copy") << QStringLiteral("korpe/c - COPY.dxf") << QStringLiteral("set aside")
+        << QString() << QByteArray("my title block");
+}
+
+// A start replaces only what the program put there; what the user put at an installed name
+// stays and is used, or, where the program needs another kind of entry, is set aside under a
+// name that says whose it is. Either way the log says so.
+void ProgramTreeTest::users_entry_at_an_installed_name()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, entry);
+    QFETCH(QString, outcome);
+    QFETCH(QString, survivor);
+    QFETCH(QByteArray, content);
+    const QString installed = QFileInfo(installed_).canonicalFilePath();
+    const QString at = user_ + QLatin1Char('/') + entry;
+    const QString mine = dir_->filePath(QStringLiteral("mine"));
+    if (fixture == QLatin1String("edited stamped copy")) {
+        make_tree(user_);
+        const QStringList copied = plain_files(user_);
+        write(user_ + QStringLiteral("/.installed-resources"),
+              (QStringList{QStringLiteral("0123abcd")} + copied).join(QLatin1Char('\n')).toUtf8() + '\n');
+        write(at, content);
+    } else {
+        QVERIFY(core::enter_program_tree(installed_));
+        (void)core::take_tree_notes();
+        // The user takes away the link that stood there.
+        const QString link = fixture == QLatin1String("templates folder") ? user_ + QStringLiteral("/korpe") : at;
+        QVERIFY(is_link(link));
+        QVERIFY(QFile::remove(link));
+    }
+    if (fixture == QLatin1String("file for folder") || fixture == QLatin1String("annotated")) {
+        write(at, content);
+    } else if (fixture == QLatin1String("templates folder") || fixture == QLatin1String("own templates link")) {
+        const QString folder = fixture == QLatin1String("own templates link") ? mine + QStringLiteral("/korpe")
+                                                                              : user_ + QStringLiteral("/korpe");
+        QVERIFY(QDir().mkpath(folder));
+        for (const char* name : {"c - COPY.dxf", "c-tb.dxf", "fig.dxf"})
+            QVERIFY(QFile::copy(installed_ + QStringLiteral("/korpe/") + QString::fromUtf8(name),
+                                folder + QLatin1Char('/') + QString::fromUtf8(name)));
+        write(folder + QStringLiteral("/c - COPY.dxf"), content);
+        if (fixture == QLatin1String("own templates link"))
+            QVERIFY(QFile::link(folder, at));
+    } else if (fixture == QLatin1String("folder for file")) {
+        write(at + QLatin1Char('/') + survivor, content);
+    } else if (fixture == QLatin1String("file link for folder")) {
+        write(mine + QStringLiteral("/picture.png"), content);
+        QVERIFY(QFile::link(mine + QStringLiteral("/picture.png"), at));
+    } else if (fixture == QLatin1String("unchanged copies")) {
+        QVERIFY(QDir().mkpath(at));
+        QVERIFY(QFile::copy(installed_ + QStringLiteral("/logo/main.png"), at + QStringLiteral("/main.png")));
+    }
+
+    QVERIFY(QDir::setCurrent(start_));
+    QVERIFY(core::enter_program_tree(installed_));
+    QCOMPARE(reports_, 0);
+    const std::vector<core::TreeNote> notes = core::take_tree_notes();
+    QVERIFY(core::is_complete_tree(user_));
+
+    // What the user had is found where the outcome puts it.
+    const QString folder = QFileInfo(at).path();
+    const QStringList asides = QDir(folder).entryList(
+        {QFileInfo(at).fileName() + QStringLiteral(".用户文件.*")},
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QString kept_as = at;
+    if (outcome == QLatin1String("set aside")) {
+        QCOMPARE(asides.size(), 1);
+        // The time it was set aside, to the minute.
+        QVERIFY2(QRegularExpression(QStringLiteral("\\.用户文件\\.\\d{8}-\\d{4}$")).match(asides.first()).hasMatch(),
+                 qPrintable(asides.first()));
+        kept_as = folder + QLatin1Char('/') + asides.first();
+    } else {
+        QCOMPARE(asides, QStringList());
+    }
+    if (!content.isEmpty())
+        QCOMPARE(read(survivor.isEmpty() ? kept_as : kept_as + QLatin1Char('/') + survivor), content);
+
+    // The rest of the tree shows what is installed, through links, and the entry too unless it
+    // was kept.
+    const bool kept = outcome == QLatin1String("kept");
+    if (!kept)
+        QCOMPARE(link_target(at), installed + QLatin1Char('/') + entry);
+    for (const QString& file : plain_files(installed_)) {
+        if (kept && (file == entry || file.startsWith(entry + QLatin1Char('/'))))
+            continue;
+        QVERIFY2(read(user_ + QLatin1Char('/') + file) == read(installed_ + QLatin1Char('/') + file), qPrintable(file));
+    }
+    for (const QString& file : plain_files(user_)) {
+        const QString path = user_ + QLatin1Char('/') + file;
+        QVERIFY2(path == kept_as || path.startsWith(kept_as + QLatin1Char('/')), qPrintable(file));
+    }
+
+    if (outcome == QLatin1String("replaced")) {
+        QCOMPARE(int(notes.size()), 0);
+    } else {
+        QCOMPARE(int(notes.size()), 1);
+        QCOMPARE(notes.front().level, kept ? core::Level::Info : core::Level::Warning);
+        QVERIFY2(notes.front().text.contains(at) && notes.front().text.contains(kept_as),
+                 qPrintable(notes.front().text));
+    }
+
+    // The next start finds everything in order: nothing is set aside twice, nothing re-made.
+    const QStringList before = entry_stamps(user_);
+    QVERIFY(core::enter_program_tree(installed_));
+    QCOMPARE(entry_stamps(user_), before);
+    QCOMPARE(int(core::take_tree_notes().size()), kept ? 1 : 0);
 }
 
 // A program of another installation (the build's own, say) started from outside its tree takes
@@ -394,11 +550,22 @@ void ProgramTreeTest::links_follow_the_installation_started()
     QCOMPARE(read(user_ + QStringLiteral("/Log/tsmain.log")), QByteArray("first run\n"));
 }
 
+void ProgramTreeTest::data_home_without_home_data()
+{
+    QTest::addColumn<QByteArray>("home");
+    QTest::newRow("HOME unset") << QByteArray();
+    QTest::newRow("HOME relative") << QByteArray("relhome");
+}
+
 // The data location comes from XDG_DATA_HOME when that is set; only without it is HOME needed.
 void ProgramTreeTest::data_home_without_home()
 {
+    QFETCH(QByteArray, home);
     const QString data = dir_->filePath(QStringLiteral("data"));
-    qunsetenv("HOME");
+    if (home.isEmpty())
+        qunsetenv("HOME");
+    else
+        qputenv("HOME", home);
     qputenv("XDG_DATA_HOME", data.toUtf8());
     QVERIFY(core::enter_program_tree(installed_));
     QCOMPARE(reports_, 0);
@@ -431,11 +598,20 @@ void ProgramTreeTest::tree_that_cannot_be_made_data()
     // The folder of the agreement marker is the first thing made in it.
     QTest::newRow("read-only tree") << QStringLiteral("read-only tree")
                                     << QStringLiteral("无法创建目录: %1/LICENSE: %2");
+    // Its links would take the place of the installed files.
+    QTest::newRow("the tree is the installed folder")
+        << QStringLiteral("tree is installed") << QStringLiteral("%1 就是安装的程序资源 %3");
     // Qt would answer the root folder for a missing home: nothing may be made there.
     QTest::newRow("HOME unset") << QStringLiteral("HOME unset") << QStringLiteral("找不到用户的数据目录（HOME 未设置）");
     QTest::newRow("HOME empty") << QStringLiteral("HOME empty") << QStringLiteral("找不到用户的数据目录（HOME 未设置）");
     QTest::newRow("HOME unset, XDG_DATA_HOME relative")
         << QStringLiteral("HOME unset, relative data home") << QStringLiteral("找不到用户的数据目录（HOME 未设置）");
+    // A relative home would put a tree below whatever folder the program was started in.
+    QTest::newRow("HOME relative") << QStringLiteral("HOME relative")
+                                   << QStringLiteral("找不到用户的数据目录（HOME 不是绝对路径: relhome）");
+    QTest::newRow("HOME relative, XDG_DATA_HOME relative")
+        << QStringLiteral("HOME relative, relative data home")
+        << QStringLiteral("找不到用户的数据目录（HOME 不是绝对路径: relhome）");
 }
 
 void ProgramTreeTest::tree_that_cannot_be_made()
@@ -459,6 +635,14 @@ void ProgramTreeTest::tree_that_cannot_be_made()
     } else if (obstacle == QLatin1String("HOME unset, relative data home")) {
         qunsetenv("HOME");
         qputenv("XDG_DATA_HOME", "data");
+    } else if (obstacle == QLatin1String("tree is installed")) {
+        QVERIFY(QDir().mkpath(QFileInfo(user_).path()));
+        QVERIFY(QFile::link(installed_, user_));
+    } else if (obstacle == QLatin1String("HOME relative")) {
+        qputenv("HOME", "relhome");
+    } else if (obstacle == QLatin1String("HOME relative, relative data home")) {
+        qputenv("HOME", "relhome");
+        qputenv("XDG_DATA_HOME", "data");
     } else if (obstacle == QLatin1String("HOME empty")) {
         qputenv("HOME", QByteArray());
     } else {
@@ -466,10 +650,13 @@ void ProgramTreeTest::tree_that_cannot_be_made()
     }
 
     const bool root_tree_was_there = QFileInfo::exists(QStringLiteral("/.local/share/Tesmorak"));
+    const QStringList installed_files = plain_files(installed_);
 
     QVERIFY(!core::enter_program_tree(installed_));
     QCOMPARE(reports_, 1);
-    if (cause.contains(QLatin1String("%2")))
+    if (cause.contains(QLatin1String("%3")))
+        cause = cause.arg(user_, QFileInfo(installed_).canonicalFilePath());
+    else if (cause.contains(QLatin1String("%2")))
         cause = cause.arg(user_, read_only);
     else if (cause.contains(QLatin1String("%1")))
         cause = cause.arg(user_);
@@ -477,7 +664,145 @@ void ProgramTreeTest::tree_that_cannot_be_made()
     QCOMPARE(QDir::currentPath(), QFileInfo(start_).canonicalFilePath());
     QVERIFY(QDir(start_).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     QCOMPARE(QFileInfo::exists(QStringLiteral("/.local/share/Tesmorak")), root_tree_was_there);
+    QCOMPARE(plain_files(installed_), installed_files);
 }
 
-QTEST_APPLESS_MAIN(ProgramTreeTest)
+// A version of the program that copied its resources wrote its stamp over a tree of links: as
+// root its copies went through the folder links onto the installed files themselves. Whatever
+// that stamp lists, the conversion removes nothing outside the per-user tree.
+void ProgramTreeTest::old_stamp_under_linked_folders_removes_nothing_installed()
+{
+    QVERIFY(core::enter_program_tree(installed_));
+    QStringList installed_files = plain_files(installed_);
+    QMap<QString, QByteArray> before;
+    for (const QString& relative : std::as_const(installed_files))
+        before.insert(relative, read(installed_ + QLatin1Char('/') + relative));
+    // Every installed file, plus paths that climb out of the tree.
+    write(user_ + QStringLiteral("/.installed-resources"),
+          (QStringList{QStringLiteral("0123abcd")} + installed_files +
+           QStringList{QStringLiteral("../../../../usr/share/tesmorak/korpe/fig.dxf"),
+                       installed_ + QStringLiteral("/fonts/SourceHanSansSC-Bold.otf")})
+                  .join(QLatin1Char('\n'))
+                  .toUtf8() +
+              '\n');
+
+    QVERIFY(QDir::setCurrent(start_));
+    QVERIFY(core::enter_program_tree(installed_));
+    QCOMPARE(reports_, 0);
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QVERIFY2(read(installed_ + QLatin1Char('/') + it.key()) == it.value(), qPrintable(it.key()));
+    QCOMPARE(plain_files(installed_), installed_files);
+    QVERIFY(nothing_at(user_ + QStringLiteral("/.installed-resources")));
+    QVERIFY(core::is_complete_tree(user_));
+    QCOMPARE(plain_files(user_), QStringList());
+}
+
+void ProgramTreeTest::starts_at_once_on_a_fresh_home_data()
+{
+    QTest::addColumn<QString>("home");
+    // What the tree holds of its own afterwards, one pattern a file.
+    QTest::addColumn<QStringList>("own");
+    QTest::newRow("no tree yet") << QStringLiteral("fresh") << QStringList();
+    // The conversion of a tree of copies, raced by the other starts.
+    QTest::newRow("a tree of copies") << QStringLiteral("copies")
+                                      << QStringList{QStringLiteral("LICENSE/agreement_accepted\\.txt")};
+    // Set aside once, not once a start.
+    QTest::newRow("a file of the user's where a folder goes")
+        << QStringLiteral("users logo") << QStringList{QStringLiteral("logo\\.用户文件\\.\\d{8}-\\d{4}")};
+}
+
+// A double click on the menu entry: several programs make the same tree at the same moment.
+// Each runs the tree's set-up in a process of its own; none may take what another made for a
+// failure, and the tree they leave is the one a single start makes.
+void ProgramTreeTest::starts_at_once_on_a_fresh_home()
+{
+    QFETCH(QString, home);
+    QFETCH(QStringList, own);
+    const int rounds = 100;
+    const int starts = 4;
+    const QString installed = QFileInfo(installed_).canonicalFilePath();
+    for (int round = 0; round < rounds; ++round) {
+        const QString round_home = dir_->filePath(QStringLiteral("home-%1").arg(round));
+        const QString tree = round_home + QStringLiteral("/.local/share/Tesmorak");
+        QVERIFY(QDir().mkpath(round_home));
+        if (home == QLatin1String("copies")) {
+            make_tree(tree);
+            write(tree + QStringLiteral("/LICENSE/agreement_accepted.txt"), "accepted");
+            QStringList copied = plain_files(tree);
+            copied.removeAll(QStringLiteral("LICENSE/agreement_accepted.txt"));
+            write(tree + QStringLiteral("/.installed-resources"),
+                  (QStringList{QStringLiteral("0123abcd")} + copied).join(QLatin1Char('\n')).toUtf8() + '\n');
+        } else if (home == QLatin1String("users logo")) {
+            write(tree + QStringLiteral("/logo"), "my logo");
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), round_home);
+        env.remove(QStringLiteral("XDG_DATA_HOME"));
+        std::vector<std::unique_ptr<QProcess>> children;
+        for (int i = 0; i < starts; ++i) {
+            auto child = std::make_unique<QProcess>();
+            child->setProcessEnvironment(env);
+            child->setWorkingDirectory(start_);
+            child->start(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(),
+                         {QStringLiteral("--enter-tree"), installed_});
+            QVERIFY(child->waitForStarted());
+            children.push_back(std::move(child));
+        }
+        // All waiting on their standard input: closing it lets them go at the same moment.
+        for (auto& child : children)
+            child->closeWriteChannel();
+        for (auto& child : children) {
+            QVERIFY(child->waitForFinished(30000));
+            const QByteArray error = child->readAllStandardError();
+            QVERIFY2(child->exitStatus() == QProcess::NormalExit && child->exitCode() == 0,
+                     qPrintable(QStringLiteral("round %1: ").arg(round) + QString::fromUtf8(error)));
+        }
+        QVERIFY(core::is_complete_tree(tree));
+        for (const QString& folder : {QStringLiteral("korpe"), QStringLiteral("fonts"), QStringLiteral("logo"),
+                                      QStringLiteral("PrivacyPolicy"), QStringLiteral("Tesmorak HELP")})
+            QCOMPARE(link_target(tree + QLatin1Char('/') + folder), installed + QLatin1Char('/') + folder);
+        QVERIFY(is_real_folder(tree + QStringLiteral("/LICENSE")));
+        QCOMPARE(link_target(tree + QStringLiteral("/LICENSE/EULA.txt")), installed + QStringLiteral("/LICENSE/EULA.txt"));
+        const QStringList files = plain_files(tree);
+        QCOMPARE(files.size(), own.size());
+        for (qsizetype i = 0; i < own.size(); ++i)
+            QVERIFY2(QRegularExpression(QLatin1Char('^') + own[i] + QLatin1Char('$')).match(files[i]).hasMatch(),
+                     qPrintable(files[i]));
+        if (home == QLatin1String("users logo"))
+            QCOMPARE(read(tree + QLatin1Char('/') + files.first()), QByteArray("my logo"));
+        // Nothing half made is left: no link beside its name, no stamp.
+        QStringList expected = {QStringLiteral("LICENSE"), QStringLiteral("PrivacyPolicy"),
+                                QStringLiteral("Tesmorak HELP"), QStringLiteral("fonts"),
+                                QStringLiteral("korpe"), QStringLiteral("logo")};
+        for (const QString& file : files)
+            if (!expected.contains(file.section(QLatin1Char('/'), 0, 0)))
+                expected << file.section(QLatin1Char('/'), 0, 0);
+        expected.sort();
+        QStringList entries;
+        QDirIterator it(tree, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        while (it.hasNext())
+            entries << it.next().section(QLatin1Char('/'), -1);
+        entries.sort();
+        QCOMPARE(entries, expected);
+        QCOMPARE(QDir(tree + QStringLiteral("/LICENSE")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                                   QDir::NoDotAndDotDot),
+                 home == QLatin1String("copies")
+                     ? QStringList({QStringLiteral("agreement_accepted.txt"), QStringLiteral("EULA.txt")})
+                     : QStringList({QStringLiteral("EULA.txt")}));
+    }
+}
+
+int main(int argc, char** argv)
+{
+    // One start of the program's tree set-up, for the test of starts at once: it waits until its
+    // standard input closes, so that the starts go together.
+    if (argc == 3 && qstrcmp(argv[1], "--enter-tree") == 0) {
+        while (std::getchar() != EOF) {
+        }
+        core::set_tree_error_report({});
+        return core::enter_program_tree(QFile::decodeName(argv[2])) ? 0 : 1;
+    }
+    ProgramTreeTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_program_tree.moc"

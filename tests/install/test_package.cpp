@@ -269,20 +269,29 @@ void PackageTest::desktop_entry()
 void PackageTest::starts_from_another_folder_data()
 {
     QTest::addColumn<bool>("accepted");
+    QTest::addColumn<bool>("users_logo");
     // First start: the tree is made and the agreement wizard waits.
-    QTest::newRow("first start, offscreen") << false;
+    QTest::newRow("first start, offscreen") << false << false;
     // Agreement kept from before: the main window appears on a display.
-    QTest::newRow("agreement accepted, on a display") << true;
+    QTest::newRow("agreement accepted, on a display") << true << false;
+    // A file of the user's where the icon folder goes is set aside, and the log says so.
+    QTest::newRow("the user's file where a folder goes") << false << true;
 }
 
 void PackageTest::starts_from_another_folder()
 {
     QFETCH(bool, accepted);
+    QFETCH(bool, users_logo);
     QTemporaryDir dir;
     const QString home = dir.filePath(QStringLiteral("home"));
     const QString start = dir.filePath(QStringLiteral("documents"));
     const QString tree = home + QStringLiteral("/.local/share/Tesmorak");
     QVERIFY(QDir().mkpath(home) && QDir().mkpath(start));
+    if (users_logo) {
+        QVERIFY(QDir().mkpath(tree));
+        QFile logo(tree + QStringLiteral("/logo"));
+        QVERIFY(logo.open(QIODevice::WriteOnly) && logo.write("my logo") == 7);
+    }
     if (accepted) {
         QVERIFY(QDir().mkpath(tree + QStringLiteral("/LICENSE")));
         QFile marker(tree + QStringLiteral("/LICENSE/agreement_accepted.txt"));
@@ -307,6 +316,16 @@ void PackageTest::starts_from_another_folder()
         QVERIFY(p.waitForStarted());
         // The wizard keeps the program running; a start that failed would have ended.
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(tree + QStringLiteral("/Log/tsmain.log")), 20000);
+        if (users_logo) {
+            auto log = [&] {
+                QFile f(tree + QStringLiteral("/Log/tsmain.log"));
+                return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral(" - module - WARNING - 用户自己的 ") + tree +
+                                                    QStringLiteral("/logo 已改名为 ") + tree +
+                                                    QStringLiteral("/logo.用户文件.")),
+                                     10000);
+        }
         QVERIFY2(!p.waitForFinished(3000), p.readAll().constData());
         p.kill();
         p.waitForFinished();
@@ -349,8 +368,16 @@ void PackageTest::starts_from_another_folder()
     while (it.hasNext()) {
         const QString relative = QDir(tree).relativeFilePath(it.next());
         QVERIFY2(it.fileInfo().isSymLink() || relative.startsWith(QLatin1String("Log/")) ||
-                     relative == QLatin1String("LICENSE/agreement_accepted.txt"),
+                     relative == QLatin1String("LICENSE/agreement_accepted.txt") ||
+                     (users_logo && relative.startsWith(QStringLiteral("logo.用户文件."))),
                  qPrintable(relative));
+    }
+    if (users_logo) {
+        const QStringList aside = QDir(tree).entryList({QStringLiteral("logo.用户文件.*")}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QFile logo(tree + QLatin1Char('/') + aside.first());
+        QVERIFY(logo.open(QIODevice::ReadOnly));
+        QCOMPARE(logo.readAll(), QByteArray("my logo"));
     }
     QFile marker(tree + QStringLiteral("/LICENSE/agreement_accepted.txt"));
     QCOMPARE(marker.exists(), accepted);
@@ -359,18 +386,21 @@ void PackageTest::starts_from_another_folder()
 void PackageTest::tree_that_cannot_be_made_ends_with_status_1_data()
 {
     QTest::addColumn<QString>("program");
-    QTest::addColumn<bool>("home_set");
+    QTest::addColumn<QString>("home_value");
     for (const char* program : {"Tesmorak", "TesmorakHelp"}) {
-        QTest::addRow("%s, a file where the tree goes", program) << QString::fromLatin1(program) << true;
+        QTest::addRow("%s, a file where the tree goes", program) << QString::fromLatin1(program)
+                                                                 << QStringLiteral("home");
         // As root, a missing home once meant a whole tree in /.local/share/Tesmorak.
-        QTest::addRow("%s, HOME unset", program) << QString::fromLatin1(program) << false;
+        QTest::addRow("%s, HOME unset", program) << QString::fromLatin1(program) << QString();
+        // A relative one meant a tree below the folder it was started in.
+        QTest::addRow("%s, HOME relative", program) << QString::fromLatin1(program) << QStringLiteral("relhome");
     }
 }
 
 void PackageTest::tree_that_cannot_be_made_ends_with_status_1()
 {
     QFETCH(QString, program);
-    QFETCH(bool, home_set);
+    QFETCH(QString, home_value);
     QTemporaryDir dir;
     const QString home = dir.filePath(QStringLiteral("home"));
     const QString start = dir.filePath(QStringLiteral("documents"));
@@ -382,9 +412,10 @@ void PackageTest::tree_that_cannot_be_made_ends_with_status_1()
 
     // Without any display there is no message box to wait for; the line on standard error stays.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    if (!home_set)
+    if (home_value.isEmpty())
         env.remove(QStringLiteral("HOME"));
+    else
+        env.insert(QStringLiteral("HOME"), home_value == QLatin1String("home") ? home : home_value);
     for (const char* name : {"XDG_DATA_HOME", "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(QString::fromUtf8(name));
     QProcess p;
@@ -395,9 +426,12 @@ void PackageTest::tree_that_cannot_be_made_ends_with_status_1()
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 1);
     const QString error = QString::fromUtf8(p.readAllStandardError());
-    const QString expected = home_set ? QStringLiteral("无法建立程序的用户目录: 无法创建目录: ") + home +
-                                            QStringLiteral("/.local/share/Tesmorak")
-                                      : QStringLiteral("无法建立程序的用户目录: 找不到用户的数据目录（HOME 未设置）");
+    const QString expected =
+        home_value == QLatin1String("home")
+            ? QStringLiteral("无法建立程序的用户目录: 无法创建目录: ") + home + QStringLiteral("/.local/share/Tesmorak")
+        : home_value.isEmpty()
+            ? QStringLiteral("无法建立程序的用户目录: 找不到用户的数据目录（HOME 未设置）")
+            : QStringLiteral("无法建立程序的用户目录: 找不到用户的数据目录（HOME 不是绝对路径: relhome）");
     QVERIFY2(error.contains(expected), qPrintable(error));
     QVERIFY(QDir(start).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     QCOMPARE(QFileInfo::exists(QStringLiteral("/.local/share/Tesmorak")), root_tree_was_there);
