@@ -289,7 +289,9 @@ void SaveFileTest::keeps_who_may_read_it()
             expected_group = member ? users : nobody->second;
         } else {
             group = other_group_of_mine();
-            if (!member || group == gid_t(-1))
+            if (!member)
+                QSKIP("needs root, to save as a user outside the group");
+            if (group == gid_t(-1))
                 QSKIP("needs root, or a user with a group beside the primary one");
             expected_group = group;
         }

@@ -130,6 +130,12 @@ void SaveRoadsTest::saved_and_handed_to_the_program_data()
     QTest::addColumn<QString>("result");
     QTest::newRow("picture") << "picture" << "阶梯图.png" << "<stamp>\n......✅绘制完成......\n\n......ℹ️打开成功......";
     QTest::newRow("document") << "document" << "逐板计算过程.docx" << "<stamp>\n......ℹ️计算过程成功保存......";
+    // Names the file system takes, however close to its limit of 255 bytes.
+    const QString long_name = QString(80, QChar(u'塔'));
+    QTest::newRow("picture, a name of 244 bytes") << "picture" << long_name + QStringLiteral(".png")
+                                                  << "<stamp>\n......✅绘制完成......\n\n......ℹ️打开成功......";
+    QTest::newRow("document, a name of 245 bytes") << "document" << long_name + QStringLiteral(".docx")
+                                                   << "<stamp>\n......ℹ️计算过程成功保存......";
 }
 
 // The desktop names a program for the type: it gets the saved file, and the board says so.
