@@ -256,6 +256,8 @@ void SaveFileTest::keeps_who_may_read_it()
 {
     QFETCH(QString, case_);
     QFETCH(bool, named_temporaries);
+    if (named_temporaries && !save_targets::kCanRefuseUnnamedFiles)
+        QSKIP("no way here to make a file system refuse unnamed files");
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("报告.docx"));
     {
@@ -342,6 +344,8 @@ void SaveFileTest::saves_any_name_the_system_takes()
     QFETCH(QString, name);
     QFETCH(bool, over_old);
     QFETCH(bool, named_temporaries);
+    if (named_temporaries && !save_targets::kCanRefuseUnnamedFiles)
+        QSKIP("no way here to make a file system refuse unnamed files");
     QTemporaryDir dir;
     const QString file = dir.filePath(name);
     if (over_old) {
@@ -365,6 +369,8 @@ void SaveFileTest::a_killed_save_leaves_nothing_that_piles_up_data()
 void SaveFileTest::a_killed_save_leaves_nothing_that_piles_up()
 {
     QFETCH(bool, named_temporaries);
+    if (named_temporaries && !save_targets::kCanRefuseUnnamedFiles)
+        QSKIP("no way here to make a file system refuse unnamed files");
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("塔板布置图.dxf"));
     {

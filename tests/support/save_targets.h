@@ -27,19 +27,16 @@
 
 #include <csignal>
 #include <cstddef>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
-#include <cstring>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/syscall.h>
-#include <sys/un.h>
 #include <grp.h>
 #include <map>
 #include <optional>
@@ -147,10 +144,20 @@ inline int child_main()
     return 0;
 }
 
+// Whether refuse_unnamed_files() can work on this machine.
+inline constexpr bool kCanRefuseUnnamedFiles =
+#if defined(__x86_64__)
+    true;
+#else
+    false;
+#endif
+
 // Makes the child's file system refuse unnamed temporary files (O_TMPFILE), as some file systems
 // do: the road must then take a named one. Runs in the child between fork and exec.
 inline bool refuse_unnamed_files()
 {
+    if (!kCanRefuseUnnamedFiles)
+        return false;
     constexpr unsigned tmpfile_flag = 020000000;   // __O_TMPFILE
     sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
