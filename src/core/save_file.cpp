@@ -242,6 +242,7 @@ struct Temporary {
     int folder = -1;
     QByteArray name;   // empty while it has none
     int fd = -1;
+    Descriptor held;   // keeps the lock from the checked close to the rename
 
     ~Temporary() { discard(); }
     void discard()
@@ -252,6 +253,7 @@ struct Temporary {
         if (!name.isEmpty())
             ::unlinkat(folder, name.constData(), 0);
         name.clear();
+        held.reset(-1);
     }
 };
 
@@ -339,11 +341,13 @@ void commit(Temporary& t, Sink& sink, const Destination& d, const QString& shown
         give_name(t, shown);
     const int fd = t.fd;
     t.fd = -1;
+    t.held.reset(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
     if (::close(fd) != 0 && errno != EINTR)   // network file systems report late here
         refuse(errno, shown);
     if (::renameat(t.folder, t.name.constData(), t.folder, d.name.constData()) != 0)
         refuse(errno, shown);
     t.name.clear();
+    t.held.reset(-1);
     // The new name on the disk too; a folder that cannot be synced is no failure of the file.
     const int dir = ::openat(t.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
