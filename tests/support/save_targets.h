@@ -613,6 +613,94 @@ private:
     QMap<QString, QByteArray> before_;
 };
 
+// Places where a save must succeed and keep what the old file had: a name close to the file
+// system's limit, a private file (its mode from the first byte on), a user's file saved by root
+// (owner and group). The road under test must replace the file whole and leave nothing beside it.
+enum class Keep { LongName, PrivateFile, UsersFile };
+
+inline const std::vector<std::pair<QString, Keep>>& kept_places()
+{
+    static const std::vector<std::pair<QString, Keep>> all = {
+        {QStringLiteral("a name of 244 bytes or more"), Keep::LongName},
+        {QStringLiteral("over a private file"), Keep::PrivateFile},
+        {QStringLiteral("over a user's file, as root"), Keep::UsersFile}};
+    return all;
+}
+
+// Adds the columns "road" and "keep" and one row per road and place.
+inline void add_kept_rows(const QStringList& road_names)
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<int>("keep");
+    for (const QString& road : road_names)
+        for (const auto& [name, keep] : kept_places())
+            QTest::newRow(qPrintable(road + QStringLiteral(", ") + name)) << road << int(keep);
+}
+
+class Kept {
+public:
+    // `name`: the file's usual name; `old`: the content of the file already there.
+    Kept(Keep keep, const QString& name, const QByteArray& old) : old_(old)
+    {
+        name_ = keep == Keep::LongName ? QString(80, QChar(u'塔')) + QLatin1Char('.') + QFileInfo(name).suffix() : name;
+        path_ = dir_.filePath(name_);
+        QFile f(path_);
+        if (!f.open(QIODevice::WriteOnly) || f.write(old) != old.size() || !f.flush()) {
+            skipped_ = QStringLiteral("the old file could not be written");
+            return;
+        }
+        f.close();
+        const QByteArray at = QFile::encodeName(path_);
+        if (keep == Keep::PrivateFile && ::chmod(at.constData(), 0600) != 0)
+            skipped_ = QStringLiteral("the old file could not be made private");
+        if (keep == Keep::UsersFile) {
+            const auto user = nobody();
+            if (::geteuid() != 0 || !user) {
+                skipped_ = QStringLiteral("needs root and the user \"nobody\"");
+                return;
+            }
+            if (::chown(at.constData(), user->first, user->second) != 0 || ::chmod(at.constData(), 0640) != 0)
+                skipped_ = QStringLiteral("the old file could not be given to \"nobody\"");
+        }
+        ::lstat(at.constData(), &before_);
+    }
+
+    Kept(const Kept&) = delete;
+    Kept& operator=(const Kept&) = delete;
+
+    QString skipped() const { return skipped_; }
+    QString path() const { return path_; }
+    QString run(const QString& road) const { return roads().at(road)(path_); }
+
+    // What is not as it must be after the save (the old content, another mode, owner or group, a
+    // file left beside it), or empty. `also_written`: names the road writes beside it by design.
+    QString changes(const QStringList& also_written = {}) const
+    {
+        QStringList found;
+        QFile f(path_);
+        if (!f.open(QIODevice::ReadOnly))
+            found << QStringLiteral("no file");
+        else if (f.readAll() == old_)
+            found << QStringLiteral("not replaced");
+        struct stat now {};
+        ::lstat(QFile::encodeName(path_).constData(), &now);
+        if ((now.st_mode & 07777) != (before_.st_mode & 07777))
+            found << QStringLiteral("mode %1 for %2").arg(now.st_mode & 07777, 0, 8).arg(before_.st_mode & 07777, 0, 8);
+        if (now.st_uid != before_.st_uid || now.st_gid != before_.st_gid)
+            found << QStringLiteral("owner %1:%2 for %3:%4").arg(now.st_uid).arg(now.st_gid).arg(before_.st_uid).arg(before_.st_gid);
+        for (const QString& entry : QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            if (entry != name_ && !also_written.contains(entry))
+                found << QStringLiteral("left beside: ") + entry;
+        return found.join(QStringLiteral("; "));
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString name_, path_, skipped_;
+    QByteArray old_;
+    struct stat before_ {};
+};
+
 } // namespace save_targets
 
 // main of a test binary with save targets: its own mounts, and the child of the file-size row.
