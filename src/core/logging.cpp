@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 
+#include "core/save_file.h"
 #include "core/save_path.h"
 
 namespace core {
@@ -68,6 +69,8 @@ void Logger::add_stderr_output(bool with_name, const QString& time_format)
 
 void Logger::add_file_output(const QString& path, bool with_name, const QString& time_format)
 {
+    // A line past the file-size limit is then lost, not the program.
+    take_file_size_limit_as_failure();
     FILE* f = std::fopen(QFile::encodeName(path).constData(), "a");
     if (!f)
         throw std::runtime_error((QStringLiteral("无法打开日志文件 ") + QFileInfo(path).absoluteFilePath() +

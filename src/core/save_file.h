@@ -2,7 +2,14 @@
 // The one road by which the program writes a file of the user's: a temporary file beside the
 // target takes every byte, each write and the final flush to the disk are checked, and only a
 // complete file is renamed over the target, and only where the old file may be written. On any
-// failure the old file stays as it was and the temporary file is gone. The system's own error number is kept, so the cause can be named.
+// failure the old file stays as it was and the temporary file is gone. The system's own error
+// number is kept, so the cause can be named.
+//
+// The temporary has no name while it is written (a file system that cannot make such a file gets
+// a short hidden one that a later save removes when its writer is gone), and from its first byte
+// on it is readable by no one the old file kept out: it takes the old file's mode, its group where
+// the saver may give it, and its owner too where the saver is root. Only a regular file (or a
+// link to one) is replaced; anything else at the target is refused with what it is.
 
 #include <QByteArray>
 #include <QString>
@@ -34,5 +41,11 @@ void save_file(const QString& path, const QByteArray& bytes);
 // of `out` has failed, the road ends with the system's cause, whatever `fill` throws then; any
 // other exception of `fill` is passed on as it is. Either way nothing is left behind.
 void save_file(const QString& path, const std::function<void(QIODevice& out)>& fill);
+
+// A write past the file-size limit (ulimit -f) then fails with EFBIG, which the road names,
+// instead of ending the process with SIGXFSZ. Every program calls this first; the road and the
+// log call it too, so no program that writes through them can be ended that way. A handler
+// someone installed stays.
+void take_file_size_limit_as_failure();
 
 } // namespace core

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace core {
 
@@ -64,54 +65,68 @@ QString save_failure(int error_number, const QString& path)
     }
 }
 
+namespace {
+
+// What an error number means where the program makes or reads a file of its own: one text for
+// both, or, where the two differ, the text for reading beside it.
+struct Cause {
+    int error_number;
+    const char* text;
+    const char* text_for_reading;
+};
+
+const Cause kCauses[] = {
+    {EACCES, "没有写入权限", "没有读取该文件的权限"},
+    {EPERM, "没有写入权限", "没有读取该文件的权限"},
+    {ENOENT, "路径中的文件夹不存在", "文件不存在"},
+    {EIO, "磁盘输入/输出错误", "读取磁盘时出现输入/输出错误"},
+    {EISDIR, "该路径是一个文件夹，不是文件", nullptr},
+    {EROFS, "位于只读的文件系统上", nullptr},
+    {ENOSPC, "磁盘已满（没有剩余空间）", nullptr},
+#ifdef EDQUOT
+    {EDQUOT, "已超出磁盘配额", nullptr},
+#endif
+    {EFBIG, "文件太大，超出了系统允许的大小", nullptr},
+    {ENOTDIR, "路径中有一段是文件，不是文件夹", nullptr},
+    {EEXIST, "已有同名的文件", nullptr},
+    {ENAMETOOLONG, "文件名或路径太长", nullptr},
+    {ELOOP, "路径中的符号链接过多", nullptr},
+    {EMFILE, "同时打开的文件过多", nullptr},
+    {ENFILE, "同时打开的文件过多", nullptr},
+    {ENOMEM, "内存不足", nullptr},
+};
+
+QString cause(int error_number, bool reading)
+{
+    for (const Cause& c : kCauses)
+        if (c.error_number == error_number)
+            return QString::fromUtf8(reading && c.text_for_reading ? c.text_for_reading : c.text);
+    return QStringLiteral("系统错误 %1：%2").arg(error_number).arg(QString::fromLocal8Bit(std::strerror(error_number)));
+}
+
+} // namespace
+
+QString not_a_file_failure(unsigned mode, const QString& path)
+{
+    QString what;
+    switch (mode & S_IFMT) {
+    case S_IFIFO: what = QStringLiteral("命名管道"); break;
+    case S_IFCHR: what = QStringLiteral("字符设备"); break;
+    case S_IFBLK: what = QStringLiteral("块设备"); break;
+    case S_IFSOCK: what = QStringLiteral("套接字"); break;
+    default: what = QStringLiteral("特殊文件"); break;
+    }
+    return QStringLiteral("保存位置不是普通文件（是%1）：").arg(what) + shown(path);
+}
+
 QString system_cause(int error_number)
 {
-    switch (error_number) {
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("没有写入权限");
-    case EROFS:
-        return QStringLiteral("位于只读的文件系统上");
-    case ENOSPC:
-        return QStringLiteral("磁盘已满（没有剩余空间）");
-#ifdef EDQUOT
-    case EDQUOT:
-        return QStringLiteral("已超出磁盘配额");
-#endif
-    case ENOTDIR:
-        return QStringLiteral("路径中有一段是文件，不是文件夹");
-    case EEXIST:
-        return QStringLiteral("已有同名的文件");
-    case ENOENT:
-        return QStringLiteral("路径中的文件夹不存在");
-    case ENAMETOOLONG:
-        return QStringLiteral("文件名或路径太长");
-    case ELOOP:
-        return QStringLiteral("路径中的符号链接过多");
-    case EIO:
-        return QStringLiteral("磁盘输入/输出错误");
-    default:
-        return QStringLiteral("系统错误 %1：%2").arg(error_number).arg(QString::fromLocal8Bit(std::strerror(error_number)));
-    }
+    return cause(error_number, false);
 }
 
 QString read_cause(int error_number)
 {
-    switch (error_number) {
-    case EISDIR:
-        return QStringLiteral("该路径是一个文件夹，不是文件");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("没有读取该文件的权限");
-    case ENOENT:
-        return QStringLiteral("文件不存在");
-    case ELOOP:
-        return QStringLiteral("路径中的符号链接过多");
-    case EIO:
-        return QStringLiteral("读取磁盘时出现输入/输出错误");
-    default:
-        return QStringLiteral("系统错误 %1：%2").arg(error_number).arg(QString::fromLocal8Bit(std::strerror(error_number)));
-    }
+    return cause(error_number, true);
 }
 
 } // namespace core

@@ -8,11 +8,17 @@ namespace core {
 // The cause of a save at `path` that the system refused with `error_number` (errno).
 QString save_failure(int error_number, const QString& path);
 
+// The cause of a save refused because `path` leads to something that is not a regular file (a
+// named pipe, a device, a socket); `mode` is its st_mode.
+QString not_a_file_failure(unsigned mode, const QString& path);
+
 // What the system's error number means, in the user's words, where the program itself makes a
 // folder or a link (not a save).
 QString system_cause(int error_number);
 
-// What the system's error number means for a file the program reads, in the user's words.
+// What the system's error number means for a file the program reads, in the user's words. Both
+// answer from one table; only where reading and writing differ (permission, a missing file, the
+// disk's error) does the text differ.
 QString read_cause(int error_number);
 
 } // namespace core

@@ -1,6 +1,7 @@
 // The engine's three file roads, the DXF (SaveAs), the plot (PlotToFile) and the viewer's
 // "导出PDF…": a file that cannot be written keeps the old one, is no success, and its cause is
-// the system's, in the user's words.
+// the system's, in the user's words. A file that can be written replaces the old one whole and
+// keeps its mode, owner and group.
 
 #include "cad/cad.h"
 #include "cad/viewer/viewer.h"
@@ -73,6 +74,8 @@ class SaveRoadsTest : public QObject {
 private slots:
     void failed_save_keeps_the_old_file_data();
     void failed_save_keeps_the_old_file();
+    void saved_file_keeps_what_the_old_one_had_data();
+    void saved_file_keeps_what_the_old_one_had();
 };
 
 void SaveRoadsTest::failed_save_keeps_the_old_file_data()
@@ -99,6 +102,29 @@ void SaveRoadsTest::failed_save_keeps_the_old_file()
         QCOMPARE(said.board, place.cause());
     }
     QCOMPARE(place.changes(), QString());
+}
+
+void SaveRoadsTest::saved_file_keeps_what_the_old_one_had_data()
+{
+    save_targets::add_kept_rows({QStringLiteral("drawing"), QStringLiteral("plot"), QStringLiteral("viewer export")});
+}
+
+void SaveRoadsTest::saved_file_keeps_what_the_old_one_had()
+{
+    QFETCH(QString, road);
+    QFETCH(int, keep);
+    const save_targets::Kept kept(save_targets::Keep(keep),
+                                  road == QLatin1String("drawing") ? QStringLiteral("工艺条件图.dxf")
+                                                                   : QStringLiteral("工艺条件图.pdf"),
+                                  kOld);
+    if (!kept.skipped().isEmpty())
+        QSKIP(qPrintable(kept.skipped()));
+    const save_targets::Said said = save_targets::said(kept.run(road));
+    if (road == QLatin1String("viewer export"))
+        QCOMPARE(said.board, QStringLiteral("已导出PDF：") + kept.path());
+    else
+        QCOMPARE(said.board, road == QLatin1String("drawing") ? QStringLiteral("saved") : QStringLiteral("plotted"));
+    QCOMPARE(kept.changes(), QString());
 }
 
 SAVE_TARGETS_MAIN(SaveRoadsTest)

@@ -1,5 +1,6 @@
 // The condition diagram drawn through the real tab onto places where the DXF cannot be written:
 // the old drawing stays, the board says "绘制失败" with the system's cause, and so does the log.
+// A drawing that can be saved replaces the old one whole and keeps its mode, owner and group.
 
 #include "support_tab_fixture.h"
 
@@ -52,6 +53,8 @@ class SaveRoadsTest : public QObject {
 private slots:
     void failed_save_keeps_the_old_drawing_data();
     void failed_save_keeps_the_old_drawing();
+    void saved_drawing_keeps_what_the_old_one_had_data();
+    void saved_drawing_keeps_what_the_old_one_had();
 };
 
 void SaveRoadsTest::failed_save_keeps_the_old_drawing_data()
@@ -70,6 +73,23 @@ void SaveRoadsTest::failed_save_keeps_the_old_drawing()
     QCOMPARE(said.board, QStringLiteral("\n<T>\n......❌绘制失败：") + place.cause() + QStringLiteral("......"));
     QVERIFY2(said.log.contains(QStringLiteral("绘制工艺条件图时出错: ") + place.cause()), qPrintable(said.log));
     QCOMPARE(place.changes(), QString());
+}
+
+void SaveRoadsTest::saved_drawing_keeps_what_the_old_one_had_data()
+{
+    save_targets::add_kept_rows({QStringLiteral("condition diagram")});
+}
+
+void SaveRoadsTest::saved_drawing_keeps_what_the_old_one_had()
+{
+    QFETCH(QString, road);
+    QFETCH(int, keep);
+    const save_targets::Kept kept(save_targets::Keep(keep), QStringLiteral("工艺条件图.dxf"), kOldDrawing);
+    if (!kept.skipped().isEmpty())
+        QSKIP(qPrintable(kept.skipped()));
+    const save_targets::Said said = save_targets::said(kept.run(road));
+    QCOMPARE(said.board, QStringLiteral("\n<T>\n......✅绘制完成......"));
+    QCOMPARE(kept.changes(), QString());
 }
 
 SAVE_TARGETS_MAIN(SaveRoadsTest)

@@ -12,6 +12,8 @@ private slots:
     void quoted();
     void neutralized_data();
     void neutralized();
+    void a_log_file_that_cannot_be_opened_names_why_data();
+    void a_log_file_that_cannot_be_opened_names_why();
 
 private:
     QTemporaryDir dir_;
@@ -75,6 +77,39 @@ void LoggingTest::own_file_loggers_do_not_propagate()
     QCOMPARE(lines.size(), 1);
     QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d - INFO - 检查更新$"))
                 .match(lines[0]).hasMatch());
+}
+
+void LoggingTest::a_log_file_that_cannot_be_opened_names_why_data()
+{
+    QTest::addColumn<QString>("in_the_way");
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("a folder in its place") << "Log/tsmain.log/" << "Log/tsmain.log" << "该路径是一个文件夹，不是文件";
+    QTest::newRow("a file in its path") << "Log" << "Log/tsmain.log" << "路径中有一段是文件，不是文件夹";
+    QTest::newRow("no folder") << QString() << "Log/tsmain.log" << "路径中的文件夹不存在";
+}
+
+// The start-up box shows this text: the cause in the user's words, never the system's English.
+void LoggingTest::a_log_file_that_cannot_be_opened_names_why()
+{
+    QFETCH(QString, in_the_way);
+    QFETCH(QString, log);
+    QFETCH(QString, cause);
+    QTemporaryDir dir;
+    if (in_the_way.endsWith(QLatin1Char('/')))
+        QVERIFY(QDir(dir.path()).mkpath(in_the_way));
+    else if (!in_the_way.isEmpty()) {
+        QFile f(dir.filePath(in_the_way));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    core::Logger probe(QStringLiteral("probe"));
+    const QString path = dir.filePath(log);
+    try {
+        probe.add_file_output(path);
+        QFAIL("the log file was opened");
+    } catch (const std::runtime_error& e) {
+        QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("无法打开日志文件 ") + path + QStringLiteral("：") + cause);
+    }
 }
 
 void LoggingTest::quoted_data()

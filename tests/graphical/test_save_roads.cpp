@@ -1,6 +1,7 @@
 // The graphical tab's "保存数据", clicked on the real tab after a solution report: a document that
 // cannot be saved keeps the old file, says no success and names the system's cause on the board
-// and in the log; a saved document that nothing can show is said to be saved, but not shown.
+// and in the log; a saved document that nothing can show is said to be saved, but not shown;
+// a saved file replaces the old one whole and keeps its mode, owner and group.
 
 #include "core/desktop.h"
 #include "graphical/fig_stepping.h"
@@ -85,6 +86,8 @@ private slots:
     void failed_drawing_keeps_the_old_file();
     void saved_but_nothing_shows_it();
     void saved_and_handed_to_the_program();
+    void saved_file_keeps_what_the_old_one_had_data();
+    void saved_file_keeps_what_the_old_one_had();
 };
 
 void SaveRoadsTest::failed_save_keeps_the_old_file_data()
@@ -153,6 +156,35 @@ void SaveRoadsTest::saved_and_handed_to_the_program()
     const save_targets::Said said = save_targets::said(save_data(path, false));
     QCOMPARE(said.board, QStringLiteral("\n......ℹ️选择完成......\n\n......ℹ️塔板分布成功保存......"));
     QTRY_COMPARE_WITH_TIMEOUT(desktop.opened(), QStringList{path}, 20000);
+}
+
+void SaveRoadsTest::saved_file_keeps_what_the_old_one_had_data()
+{
+    save_targets::add_kept_rows({QStringLiteral("plate document"), QStringLiteral("drawing")});
+}
+
+// The drawing writes its PDF beside the DXF, as a new file.
+void SaveRoadsTest::saved_file_keeps_what_the_old_one_had()
+{
+    QFETCH(QString, road);
+    QFETCH(int, keep);
+    const bool drawing = road == QLatin1String("drawing");
+    const save_targets::Kept kept(save_targets::Keep(keep),
+                                  drawing ? QStringLiteral("图解理论板数.dxf") : QStringLiteral("塔板组成分布.docx"),
+                                  drawing ? kOldDrawing : kOldDocument);
+    if (!kept.skipped().isEmpty())
+        QSKIP(qPrintable(kept.skipped()));
+    const save_targets::Said said = save_targets::said(kept.run(road));
+    const QFileInfo file(kept.path());
+    if (drawing) {
+        QVERIFY2(said.board.contains(QStringLiteral("✅")) && !said.board.contains(QStringLiteral("❌")),
+                 qPrintable(said.board));
+        QCOMPARE(kept.changes({file.completeBaseName() + QStringLiteral(".pdf")}), QString());
+    } else {
+        QCOMPARE(said.board, QStringLiteral("\n......ℹ️选择完成......\n\n......ℹ️塔板分布成功保存......\n[handed over] ") +
+                                 kept.path());
+        QCOMPARE(kept.changes(), QString());
+    }
 }
 
 SAVE_TARGETS_MAIN(SaveRoadsTest)

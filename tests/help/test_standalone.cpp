@@ -3,6 +3,9 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include "support_help.h"
 
 using namespace helptest;
@@ -15,11 +18,14 @@ private slots:
     void failed_start_ends_with_status_1();
     void enters_the_programs_tree_data();
     void enters_the_programs_tree();
+    void a_file_size_limit_ends_neither_program_data();
+    void a_file_size_limit_ends_neither_program();
 
 private:
     // Started with a home of its own, so that no test reaches the user's per-user tree.
     void start(QProcess& p, const QString& folder = QString(),
-               const QString& program = QStringLiteral(TESMORAK_HELP_EXE));
+               const QString& program = QStringLiteral(TESMORAK_HELP_EXE),
+               const std::function<void(QProcessEnvironment&)>& adjust = {});
 
     std::unique_ptr<WorkDir> wd_;
     std::unique_ptr<QTemporaryDir> home_;
@@ -31,12 +37,15 @@ void StandaloneTest::init()
     home_ = std::make_unique<QTemporaryDir>();
 }
 
-void StandaloneTest::start(QProcess& p, const QString& folder, const QString& program)
+void StandaloneTest::start(QProcess& p, const QString& folder, const QString& program,
+                           const std::function<void(QProcessEnvironment&)>& adjust)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home_->path());
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "TESMORAK_UPDATE_URL"})
         env.remove(QString::fromUtf8(name));
+    if (adjust)
+        adjust(env);
     p.setProcessEnvironment(env);
     if (!folder.isEmpty())
         p.setWorkingDirectory(folder);
@@ -134,6 +143,68 @@ void StandaloneTest::enters_the_programs_tree()
     QCOMPARE(QFileInfo::exists(user_tree), !from_run_tree);
     if (!from_run_tree)
         QVERIFY(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+void StandaloneTest::a_file_size_limit_ends_neither_program_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("ends");
+    // Each program appends to a log that has reached the limit: the line is lost, not the program.
+    QTest::newRow("help") << QStringLiteral(TESMORAK_HELP_EXE) << QStringLiteral("help_system.log")
+                          << QStringLiteral("帮助系统启动成功") << false;
+    // The update check finds no service and stops the program, after its log line.
+    QTest::newRow("main program") << QStringLiteral(TESMORAK_EXE) << QStringLiteral("update.log")
+                                  << QStringLiteral("更新检查完成，结果: network_error") << true;
+}
+
+// As a user's "ulimit -f" starts them: the system's default for SIGXFSZ, which ends a process.
+void StandaloneTest::a_file_size_limit_ends_neither_program()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, log);
+    QFETCH(QString, line);
+    QFETCH(bool, ends);
+    make_help({{"A/a.html", page("x")}});
+    make_complete_tree();
+    constexpr rlim_t kLimit = 1 << 20;
+    QByteArray full;
+    while (full.size() < qsizetype(kLimit))
+        full += "2026-01-01 00:00:00,000 - an old line of the log\n";
+    full.truncate(qsizetype(kLimit));
+    QDir().mkpath(QStringLiteral("Log"));
+    for (const char* name : {"tsmain.log", "help_system.log", "update.log"})
+        write_file(QStringLiteral("Log/") + QString::fromUtf8(name), full);
+    QProcess p;
+    p.setChildProcessModifier([] {
+        const rlimit limit{kLimit, kLimit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::signal(SIGXFSZ, SIG_DFL);
+    });
+    start(p, wd_->dir.path(), program, [](QProcessEnvironment& env) {
+        env.insert(QStringLiteral("TESMORAK_UPDATE_URL"), QStringLiteral("http://127.0.0.1:9/update"));
+    });
+    QVERIFY(p.waitForStarted());
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += p.readAllStandardError(), QString::fromUtf8(said).contains(line)) ||
+                                 p.state() != QProcess::Running,
+                             60000);
+    if (ends)
+        QVERIFY(p.state() == QProcess::NotRunning || p.waitForFinished(30000));
+    else
+        QVERIFY2(!p.waitForFinished(1000), said.constData());
+    said += p.readAllStandardError();
+    QVERIFY2(QString::fromUtf8(said).contains(line), said.constData());
+    if (ends) {
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+    }
+    p.kill();
+    p.waitForFinished();
+    QFile kept(QStringLiteral("Log/") + log);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), full);
 }
 
 HELP_TEST_MAIN(StandaloneTest)

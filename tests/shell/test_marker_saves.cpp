@@ -63,6 +63,8 @@ void MarkerSavesTest::failed_marker_keeps_the_old_one()
                                     QByteArrayLiteral("declined"));
     if (!place.skipped().isEmpty())
         QSKIP(qPrintable(place.skipped()));
+    if (save_targets::Target(target) == save_targets::Target::LongFolderPath)
+        QSKIP("the marker's folder is reached through a link, and no link names a folder this long");
     save_targets::Said said = save_targets::said(place.run(road));
     const QString work = work_for(place.path());
     // The log names the marker by the way the program reached it.

@@ -1,6 +1,7 @@
 // The calculation tab's two file roads, "画阶梯图" and "保存docx", clicked on the real tab: a save
 // that cannot be done keeps the old file, says no success and names the system's cause on the
-// board and in the log; a saved file that nothing can show is said to be saved, but not shown.
+// board and in the log; a saved file that nothing can show is said to be saved, but not shown;
+// a saved file replaces the old one whole and keeps its mode, owner and group.
 
 #include "core/desktop.h"
 #include "core/fonts.h"
@@ -69,6 +70,8 @@ private slots:
     void saved_but_nothing_shows_it();
     void saved_and_handed_to_the_program_data();
     void saved_and_handed_to_the_program();
+    void saved_file_keeps_what_the_old_one_had_data();
+    void saved_file_keeps_what_the_old_one_had();
 };
 
 void SaveRoadsTest::failed_save_keeps_the_old_file_data()
@@ -148,6 +151,29 @@ void SaveRoadsTest::saved_and_handed_to_the_program()
         click(road == QLatin1String("picture") ? picture_button : document_button, path, false));
     QCOMPARE(said.board, QStringLiteral("\n......ℹ️选择完成......\n") + result);
     QTRY_COMPARE_WITH_TIMEOUT(desktop.opened(), QStringList{path}, 20000);
+}
+
+void SaveRoadsTest::saved_file_keeps_what_the_old_one_had_data()
+{
+    save_targets::add_kept_rows({QStringLiteral("picture"), QStringLiteral("document")});
+}
+
+void SaveRoadsTest::saved_file_keeps_what_the_old_one_had()
+{
+    QFETCH(QString, road);
+    QFETCH(int, keep);
+    const bool picture = road == QLatin1String("picture");
+    const save_targets::Kept kept(save_targets::Keep(keep),
+                                  picture ? QStringLiteral("阶梯图.png") : QStringLiteral("逐板计算过程.docx"),
+                                  picture ? kOldPicture : kOldDocument);
+    if (!kept.skipped().isEmpty())
+        QSKIP(qPrintable(kept.skipped()));
+    const save_targets::Said said = save_targets::said(kept.run(road));
+    QCOMPARE(said.board, QStringLiteral("\n......ℹ️选择完成......\n<stamp>") +
+                             (picture ? QStringLiteral("\n......✅绘制完成......\n\n......ℹ️打开成功......")
+                                      : QStringLiteral("\n......ℹ️计算过程成功保存......")) +
+                             QStringLiteral("\n[handed over] ") + kept.path());
+    QCOMPARE(kept.changes(), QString());
 }
 
 SAVE_TARGETS_MAIN(SaveRoadsTest)

@@ -1,8 +1,9 @@
 #pragma once
 // Places where a save must fail, built for one test row: a full file system, a file-size limit, a
-// read-only place, a folder in the file's way and a missing folder. An old file stands where one
-// can; the road under test must leave it as it was, leave no temporary file, and name the cause
-// given here.
+// read-only place, a folder in the file's way, a missing folder, a named pipe, a device or a link
+// loop at the file's place and a folder whose path is longer than the system takes. An old file
+// stands where one can; the road under test must leave it as it was, leave no temporary file, and
+// name the cause given here.
 //
 // A tmpfs needs root that may mount: a test binary made with SAVE_TARGETS_MAIN enters a mount
 // namespace of its own first, so whatever it mounts goes with it. The file-size row runs the road
@@ -25,7 +26,17 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstddef>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <functional>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <grp.h>
 #include <map>
 #include <optional>
@@ -38,7 +49,19 @@
 
 namespace save_targets {
 
-enum class Target { FullDisk, SizeLimit, ReadOnly, NoPermission, ReadOnlyFile, FolderInTheWay, MissingFolder };
+enum class Target {
+    FullDisk,
+    SizeLimit,
+    ReadOnly,
+    NoPermission,
+    ReadOnlyFile,
+    FolderInTheWay,
+    MissingFolder,
+    NamedPipe,
+    Device,
+    LinkLoop,
+    LongFolderPath
+};
 
 // The file-size limit of the child: below anything a road writes.
 inline constexpr rlim_t kSizeLimit = 4;
@@ -70,7 +93,11 @@ inline const std::vector<std::pair<QString, Target>>& places()
         {QStringLiteral("no permission"), Target::NoPermission},
         {QStringLiteral("read-only file"), Target::ReadOnlyFile},
         {QStringLiteral("folder in the way"), Target::FolderInTheWay},
-        {QStringLiteral("missing folder"), Target::MissingFolder}};
+        {QStringLiteral("missing folder"), Target::MissingFolder},
+        {QStringLiteral("named pipe"), Target::NamedPipe},
+        {QStringLiteral("device"), Target::Device},
+        {QStringLiteral("link loop"), Target::LinkLoop},
+        {QStringLiteral("folder path too long"), Target::LongFolderPath}};
     return all;
 }
 
@@ -115,6 +142,156 @@ inline int child_main()
     fwrite(out.constData(), 1, size_t(out.size()), stdout);   // a pipe: no file-size limit
     fflush(stdout);
     return 0;
+}
+
+// Whether refuse_unnamed_files() can work on this machine.
+inline constexpr bool kCanRefuseUnnamedFiles =
+#if defined(__x86_64__)
+    true;
+#else
+    false;
+#endif
+
+// Makes the child's file system refuse unnamed temporary files (O_TMPFILE), as some file systems
+// do: the road must then take a named one. Runs in the child between fork and exec.
+inline bool refuse_unnamed_files()
+{
+    if (!kCanRefuseUnnamedFiles)
+        return false;
+    constexpr unsigned tmpfile_flag = 020000000;   // __O_TMPFILE
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_open, 3, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),   // openat's flags
+        BPF_JUMP(BPF_JMP | BPF_JA, 1, 0, 0),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),   // open's flags
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, tmpfile_flag, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Runs the offered road `name` at `path` in a child of this test binary; `setup` runs in the child
+// before the binary starts again (limits, another user, a file system's refusals). Answers what
+// the road said, or why the child did not say it.
+inline QString run_in_child(const QString& name, const QString& path, std::function<void()> setup,
+                            const QString& work_dir = QString())
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TESMORAK_SAVE_ROAD"), name);
+    env.insert(QStringLiteral("TESMORAK_SAVE_PATH"), path);
+    if (!work_dir.isEmpty()) {
+        env.insert(QStringLiteral("HOME"), QDir::tempPath());
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        child.setWorkingDirectory(work_dir);
+    }
+    child.setProcessEnvironment(env);
+    child.setChildProcessModifier(std::move(setup));
+    child.start(QCoreApplication::applicationFilePath(), {});
+    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return QStringLiteral("child failed (%1, %2): %3")
+            .arg(child.exitStatus() == QProcess::NormalExit ? QStringLiteral("exit status") : QStringLiteral("ended by a signal"))
+            .arg(child.exitCode())
+            .arg(QString::fromUtf8(child.readAllStandardError()));
+    // The child's log went to its standard error (LogCapture).
+    QString answer = QString::fromUtf8(child.readAllStandardOutput());
+    if (answer.contains(QStringLiteral("\n[log]\n")))
+        answer += QString::fromUtf8(child.readAllStandardError());
+    return answer;
+}
+
+// A child that becomes `user` with only `groups` beside its own group.
+inline std::function<void()> become(uid_t user, gid_t group, std::vector<gid_t> groups = {})
+{
+    return [user, group, groups] {
+        if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0)
+            ::_exit(3);
+    };
+}
+
+// The user and group ids of "nobody", when there is one.
+inline std::optional<std::pair<uid_t, gid_t>> nobody()
+{
+    const passwd* user = ::getpwnam("nobody");
+    if (!user)
+        return std::nullopt;
+    return std::pair<uid_t, gid_t>{user->pw_uid, user->pw_gid};
+}
+
+// Every entry below `folder`, hidden ones too, walked by descriptors, so no path is too long for
+// it: a regular file's bytes, or what else the entry is (nothing else is read: a pipe would block).
+inline void walk(int folder, const QString& prefix, QMap<QString, QByteArray>& seen)
+{
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!dir) {
+        if (listing >= 0)
+            ::close(listing);
+        seen.insert(prefix + QStringLiteral("*"), QByteArrayLiteral("<unreadable folder>"));
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        const QString key = prefix + QFile::decodeName(name);
+        struct stat st {};
+        if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            seen.insert(key, QByteArrayLiteral("<gone>"));
+        } else if (S_ISDIR(st.st_mode)) {
+            seen.insert(key, QByteArrayLiteral("<folder>"));
+            const int sub = ::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0) {
+                walk(sub, key + QLatin1Char('/'), seen);
+                ::close(sub);
+            }
+        } else if (S_ISLNK(st.st_mode)) {
+            char to[4096];
+            const ssize_t n = ::readlinkat(folder, name.constData(), to, sizeof to);
+            seen.insert(key, "<link to " + QByteArray(to, n > 0 ? int(n) : 0) + ">");
+        } else if (S_ISREG(st.st_mode)) {
+            QFile f;
+            const int fd = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            seen.insert(key, fd >= 0 && f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)
+                                 ? f.readAll()
+                                 : QByteArray("<unreadable>"));
+        } else {
+            seen.insert(key, "<special " + QByteArray::number(st.st_mode & S_IFMT, 8) + " " +
+                                 QByteArray::number(qulonglong(st.st_rdev)) + ">");
+        }
+    }
+    ::closedir(dir);
+}
+
+// Removes everything below `folder`, however deep.
+inline void remove_below(int folder)
+{
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!std::strcmp(entry->d_name, ".") || !std::strcmp(entry->d_name, ".."))
+            continue;
+        const int sub = ::openat(folder, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub >= 0) {
+            remove_below(sub);
+            ::close(sub);
+            ::unlinkat(folder, entry->d_name, AT_REMOVEDIR);
+        } else {
+            ::unlinkat(folder, entry->d_name, 0);
+        }
+    }
+    ::closedir(dir);
 }
 
 // What a road writes to the log `logger` while this lives. In the child of the file-size row no
@@ -256,6 +433,62 @@ public:
             folder_ = base + QStringLiteral("/missing");
             cause_ = QStringLiteral("保存位置的文件夹不存在：") + folder_;
             break;
+        case Target::NamedPipe:
+            folder_ = base + QStringLiteral("/pipe");
+            QDir().mkpath(folder_);
+            if (::mkfifo(QFile::encodeName(folder_ + QLatin1Char('/') + name).constData(), 0666) != 0) {
+                skipped_ = QStringLiteral("no named pipe could be made");
+                return;
+            }
+            cause_ = QStringLiteral("保存位置不是普通文件（是命名管道）：");
+            break;
+        case Target::Device: {
+            // root gets a device of its own, the one /dev/full is; a user may only name that one,
+            // and cannot replace it whatever the road does.
+            folder_ = base + QStringLiteral("/device");
+            QDir().mkpath(folder_);
+            const QByteArray at = QFile::encodeName(folder_ + QLatin1Char('/') + name);
+            struct stat full {};
+            if (::stat("/dev/full", &full) != 0 || !S_ISCHR(full.st_mode)) {
+                skipped_ = QStringLiteral("there is no /dev/full");
+                return;
+            }
+            if (::geteuid() == 0 ? ::mknod(at.constData(), S_IFCHR | 0666, full.st_rdev) != 0
+                                 : ::symlink("/dev/full", at.constData()) != 0) {
+                skipped_ = QStringLiteral("no device could be put at the file's place");
+                return;
+            }
+            cause_ = QStringLiteral("保存位置不是普通文件（是字符设备）：");
+            break;
+        }
+        case Target::LinkLoop:
+            folder_ = base + QStringLiteral("/loop");
+            QDir().mkpath(folder_);
+            QFile::link(name + QStringLiteral(".other"), folder_ + QLatin1Char('/') + name);
+            QFile::link(name, folder_ + QLatin1Char('/') + name + QStringLiteral(".other"));
+            cause_ = QStringLiteral("保存路径中的符号链接过多：");
+            break;
+        case Target::LongFolderPath: {
+            // An existing folder, one name below the other, each one the system takes.
+            folder_ = base + QStringLiteral("/long");
+            QDir().mkpath(folder_);
+            const QByteArray part(200, 'd');
+            int at = ::open(QFile::encodeName(folder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            while (at >= 0 && QFile::encodeName(folder_).size() <= PATH_MAX) {
+                ::mkdirat(at, part.constData(), 0755);
+                const int next = ::openat(at, part.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                ::close(at);
+                at = next;
+                folder_ += QLatin1Char('/') + QString::fromLatin1(part);
+            }
+            if (at < 0) {
+                skipped_ = QStringLiteral("the long folder could not be made");
+                return;
+            }
+            ::close(at);
+            cause_ = QStringLiteral("文件名或路径太长：");
+            break;
+        }
         }
         path_ = folder_ + QLatin1Char('/') + name;
         if (target != Target::MissingFolder)
@@ -265,6 +498,13 @@ public:
 
     ~Place()
     {
+        if (target_ == Target::LongFolderPath) {   // too deep for QTemporaryDir
+            const int base = ::open(QFile::encodeName(base_.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (base >= 0) {
+                remove_below(base);
+                ::close(base);
+            }
+        }
         if (locked_)
             QFile::setPermissions(folder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         if (!mount_.isEmpty() && ::umount2(QFile::encodeName(mount_).constData(), 0) != 0)
@@ -304,54 +544,22 @@ public:
         const bool as_nobody = (target_ == Target::NoPermission || target_ == Target::ReadOnlyFile) && ::geteuid() == 0;
         if (target_ != Target::SizeLimit && !as_nobody)
             return roads().at(name)(path_);
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TESMORAK_SAVE_ROAD"), name);
-        env.insert(QStringLiteral("TESMORAK_SAVE_PATH"), path_);
-        child.setProcessEnvironment(env);
         if (as_nobody) {
             const std::pair<uid_t, gid_t> user = *nobody();
-            env.insert(QStringLiteral("HOME"), QDir::tempPath());
-            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-            child.setProcessEnvironment(env);
             // A working folder of its own that it may write (a tab keeps its log there).
             QFile::setPermissions(work_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                     QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
-            child.setWorkingDirectory(work_.path());
-            child.setChildProcessModifier([user] {
-                if (::setgroups(0, nullptr) != 0 || ::setgid(user.second) != 0 || ::setuid(user.first) != 0)
-                    ::_exit(3);
-            });
-        } else {
-            child.setChildProcessModifier([] {
-                const rlimit limit{kSizeLimit, kSizeLimit};
-                ::setrlimit(RLIMIT_FSIZE, &limit);
-                ::signal(SIGXFSZ, SIG_IGN);
-            });
+            return run_in_child(name, path_, become(user.first, user.second), work_.path());
         }
-        child.start(QCoreApplication::applicationFilePath(), {});
-        if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit ||
-            child.exitCode() != 0)
-            return QStringLiteral("child failed (%1): %2")
-                .arg(child.exitCode())
-                .arg(QString::fromUtf8(child.readAllStandardError()));
-        // The child's log went to its standard error (LogCapture).
-        QString answer = QString::fromUtf8(child.readAllStandardOutput());
-        if (answer.contains(LogCapture::kLogMark))
-            answer += QString::fromUtf8(child.readAllStandardError());
-        return answer;
+        // As the program runs: nothing in the child ignores SIGXFSZ, whatever this process does.
+        return run_in_child(name, path_, [] {
+            const rlimit limit{kSizeLimit, kSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, SIG_DFL);
+        });
     }
 
 private:
-    // The user and group ids of "nobody", when there is one.
-    static std::optional<std::pair<uid_t, gid_t>> nobody()
-    {
-        const passwd* user = ::getpwnam("nobody");
-        if (!user)
-            return std::nullopt;
-        return std::pair<uid_t, gid_t>{user->pw_uid, user->pw_gid};
-    }
-
     QString mount_tmpfs(const QString& at)
     {
         QDir().mkpath(at);
@@ -386,22 +594,14 @@ private:
         }
     }
 
-    // Every entry below the test's folder, hidden ones too: a file's bytes, or a mark for a folder.
+    // Every entry below the test's folder (see walk()).
     QMap<QString, QByteArray> snapshot() const
     {
         QMap<QString, QByteArray> seen;
-        const QDir root(base_.path());
-        QDirIterator it(base_.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString entry = it.next();
-            const QFileInfo info(entry);
-            if (info.isDir()) {
-                seen.insert(root.relativeFilePath(entry), QByteArrayLiteral("<folder>"));
-                continue;
-            }
-            QFile f(entry);
-            seen.insert(root.relativeFilePath(entry), f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>"));
+        const int base = ::open(QFile::encodeName(base_.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (base >= 0) {
+            walk(base, QString(), seen);
+            ::close(base);
         }
         return seen;
     }
@@ -411,6 +611,94 @@ private:
     QString folder_, path_, cause_, skipped_, mount_;
     bool locked_ = false;
     QMap<QString, QByteArray> before_;
+};
+
+// Places where a save must succeed and keep what the old file had: a name close to the file
+// system's limit, a private file (its mode from the first byte on), a user's file saved by root
+// (owner and group). The road under test must replace the file whole and leave nothing beside it.
+enum class Keep { LongName, PrivateFile, UsersFile };
+
+inline const std::vector<std::pair<QString, Keep>>& kept_places()
+{
+    static const std::vector<std::pair<QString, Keep>> all = {
+        {QStringLiteral("a name of 244 bytes or more"), Keep::LongName},
+        {QStringLiteral("over a private file"), Keep::PrivateFile},
+        {QStringLiteral("over a user's file, as root"), Keep::UsersFile}};
+    return all;
+}
+
+// Adds the columns "road" and "keep" and one row per road and place.
+inline void add_kept_rows(const QStringList& road_names)
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<int>("keep");
+    for (const QString& road : road_names)
+        for (const auto& [name, keep] : kept_places())
+            QTest::newRow(qPrintable(road + QStringLiteral(", ") + name)) << road << int(keep);
+}
+
+class Kept {
+public:
+    // `name`: the file's usual name; `old`: the content of the file already there.
+    Kept(Keep keep, const QString& name, const QByteArray& old) : old_(old)
+    {
+        name_ = keep == Keep::LongName ? QString(80, QChar(u'塔')) + QLatin1Char('.') + QFileInfo(name).suffix() : name;
+        path_ = dir_.filePath(name_);
+        QFile f(path_);
+        if (!f.open(QIODevice::WriteOnly) || f.write(old) != old.size() || !f.flush()) {
+            skipped_ = QStringLiteral("the old file could not be written");
+            return;
+        }
+        f.close();
+        const QByteArray at = QFile::encodeName(path_);
+        if (keep == Keep::PrivateFile && ::chmod(at.constData(), 0600) != 0)
+            skipped_ = QStringLiteral("the old file could not be made private");
+        if (keep == Keep::UsersFile) {
+            const auto user = nobody();
+            if (::geteuid() != 0 || !user) {
+                skipped_ = QStringLiteral("needs root and the user \"nobody\"");
+                return;
+            }
+            if (::chown(at.constData(), user->first, user->second) != 0 || ::chmod(at.constData(), 0640) != 0)
+                skipped_ = QStringLiteral("the old file could not be given to \"nobody\"");
+        }
+        ::lstat(at.constData(), &before_);
+    }
+
+    Kept(const Kept&) = delete;
+    Kept& operator=(const Kept&) = delete;
+
+    QString skipped() const { return skipped_; }
+    QString path() const { return path_; }
+    QString run(const QString& road) const { return roads().at(road)(path_); }
+
+    // What is not as it must be after the save (the old content, another mode, owner or group, a
+    // file left beside it), or empty. `also_written`: names the road writes beside it by design.
+    QString changes(const QStringList& also_written = {}) const
+    {
+        QStringList found;
+        QFile f(path_);
+        if (!f.open(QIODevice::ReadOnly))
+            found << QStringLiteral("no file");
+        else if (f.readAll() == old_)
+            found << QStringLiteral("not replaced");
+        struct stat now {};
+        ::lstat(QFile::encodeName(path_).constData(), &now);
+        if ((now.st_mode & 07777) != (before_.st_mode & 07777))
+            found << QStringLiteral("mode %1 for %2").arg(now.st_mode & 07777, 0, 8).arg(before_.st_mode & 07777, 0, 8);
+        if (now.st_uid != before_.st_uid || now.st_gid != before_.st_gid)
+            found << QStringLiteral("owner %1:%2 for %3:%4").arg(now.st_uid).arg(now.st_gid).arg(before_.st_uid).arg(before_.st_gid);
+        for (const QString& entry : QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            if (entry != name_ && !also_written.contains(entry))
+                found << QStringLiteral("left beside: ") + entry;
+        return found.join(QStringLiteral("; "));
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString name_, path_, skipped_;
+    QByteArray old_;
+    struct stat before_ {};
 };
 
 } // namespace save_targets

@@ -1,5 +1,6 @@
 // The tray layout drawn through the real tab onto places where the DXF cannot be written: the old
-// drawing stays, the board says "绘制失败" with the system's cause, and so does the log.
+// drawing stays, the board says "绘制失败" with the system's cause, and so does the log. A
+// drawing that can be saved replaces the old one whole and keeps its mode, owner and group.
 
 #include "support_tab_fixture.h"
 
@@ -50,6 +51,8 @@ class SaveRoadsTest : public QObject {
 private slots:
     void failed_save_keeps_the_old_drawing_data();
     void failed_save_keeps_the_old_drawing();
+    void saved_drawing_keeps_what_the_old_one_had_data();
+    void saved_drawing_keeps_what_the_old_one_had();
 };
 
 void SaveRoadsTest::failed_save_keeps_the_old_drawing_data()
@@ -69,6 +72,24 @@ void SaveRoadsTest::failed_save_keeps_the_old_drawing()
     QCOMPARE(said.board, QStringLiteral("\n<T>\n......❌绘制失败：") + cause + QStringLiteral("......"));
     QVERIFY2(said.log.contains(QStringLiteral("绘制塔板时出错: ") + cause), qPrintable(said.log));
     QCOMPARE(place.changes(), QString());
+}
+
+void SaveRoadsTest::saved_drawing_keeps_what_the_old_one_had_data()
+{
+    save_targets::add_kept_rows({QStringLiteral("tray layout")});
+}
+
+void SaveRoadsTest::saved_drawing_keeps_what_the_old_one_had()
+{
+    QFETCH(QString, road);
+    QFETCH(int, keep);
+    const save_targets::Kept kept(save_targets::Keep(keep), QStringLiteral("塔板布置图.dxf"), kOldDrawing);
+    if (!kept.skipped().isEmpty())
+        QSKIP(qPrintable(kept.skipped()));
+    const save_targets::Said said = save_targets::said(kept.run(road));
+    // The board goes on with the count of holes drawn.
+    QVERIFY2(said.board.startsWith(QStringLiteral("\n<T>\n......✅绘制完成")), qPrintable(said.board));
+    QCOMPARE(kept.changes(), QString());
 }
 
 SAVE_TARGETS_MAIN(SaveRoadsTest)

@@ -26,6 +26,7 @@
 #include "condition/tab_state.h"
 #include "core/desktop.h"
 #include "core/fonts.h"
+#include "core/save_file.h"
 #include "graphical/builtin_data_window.h"
 #include "graphical/fig_window.h"
 #include "graphical/import_window.h"
@@ -254,6 +255,7 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    core::take_file_size_limit_as_failure();
     try {
         return run(argc, argv);
     } catch (const std::exception& e) {

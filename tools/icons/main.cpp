@@ -1,11 +1,14 @@
 // Writes the program's icon in the icon theme's sizes: tesmorak_icons <picture> <theme folder> <size>...
 // Each size goes to <theme folder>/<size>x<size>/apps/tesmorak.png. Pictures are only scaled down.
+#include "core/save_file.h"
+
 #include <QDir>
 #include <QImage>
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
+    core::take_file_size_limit_as_failure();
     if (argc < 4) {
         std::fprintf(stderr, "usage: tesmorak_icons <picture> <theme folder> <size>...\n");
         return 2;

@@ -2,6 +2,7 @@
 
 #include "cad/dxf/dxf.h"
 #include "cad/error.h"
+#include "core/save_file.h"
 
 #include <QString>
 #include <cstdio>
@@ -16,6 +17,7 @@ cad::model::Drawing tray_template();
 
 int main(int argc, char** argv)
 {
+    core::take_file_size_limit_as_failure();
     // Further templates ("c-tb.dxf", "fig.dxf") join here with their builders.
     const std::map<std::string, std::function<cad::model::Drawing()>> kinds = {
         {"condition", templates::condition_template},
