@@ -248,6 +248,22 @@ QString quoted(std::string_view raw, int max_chars)
     return cut(out, shown, max_chars, qsizetype(n));
 }
 
+QString neutralized(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool bidi = u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
+                          (u >= 0x2066 && u <= 0x2069);
+        if (bidi)
+            out += QStringLiteral("\\u") + QString::number(uint(u), 16).rightJustified(4, QLatin1Char('0')).toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
 QString quoted(const QString& text, int max_chars)
 {
     QString out;

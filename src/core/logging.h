@@ -76,6 +76,11 @@ Logger& root_logger();
 QString quoted(std::string_view raw, int max_chars = 80);
 QString quoted(const QString& text, int max_chars = 80);
 
+// `text` with every direction mark, embedding, override and isolate (U+061C, U+200E, U+200F,
+// U+202A to U+202E, U+2066 to U+2069) written out as "\u202E": a name or version from outside
+// reads in the order it is stored, never reordered by what it carries. Nothing else changes.
+QString neutralized(const QString& text);
+
 // Configures the process-wide log once: the folder "Log", level INFO, standard error and
 // "Log//tsmain.log". A later call only makes sure the folder exists. Throws std::runtime_error
 // when the folder or the file cannot be made.

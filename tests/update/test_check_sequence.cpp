@@ -250,6 +250,28 @@ void CheckSequenceTest::server_failures_named_as_shown_data()
         << QStringLiteral("503 Server Error: <b>Down</b> for <i>maintenance</i> &amp; more for url: ") + address;
     QTest::newRow("control characters in its reason phrase")
         << "control" << QStringLiteral("500 Server Error: Oops\\x1B[2J\\x07 for url: ") + address;
+    // Read as UTF-8 where it is: only the bytes that are no UTF-8 are escaped.
+    QTest::newRow("UTF-8 reason phrase")
+        << "utf8" << QStringLiteral("500 Server Error: 服务器内部错误 for url: ") + address;
+    QTest::newRow("reason phrase with stray bytes")
+        << "stray" << QStringLiteral("502 Server Error: 网关\\xFF\\xFE错误 for url: ") + address;
+    // 212 bytes: shown whole, not cut as a log line would be.
+    QTest::newRow("long reason phrase")
+        << "long" << QStringLiteral("503 Server Error: ") + QStringLiteral("维护中").repeated(11) +
+                         QString(113, QLatin1Char('x')) + QStringLiteral(" for url: ") + address;
+    QTest::newRow("redirect to a local file")
+        << "file" << QStringLiteral("已拒绝服务器的重定向: 只跟随到 http 或 https 地址，服务器却重定向到 "
+                                    "\"file:///etc/passwd\": ") + address;
+    QTest::newRow("redirect to a scheme with no handler")
+        << "ftp" << QStringLiteral("已拒绝服务器的重定向: 只跟随到 http 或 https 地址，服务器却重定向到 "
+                                   "\"ftp://127.0.0.1/update\": ") + address;
+    // The server led to refused, not the one that sent the redirect.
+    QTest::newRow("refused after a redirect to https")
+        << "https" << QStringLiteral("服务器拒绝连接: {refusing}");
+    // A version longer than any: a malformed reply, not a dialog that takes minutes to lay out.
+    QTest::newRow("version of a million characters")
+        << "version"
+        << QStringLiteral("回复中的最新版本号长达 1000000 个字符，不是版本号 (最多 100 个字符)");
 }
 
 void CheckSequenceTest::server_failures_named_as_shown()
@@ -259,6 +281,8 @@ void CheckSequenceTest::server_failures_named_as_shown()
     UpdateFixture fx;
     TestServer service;
     service.on("/", {CannedAnswer{}});
+    const QString refusing = QStringLiteral("https://127.0.0.1:%1/api/check-update").arg(closed_port());
+    cause.replace(QStringLiteral("{refusing}"), refusing);
     if (server == QLatin1String("trickle")) {
         // A valid reply, one byte a tenth of a second: without one deadline for the whole
         // query it would arrive whole after some seconds and read as "no update".
@@ -279,6 +303,29 @@ void CheckSequenceTest::server_failures_named_as_shown()
         service.on("/api/check-update", {json_answer(R"("<b>no</b>")")});
     } else if (server == QLatin1String("control")) {
         service.on("/api/check-update", {json_answer("{}", 500, "Oops\x1b[2J\x07")});
+    } else if (server == QLatin1String("utf8")) {
+        service.on("/api/check-update", {json_answer("{}", 500, "服务器内部错误")});
+    } else if (server == QLatin1String("stray")) {
+        service.on("/api/check-update", {json_answer("{}", 502, "网关\xff\xfe错误")});
+    } else if (server == QLatin1String("long")) {
+        const QByteArray reason = QByteArray("维护中").repeated(11) + QByteArray(113, 'x');
+        QCOMPARE(reason.size(), 212);
+        service.on("/api/check-update", {json_answer("{}", 503, reason)});
+    } else if (server == QLatin1String("file") || server == QLatin1String("ftp") ||
+               server == QLatin1String("https")) {
+        CannedAnswer moved;
+        moved.status = 302;
+        moved.reason = "Found";
+        const QByteArray to = server == QLatin1String("file")  ? QByteArray("file:///etc/passwd")
+                              : server == QLatin1String("ftp") ? QByteArray("ftp://127.0.0.1/update")
+                                                               : refusing.toUtf8();
+        moved.headers = {{"Location", to}};
+        service.on("/api/check-update", {moved});
+    } else if (server == QLatin1String("version")) {
+        service.on("/api/check-update",
+                   {json_answer(R"({"success": true, "has_update": true, "current_version": "v1",
+                                    "latest_version": {"changelog": "notes", "version": ")" +
+                                QByteArray(1000000, '9') + "\"}}")});
     } else {
         service.on("/api/check-update",
                    {json_answer("{}", 503, "<b>Down</b> for <i>maintenance</i> &amp; more")});
