@@ -227,17 +227,17 @@ void UpdateChecker::run()
                 emit no_update();
         } catch (const QueryError& e) {
             const QString text = QString::fromUtf8(e.what());
-            logger().error(QStringLiteral("检查更新异常: ") + text);
+            logger().error(QStringLiteral("检查更新异常: ") + logged(text));
             logger().error(QStringLiteral("异常详情: ") +
                            QStringLiteral("%1: %2\n  阶段: %3\n  地址: %4")
-                               .arg(e.kind, text, e.stage,
+                               .arg(e.kind, logged(text), e.stage,
                                     service_url.toString(QUrl::RemoveUserInfo)));
             if (!silenced_)
                 emit error_occurred(text);
         } catch (const std::exception& e) {
             const QString text = QString::fromUtf8(e.what());
-            logger().error(QStringLiteral("检查更新异常: ") + text);
-            logger().error(QStringLiteral("异常详情: ") + QStringLiteral("std::exception: ") + text);
+            logger().error(QStringLiteral("检查更新异常: ") + logged(text));
+            logger().error(QStringLiteral("异常详情: ") + QStringLiteral("std::exception: ") + logged(text));
             if (!silenced_)
                 emit error_occurred(text);
         }

@@ -259,6 +259,10 @@ void CheckSequenceTest::server_failures_named_as_shown_data()
     QTest::newRow("long reason phrase")
         << "long" << QStringLiteral("503 Server Error: ") + QStringLiteral("维护中").repeated(11) +
                          QString(113, QLatin1Char('x')) + QStringLiteral(" for url: ") + address;
+    // Shown whole as well; the log keeps its first part.
+    QTest::newRow("reason phrase of 300 000 bytes")
+        << "huge" << QStringLiteral("503 Server Error: ") + QString(300000, QLatin1Char('x')) +
+                         QStringLiteral(" for url: ") + address;
     QTest::newRow("redirect to a local file")
         << "file" << QStringLiteral("已拒绝服务器的重定向: 只跟随到 http 或 https 地址，服务器却重定向到 "
                                     "\"file:///etc/passwd\": ") + address;
@@ -311,6 +315,8 @@ void CheckSequenceTest::server_failures_named_as_shown()
         const QByteArray reason = QByteArray("维护中").repeated(11) + QByteArray(113, 'x');
         QCOMPARE(reason.size(), 212);
         service.on("/api/check-update", {json_answer("{}", 503, reason)});
+    } else if (server == QLatin1String("huge")) {
+        service.on("/api/check-update", {json_answer("{}", 503, QByteArray(300000, 'x'))});
     } else if (server == QLatin1String("file") || server == QLatin1String("ftp") ||
                server == QLatin1String("https")) {
         CannedAnswer moved;
@@ -353,7 +359,18 @@ void CheckSequenceTest::server_failures_named_as_shown()
     QCOMPARE(shown, QStringLiteral("检查更新失败: ") + cause);
     // Server words are shown as they came, never as markup.
     QCOMPARE(format, Qt::PlainText);
-    QCOMPARE(fx.records_at("ERROR").value(0), QStringLiteral("检查更新异常: ") + cause);
+    const QStringList errors = fx.records_at("ERROR");
+    if (cause.size() <= update::kMaxLoggedChars) {
+        QCOMPARE(errors.value(0), QStringLiteral("检查更新异常: ") + cause);
+    } else {
+        // Each record holds the start of the text and its length, not the whole.
+        QCOMPARE(errors.size(), 3);
+        for (const QString& record : errors) {
+            QVERIFY(record.size() < update::kMaxLoggedChars + 200);
+            QVERIFY(record.contains(cause.left(update::kMaxLoggedChars)));
+            QVERIFY(record.contains(QStringLiteral("…(共 %1 个字符)").arg(cause.size())));
+        }
+    }
     if (server == QLatin1String("loop"))
         QVERIFY(service.count("GET", "/api/elsewhere") >= 5);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
