@@ -334,9 +334,7 @@ private:
     // higher than the screen's free area) and keeps it on the screen; past that the text scrolls.
     void fit_window()
     {
-        // A hidden window is fitted when it is shown: before, its lines have no width of their
-        // own yet, and a long text would be laid out at widths never shown.
-        if (!window_ || fitting_ || !window_->isVisible())
+        if (!window_ || fitting_)
             return;
         fitting_ = true;
         if (window_->layout())
