@@ -29,7 +29,8 @@ bool web_scheme(const QUrl& url)
 
 QString quoted_address(const QUrl& url)
 {
-    return QLatin1Char('"') + core::quoted(url.toString(QUrl::RemoveUserInfo), 1000) + QLatin1Char('"');
+    return QLatin1Char('"') + core::neutralized(core::quoted(url.toString(QUrl::RemoveUserInfo), 1000)) +
+           QLatin1Char('"');
 }
 
 // Why a redirect from `from` to `to` is not followed, or empty when it is.

@@ -48,8 +48,9 @@ QString status_error(const HttpAnswer& answer)
                                              : QStringLiteral("Server Error");
     // The server's words: UTF-8 where they are, other bytes escaped; whole, since the user
     // reads them in the window.
-    const QString reason = core::quoted(std::string_view(answer.reason.constData(), size_t(answer.reason.size())),
-                                        std::numeric_limits<int>::max());
+    // Direction marks too (quoting leaves them) are written out.
+    const QString reason = core::neutralized(core::quoted(
+        std::string_view(answer.reason.constData(), size_t(answer.reason.size())), std::numeric_limits<int>::max()));
     return QStringLiteral("%1 %2: %3 for url: %4")
         .arg(answer.status)
         .arg(side, reason, answer.url.toString(QUrl::RemoveUserInfo | QUrl::FullyEncoded));

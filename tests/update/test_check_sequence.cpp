@@ -255,6 +255,8 @@ void CheckSequenceTest::server_failures_named_as_shown_data()
         << "utf8" << QStringLiteral("500 Server Error: 服务器内部错误 for url: ") + address;
     QTest::newRow("reason phrase with stray bytes")
         << "stray" << QStringLiteral("502 Server Error: 网关\\xFF\\xFE错误 for url: ") + address;
+    QTest::newRow("direction controls in its reason phrase")
+        << "bidi" << QStringLiteral("500 Server Error: 错误\\u200F\\u202Etxt.exe for url: ") + address;
     // 212 bytes: shown whole, not cut as a log line would be.
     QTest::newRow("long reason phrase")
         << "long" << QStringLiteral("503 Server Error: ") + QStringLiteral("维护中").repeated(11) +
@@ -315,6 +317,8 @@ void CheckSequenceTest::server_failures_named_as_shown()
         const QByteArray reason = QByteArray("维护中").repeated(11) + QByteArray(113, 'x');
         QCOMPARE(reason.size(), 212);
         service.on("/api/check-update", {json_answer("{}", 503, reason)});
+    } else if (server == QLatin1String("bidi")) {
+        service.on("/api/check-update", {json_answer("{}", 500, "错误\xe2\x80\x8f\xe2\x80\xaetxt.exe")});
     } else if (server == QLatin1String("huge")) {
         service.on("/api/check-update", {json_answer("{}", 503, QByteArray(300000, 'x'))});
     } else if (server == QLatin1String("file") || server == QLatin1String("ftp") ||
