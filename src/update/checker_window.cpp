@@ -273,7 +273,7 @@ void UpdateCheckerWindow::show_error(const QString& error_msg)
     guarded([this, &error_msg] {
         if (isHidden())
             return;
-        logger().error(QStringLiteral("显示错误信息: ") + error_msg);
+        logger().error(QStringLiteral("显示错误信息: ") + logged(error_msg));
         stop_update_checker();
         status_label->setText(QStringLiteral("检查更新失败: ") + error_msg);
         progress_bar->setRange(0, 1);

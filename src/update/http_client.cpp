@@ -9,11 +9,42 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "core/logging.h"
 #include "core/numbers.h"
 
 namespace update {
 
 namespace {
+
+QString address(const QUrl& url)
+{
+    return url.toString(QUrl::RemoveUserInfo | QUrl::FullyEncoded);
+}
+
+bool web_scheme(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+QString quoted_address(const QUrl& url)
+{
+    return QLatin1Char('"') + core::neutralized(core::quoted(url.toString(QUrl::RemoveUserInfo), 1000)) +
+           QLatin1Char('"');
+}
+
+// Why a redirect from `from` to `to` is not followed, or empty when it is.
+QString redirect_refusal(const QUrl& from, const QUrl& to)
+{
+    // The target is the server's word: quoted, whatever it holds.
+    const QString target = quoted_address(to);
+    if (!web_scheme(to) || to.host().isEmpty())
+        return QStringLiteral("已拒绝服务器的重定向: 只跟随到 http 或 https 地址，服务器却重定向到 %1: %2")
+            .arg(target, address(from));
+    if (from.scheme().toLower() == QLatin1String("https") && to.scheme().toLower() == QLatin1String("http"))
+        return QStringLiteral("已拒绝服务器的重定向: 从 HTTPS 到不安全的 HTTP 地址 %1: %2").arg(target, address(from));
+    return QString();
+}
 
 // What the user can act on for each way a server certificate fails verification.
 QString certificate_problem(const QSslError& e, const QUrl& url)
@@ -44,7 +75,7 @@ QString certificate_problem(const QSslError& e, const QUrl& url)
 QString cause_of(QNetworkReply::NetworkError error, const QString& detail, const QUrl& url,
                  const QString& certificate)
 {
-    const QString where = url.toString(QUrl::RemoveUserInfo | QUrl::FullyEncoded);
+    const QString where = address(url);
     if (error == QNetworkReply::SslHandshakeFailedError && !certificate.isEmpty())
         return QStringLiteral("服务器证书未通过验证: %1: %2").arg(certificate, where);
     switch (error) {
@@ -122,6 +153,10 @@ HttpAnswer http_request(const QByteArray& verb, const QUrl& url, int timeout_ms,
             if (const QString p = certificate_problem(e, reply->url()); !problems.contains(p))
                 problems << p;
     });
+    // The address in use: a failure after a redirect is the failure of the server led to.
+    QUrl current = url;
+    QString refused;
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl& target) { current = target; });
     QObject::connect(reply, &QNetworkReply::finished, reply, [&] { done = true; });
     // The transfer time-out only bounds each wait for data; this bounds the whole exchange.
     QTimer overall;
@@ -136,32 +171,55 @@ HttpAnswer http_request(const QByteArray& verb, const QUrl& url, int timeout_ms,
     answer.certificate_problem = problems.join(QStringLiteral("；"));
 
     const QNetworkReply::NetworkError error = reply->error();
-    if (!too_big && error != QNetworkReply::OperationCanceledError) {
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // A redirect that the network layer would not follow (to a scheme it has no handler for)
+    // ends as the redirect's own answer: it is refused like the others, not read as the reply.
+    if (follow_redirects && (error == QNetworkReply::NoError || error >= 100 ||
+                             error == QNetworkReply::InsecureRedirectError) &&
+        status.isValid() && status.toInt() >= 300 && status.toInt() < 400) {
+        const QVariant target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+        const QByteArray location = reply->rawHeader("Location");
+        const QUrl to = target.isValid() ? current.resolved(target.toUrl())
+                                         : current.resolved(QUrl::fromEncoded(location));
+        if (!location.isEmpty() || target.isValid()) {
+            refused = redirect_refusal(current, to);
+            if (refused.isEmpty())
+                refused = QStringLiteral("已拒绝服务器的重定向: 无法跟随到 %1: %2")
+                              .arg(quoted_address(to), address(current));
+        }
+    }
+    answer.url = current;
+    if (!too_big && refused.isEmpty() && error != QNetworkReply::OperationCanceledError) {
         answer.body += reply->read(std::max<qint64>(0, max_body + 1 - answer.body.size()));
         if (answer.body.size() > max_body) {
             too_big = true;
             answer.body.clear();
         }
     }
-    if (too_big) {
+    if (!refused.isEmpty()) {
+        answer.error = refused;
+        answer.error_kind = QStringLiteral("RedirectRefused");
+    } else if (too_big) {
         answer.error = QStringLiteral("回复过大 (超过 %1 字节)").arg(max_body);
         answer.error_kind = QStringLiteral("ReplyTooLarge");
     } else if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
         // Nothing but the two time-outs cancels a request here.
         answer.error = QStringLiteral("请求超时: %1 秒内没有收到完整的回复: %2")
-                           .arg(core::number_text(timeout_ms / 1000.0),
-                                url.toString(QUrl::RemoveUserInfo | QUrl::FullyEncoded));
+                           .arg(core::number_text(timeout_ms / 1000.0), address(current));
         answer.error_kind = QStringLiteral("Timeout");
     } else {
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         // Errors below 100 are the connection's (closed early, redirect loop), not the server's
         // status: an answer cut short is no answer.
         if (status.isValid() && (error == QNetworkReply::NoError || error >= 100)) {
             answer.answered = true;
             answer.status = status.toInt();
-            answer.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+            // The network layer hands the phrase on as Latin-1: that gives back its bytes.
+            answer.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().toLatin1();
         } else {
-            answer.error = cause_of(error, reply->errorString(), url, answer.certificate_problem);
+            // A loop is named by where it started, any other failure by the server that failed.
+            answer.error = cause_of(error, reply->errorString(),
+                                    error == QNetworkReply::TooManyRedirectsError ? url : current,
+                                    answer.certificate_problem);
             answer.error_kind = QString::fromLatin1(
                 QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error));
         }

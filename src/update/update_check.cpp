@@ -153,6 +153,16 @@ core::Logger& logger()
     return core::get_logger(QStringLiteral("update_client"));
 }
 
+QString logged(const QString& text)
+{
+    if (text.size() <= kMaxLoggedChars)
+        return text;
+    qsizetype keep = kMaxLoggedChars;
+    if (text.at(keep - 1).isHighSurrogate())
+        --keep;
+    return text.left(keep) + QStringLiteral("…(共 %1 个字符)").arg(text.size());
+}
+
 std::optional<QString> check_for_updates(QWidget* parent)
 {
     core::Logger& log = logger();

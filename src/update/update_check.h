@@ -57,6 +57,12 @@ core::Logger& setup_logging();
 // The update log, set up on first use.
 core::Logger& logger();
 
+// The most characters of a text that the update log keeps in a record; the window shows a text
+// whole, the log need not hold a reason phrase of a megabyte three times.
+inline constexpr int kMaxLoggedChars = 2000;
+// `text` as a record carries it: longer texts cut, with "…(共 N 个字符)" naming their length.
+QString logged(const QString& text);
+
 // Runs the whole check in the checker window and returns its result: "network_error", "exit",
 // "continue", "no_update", "error", or nothing when the window was closed before a result (and
 // at once, without a window, when no service address is configured).

@@ -123,10 +123,11 @@ void UpdateDialog::create_widgets()
 {
     const QJsonObject latest = latest_version(update_info);
     const bool forced = is_forced_update(update_info);
-    // Reply values are outside input: shown as plain text, never as markup.
-    const QString current = plain_text(member(update_info, QStringLiteral("current_version")));
-    const QString version = plain_text(member(latest, QStringLiteral("version")));
-    const QString changelog = plain_text(member(latest, QStringLiteral("changelog")));
+    // Reply values are outside input: shown as plain text, never as markup, and in the order
+    // they are written, whatever direction controls they carry.
+    const QString current = core::neutralized(plain_text(member(update_info, QStringLiteral("current_version"))));
+    const QString version = core::neutralized(plain_text(member(latest, QStringLiteral("version"))));
+    const QString changelog = core::neutralized(plain_text(member(latest, QStringLiteral("changelog"))));
 
     title_label = make_label(QStringLiteral("检查到有可用更新"), bold_font_family, 16, QFont::Bold);
     // Versions are the server's words too, as long as it makes them: wrapped, never cut off.
@@ -141,7 +142,10 @@ void UpdateDialog::create_widgets()
     force_update_label = make_label(
         QStringLiteral("是否强制更新: ") + (forced ? QStringLiteral("是") : QStringLiteral("否")),
         bold_font_family, 11);
-    auto* notes = new PlainWrapLabel(QStringLiteral("更新说明: ") + changelog);
+    // The notes go in once the lines around them and the styles are set: the scroll area asks
+    // for their height at every width it passes through, and long notes take long to lay out.
+    notes_text_ = QStringLiteral("更新说明: ") + changelog;
+    auto* notes = new PlainWrapLabel(QString());
     notes->setFont(QFont(regular_font_family, 10));
     notes->setAlignment(Qt::AlignCenter);
     changelog_label = notes;
@@ -210,6 +214,7 @@ void UpdateDialog::apply_styles()
     setStyleSheet(QStringLiteral("\n            QDialog {\n                background-color: white;\n"
                                  "                font-family: \"") +
                   regular_font_family + QStringLiteral("\";\n            }\n        "));
+    changelog_label->setText(notes_text_);
     // The notes are the reason for the dialog: shown whole.
     show_text_whole(changelog_scroll, this);
 }

@@ -58,6 +58,8 @@ private:
     void setup_layout();
     void apply_styles();
     void center_window();
+
+    QString notes_text_;
 };
 
 } // namespace update

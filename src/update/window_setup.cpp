@@ -9,6 +9,7 @@
 #include <QBoxLayout>
 #include <QShowEvent>
 #include <QStringList>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QWidget>
 #include <algorithm>
@@ -86,6 +87,8 @@ PlainWrapLabel::PlainWrapLabel(const QString& text, QWidget* parent) : QLabel(te
     setWordWrap(true);
 }
 
+PlainWrapLabel::~PlainWrapLabel() = default;
+
 int PlainWrapLabel::spare_width() const
 {
     const QMargins m = contentsMargins();
@@ -98,9 +101,43 @@ int PlainWrapLabel::spare_height() const
     return m.top() + m.bottom() + 2 * margin();
 }
 
+namespace {
+
+// `text` with a zero-width space every so many characters of a run that has no break
+// opportunity: a line of such a run is searched for one to its end, so laying out a run of a
+// megabyte (one word, no blank) would take minutes. Runs of an ordinary length stay as they are.
+QString breakable(const QString& text)
+{
+    constexpr qsizetype kLongest = 256;
+    constexpr qsizetype kPiece = 8;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+    QString out;
+    qsizetype last = 0;
+    for (qsizetype at = finder.toNextBoundary(); at != -1 && at <= text.size(); at = finder.toNextBoundary()) {
+        if (at - last <= kLongest) {
+            out += QStringView(text).mid(last, at - last);
+        } else {
+            for (qsizetype p = last; p < at;) {
+                qsizetype end = std::min(p + kPiece, at);
+                if (end < at && text.at(end - 1).isHighSurrogate())
+                    ++end;
+                out += QStringView(text).mid(p, end - p);
+                if (end < at)
+                    out += QChar(0x200B);
+                p = end;
+            }
+        }
+        last = at;
+    }
+    out += QStringView(text).mid(last);
+    return out;
+}
+
+} // namespace
+
 qreal PlainWrapLabel::lay_out(QTextLayout& layout, qreal width) const
 {
-    QString shown = text();
+    QString shown = breakable(text());
     shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
     layout.setText(shown);
     layout.setFont(font());
@@ -119,16 +156,68 @@ qreal PlainWrapLabel::lay_out(QTextLayout& layout, qreal width) const
     return y;
 }
 
+void PlainWrapLabel::forget_stale() const
+{
+    const int aligned = int(alignment() & Qt::AlignHorizontal_Mask);
+    // Same text, font and alignment: what was laid out stands. (Equal texts compare in one pass,
+    // far less than a layout.)
+    if (aligned == laid_alignment_ && font() == laid_font_ && text() == laid_text_)
+        return;
+    laid_text_ = text();
+    laid_font_ = font();
+    laid_alignment_ = aligned;
+    heights_.clear();
+    painted_.reset();
+    painted_width_ = -1;
+    natural_width_ = -1;
+}
+
+qreal PlainWrapLabel::text_height(int width) const
+{
+    forget_stale();
+    if (const auto it = heights_.find(width); it != heights_.end())
+        return it->second;
+    auto layout = std::make_unique<QTextLayout>();
+    const qreal height = lay_out(*layout, width);
+    if (heights_.size() >= 64)
+        heights_.clear();
+    heights_[width] = height;
+    // The width asked for last is the one most likely painted next.
+    painted_ = std::move(layout);
+    painted_width_ = width;
+    return height;
+}
+
+const QTextLayout& PlainWrapLabel::painted_lines(int width) const
+{
+    forget_stale();
+    if (!painted_ || painted_width_ != width) {
+        painted_ = std::make_unique<QTextLayout>();
+        heights_[width] = lay_out(*painted_, width);
+        painted_width_ = width;
+    }
+    return *painted_;
+}
+
 int PlainWrapLabel::heightForWidth(int width) const
 {
-    QTextLayout layout;
-    return int(std::ceil(lay_out(layout, width - spare_width()))) + spare_height();
+    return int(std::ceil(text_height(width - spare_width()))) + spare_height();
 }
 
 QSize PlainWrapLabel::sizeHint() const
 {
-    const int width = std::min(fontMetrics().horizontalAdvance(text()), 40 * fontMetrics().averageCharWidth()) +
-                      spare_width();
+    const int bound = 40 * fontMetrics().averageCharWidth();
+    forget_stale();
+    if (natural_width_ < 0) {
+        // Only up to the bound: a prefix of a long text reaches it, measuring all of it would
+        // shape the whole text once more.
+        const QString shown = text();
+        int width = fontMetrics().horizontalAdvance(shown.left(4 * 40));
+        if (width < bound && shown.size() > 4 * 40)
+            width = fontMetrics().horizontalAdvance(shown);
+        natural_width_ = std::min(width, bound);
+    }
+    const int width = natural_width_ + spare_width();
     return QSize(width, heightForWidth(width));
 }
 
@@ -142,19 +231,20 @@ int PlainWrapLabel::line_spacing() const
     return std::max(fontMetrics().lineSpacing(), int(std::ceil(QFontMetricsF(font()).height())));
 }
 
-void PlainWrapLabel::paintEvent(QPaintEvent*)
+void PlainWrapLabel::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-    QTextLayout layout;
-    const qreal height = lay_out(layout, r.width());
+    const QTextLayout& layout = painted_lines(r.width());
+    const qreal height = text_height(r.width());
     qreal top = r.top();
     if (alignment() & Qt::AlignVCenter)
         top += std::max<qreal>(0, (r.height() - height) / 2);
     else if (alignment() & Qt::AlignBottom)
         top += std::max<qreal>(0, r.height() - height);
     painter.setPen(palette().color(foregroundRole()));
-    layout.draw(&painter, QPointF(r.left(), top));
+    // Only the lines in the part to be painted: a long text in a scroll area shows a few.
+    layout.draw(&painter, QPointF(r.left(), top), {}, QRectF(event->rect()));
 }
 
 namespace {

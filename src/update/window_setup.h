@@ -6,6 +6,8 @@
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <map>
+#include <memory>
 
 class QScrollArea;
 class QTextLayout;
@@ -34,6 +36,7 @@ void center_on_primary_screen(QWidget* window);
 class PlainWrapLabel : public QLabel {
 public:
     explicit PlainWrapLabel(const QString& text, QWidget* parent = nullptr);
+    ~PlainWrapLabel() override;
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -46,8 +49,22 @@ protected:
 private:
     // Lays the text out in lines of `width`; returns the height of the lines.
     qreal lay_out(QTextLayout& layout, qreal width) const;
+    // The height of the lines at `width`, and the lines painted: each laid out once per text,
+    // font, alignment and width. Layout passes ask again and again, and a long text (change
+    // notes of a megabyte) takes long to lay out.
+    qreal text_height(int width) const;
+    const QTextLayout& painted_lines(int width) const;
+    void forget_stale() const;
     int spare_width() const;   // margins left and right
     int spare_height() const;
+
+    mutable QString laid_text_;
+    mutable QFont laid_font_;
+    mutable int laid_alignment_ = -1;
+    mutable std::map<int, qreal> heights_;
+    mutable std::unique_ptr<QTextLayout> painted_;
+    mutable int painted_width_ = -1;
+    mutable int natural_width_ = -1;   // of the whole text on one line, up to the hint's bound
 };
 
 // A frameless scroll area around `label`, which wraps to the area's width; texts longer than the

@@ -4,10 +4,13 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <exception>
+#include <limits>
+#include <string_view>
 #include <stdexcept>
 
 #include "core/logging.h"
 #include "update/http_client.h"
+#include "update/update_dialog.h"
 
 namespace update {
 
@@ -39,13 +42,18 @@ QByteArray form_encode(const QString& value)
     return QUrl::toPercentEncoding(value, QByteArray(), QByteArray(" ")).replace("%20", "+");
 }
 
-QString status_error(const HttpAnswer& answer, const QUrl& url)
+QString status_error(const HttpAnswer& answer)
 {
     const QString side = answer.status < 500 ? QStringLiteral("Client Error")
                                              : QStringLiteral("Server Error");
+    // The server's words: UTF-8 where they are, other bytes escaped; whole, since the user
+    // reads them in the window.
+    // Direction marks too (quoting leaves them) are written out.
+    const QString reason = core::neutralized(core::quoted(
+        std::string_view(answer.reason.constData(), size_t(answer.reason.size())), std::numeric_limits<int>::max()));
     return QStringLiteral("%1 %2: %3 for url: %4")
         .arg(answer.status)
-        .arg(side, core::quoted(answer.reason), url.toString(QUrl::FullyEncoded)); // the server's words
+        .arg(side, reason, answer.url.toString(QUrl::RemoveUserInfo | QUrl::FullyEncoded));
 }
 
 } // namespace
@@ -91,6 +99,26 @@ QJsonObject reply_object(const QByteArray& body)
                               .arg(parse_error.errorString())
                               .arg(parse_error.offset),
                           QStringLiteral("JSONDecodeError"));
+}
+
+void check_versions(const QJsonObject& reply)
+{
+    const QJsonValue latest = reply.value(QStringLiteral("latest_version"));
+    const std::pair<QString, QJsonValue> versions[] = {
+        {QStringLiteral("当前版本号"), reply.value(QStringLiteral("current_version"))},
+        {QStringLiteral("最新版本号"), latest.toObject().value(QStringLiteral("version"))},
+    };
+    for (const auto& [name, value] : versions) {
+        if (value.isUndefined())
+            continue;
+        const qsizetype chars = QStringView(plain_text(value)).toUcs4().size();
+        if (chars > kMaxVersionChars)
+            throw ReplyShapeError(QStringLiteral("回复中的%1长达 %2 个字符，不是版本号 (最多 %3 个字符)")
+                                      .arg(name)
+                                      .arg(chars)
+                                      .arg(kMaxVersionChars),
+                                  QStringLiteral("MalformedReply"));
+    }
 }
 
 bool check_network(const QUrl& site, QString* certificate_problem)
@@ -177,34 +205,40 @@ void UpdateChecker::run()
             if (!answer.answered)
                 throw QueryError(answer.error, answer.error_kind, QStringLiteral("发送请求"));
             if (answer.status >= 400 && answer.status <= 599)
-                throw QueryError(status_error(answer, url), QStringLiteral("HTTPError"),
+                throw QueryError(status_error(answer), QStringLiteral("HTTPError"),
                                  QStringLiteral("检查状态"));
             QJsonObject reply;
+            bool found = false;
             try {
                 reply = reply_object(answer.body);
+                found = counts_as_set(reply.value(QStringLiteral("success"))) &&
+                        counts_as_set(reply.value(QStringLiteral("has_update")));
+                // A version no version can be would hold the dialog, and with it the start,
+                // while it is laid out.
+                if (found)
+                    check_versions(reply);
             } catch (const ReplyShapeError& e) {
                 throw QueryError(QString::fromUtf8(e.what()), e.kind, QStringLiteral("解析回复"));
             }
             if (silenced_)
                 return;
-            if (counts_as_set(reply.value(QStringLiteral("success"))) &&
-                counts_as_set(reply.value(QStringLiteral("has_update"))))
+            if (found)
                 emit update_found(reply);
             else
                 emit no_update();
         } catch (const QueryError& e) {
             const QString text = QString::fromUtf8(e.what());
-            logger().error(QStringLiteral("检查更新异常: ") + text);
+            logger().error(QStringLiteral("检查更新异常: ") + logged(text));
             logger().error(QStringLiteral("异常详情: ") +
                            QStringLiteral("%1: %2\n  阶段: %3\n  地址: %4")
-                               .arg(e.kind, text, e.stage,
+                               .arg(e.kind, logged(text), e.stage,
                                     service_url.toString(QUrl::RemoveUserInfo)));
             if (!silenced_)
                 emit error_occurred(text);
         } catch (const std::exception& e) {
             const QString text = QString::fromUtf8(e.what());
-            logger().error(QStringLiteral("检查更新异常: ") + text);
-            logger().error(QStringLiteral("异常详情: ") + QStringLiteral("std::exception: ") + text);
+            logger().error(QStringLiteral("检查更新异常: ") + logged(text));
+            logger().error(QStringLiteral("异常详情: ") + QStringLiteral("std::exception: ") + logged(text));
             if (!silenced_)
                 emit error_occurred(text);
         }

@@ -47,6 +47,14 @@ void set_query_timeout_ms(int ms);
 // an empty body, text that is not JSON, or JSON that is not an object (null, an array, ...).
 QJsonObject reply_object(const QByteArray& body);
 
+// The most characters a version in an update reply has: a version is a short name on one line.
+inline constexpr int kMaxVersionChars = 100;
+
+// Throws std::runtime_error naming the version when the announced update's `current_version` or
+// `latest_version` -> `version` is longer than any version (kMaxVersionChars): such a reply is
+// malformed. A missing version is left to the dialog, which names it.
+void check_versions(const QJsonObject& reply);
+
 // 更新检查线程
 class UpdateChecker : public QThread {
     Q_OBJECT

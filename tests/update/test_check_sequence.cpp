@@ -250,6 +250,34 @@ void CheckSequenceTest::server_failures_named_as_shown_data()
         << QStringLiteral("503 Server Error: <b>Down</b> for <i>maintenance</i> &amp; more for url: ") + address;
     QTest::newRow("control characters in its reason phrase")
         << "control" << QStringLiteral("500 Server Error: Oops\\x1B[2J\\x07 for url: ") + address;
+    // Read as UTF-8 where it is: only the bytes that are no UTF-8 are escaped.
+    QTest::newRow("UTF-8 reason phrase")
+        << "utf8" << QStringLiteral("500 Server Error: 服务器内部错误 for url: ") + address;
+    QTest::newRow("reason phrase with stray bytes")
+        << "stray" << QStringLiteral("502 Server Error: 网关\\xFF\\xFE错误 for url: ") + address;
+    QTest::newRow("direction controls in its reason phrase")
+        << "bidi" << QStringLiteral("500 Server Error: 错误\\u200F\\u202Etxt.exe for url: ") + address;
+    // 212 bytes: shown whole, not cut as a log line would be.
+    QTest::newRow("long reason phrase")
+        << "long" << QStringLiteral("503 Server Error: ") + QStringLiteral("维护中").repeated(11) +
+                         QString(113, QLatin1Char('x')) + QStringLiteral(" for url: ") + address;
+    // Shown whole as well; the log keeps its first part.
+    QTest::newRow("reason phrase of 300 000 bytes")
+        << "huge" << QStringLiteral("503 Server Error: ") + QString(300000, QLatin1Char('x')) +
+                         QStringLiteral(" for url: ") + address;
+    QTest::newRow("redirect to a local file")
+        << "file" << QStringLiteral("已拒绝服务器的重定向: 只跟随到 http 或 https 地址，服务器却重定向到 "
+                                    "\"file:///etc/passwd\": ") + address;
+    QTest::newRow("redirect to a scheme with no handler")
+        << "ftp" << QStringLiteral("已拒绝服务器的重定向: 只跟随到 http 或 https 地址，服务器却重定向到 "
+                                   "\"ftp://127.0.0.1/update\": ") + address;
+    // The server led to refused, not the one that sent the redirect.
+    QTest::newRow("refused after a redirect to https")
+        << "https" << QStringLiteral("服务器拒绝连接: {refusing}");
+    // A version longer than any: a malformed reply, not a dialog that takes minutes to lay out.
+    QTest::newRow("version of a million characters")
+        << "version"
+        << QStringLiteral("回复中的最新版本号长达 1000000 个字符，不是版本号 (最多 100 个字符)");
 }
 
 void CheckSequenceTest::server_failures_named_as_shown()
@@ -259,6 +287,8 @@ void CheckSequenceTest::server_failures_named_as_shown()
     UpdateFixture fx;
     TestServer service;
     service.on("/", {CannedAnswer{}});
+    const QString refusing = QStringLiteral("https://127.0.0.1:%1/api/check-update").arg(closed_port());
+    cause.replace(QStringLiteral("{refusing}"), refusing);
     if (server == QLatin1String("trickle")) {
         // A valid reply, one byte a tenth of a second: without one deadline for the whole
         // query it would arrive whole after some seconds and read as "no update".
@@ -279,6 +309,33 @@ void CheckSequenceTest::server_failures_named_as_shown()
         service.on("/api/check-update", {json_answer(R"("<b>no</b>")")});
     } else if (server == QLatin1String("control")) {
         service.on("/api/check-update", {json_answer("{}", 500, "Oops\x1b[2J\x07")});
+    } else if (server == QLatin1String("utf8")) {
+        service.on("/api/check-update", {json_answer("{}", 500, "服务器内部错误")});
+    } else if (server == QLatin1String("stray")) {
+        service.on("/api/check-update", {json_answer("{}", 502, "网关\xff\xfe错误")});
+    } else if (server == QLatin1String("long")) {
+        const QByteArray reason = QByteArray("维护中").repeated(11) + QByteArray(113, 'x');
+        QCOMPARE(reason.size(), 212);
+        service.on("/api/check-update", {json_answer("{}", 503, reason)});
+    } else if (server == QLatin1String("bidi")) {
+        service.on("/api/check-update", {json_answer("{}", 500, "错误\xe2\x80\x8f\xe2\x80\xaetxt.exe")});
+    } else if (server == QLatin1String("huge")) {
+        service.on("/api/check-update", {json_answer("{}", 503, QByteArray(300000, 'x'))});
+    } else if (server == QLatin1String("file") || server == QLatin1String("ftp") ||
+               server == QLatin1String("https")) {
+        CannedAnswer moved;
+        moved.status = 302;
+        moved.reason = "Found";
+        const QByteArray to = server == QLatin1String("file")  ? QByteArray("file:///etc/passwd")
+                              : server == QLatin1String("ftp") ? QByteArray("ftp://127.0.0.1/update")
+                                                               : refusing.toUtf8();
+        moved.headers = {{"Location", to}};
+        service.on("/api/check-update", {moved});
+    } else if (server == QLatin1String("version")) {
+        service.on("/api/check-update",
+                   {json_answer(R"({"success": true, "has_update": true, "current_version": "v1",
+                                    "latest_version": {"changelog": "notes", "version": ")" +
+                                QByteArray(1000000, '9') + "\"}}")});
     } else {
         service.on("/api/check-update",
                    {json_answer("{}", 503, "<b>Down</b> for <i>maintenance</i> &amp; more")});
@@ -306,7 +363,18 @@ void CheckSequenceTest::server_failures_named_as_shown()
     QCOMPARE(shown, QStringLiteral("检查更新失败: ") + cause);
     // Server words are shown as they came, never as markup.
     QCOMPARE(format, Qt::PlainText);
-    QCOMPARE(fx.records_at("ERROR").value(0), QStringLiteral("检查更新异常: ") + cause);
+    const QStringList errors = fx.records_at("ERROR");
+    if (cause.size() <= update::kMaxLoggedChars) {
+        QCOMPARE(errors.value(0), QStringLiteral("检查更新异常: ") + cause);
+    } else {
+        // Each record holds the start of the text and its length, not the whole.
+        QCOMPARE(errors.size(), 3);
+        for (const QString& record : errors) {
+            QVERIFY(record.size() < update::kMaxLoggedChars + 200);
+            QVERIFY(record.contains(cause.left(update::kMaxLoggedChars)));
+            QVERIFY(record.contains(QStringLiteral("…(共 %1 个字符)").arg(cause.size())));
+        }
+    }
     if (server == QLatin1String("loop"))
         QVERIFY(service.count("GET", "/api/elsewhere") >= 5);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -50,6 +50,8 @@ private slots:
     void text_areas_show_whole_lines();
     void versions_shown_whole_data();
     void versions_shown_whole();
+    void direction_controls_shown_data();
+    void direction_controls_shown();
 
 private:
     UrlRecorder recorder_;
@@ -385,6 +387,12 @@ void WindowsTest::long_texts_shown_whole_data()
                          QStringLiteral(" 修复问题。").repeated(20) << false;
     QTest::newRow("dialog: notes past the screen")
         << "dialog" << QStringLiteral("1. 修复了塔板布置图在大塔径下的筛孔计数问题; ").repeated(200) << true;
+    // Broken inside the word, at the side of the window as an address is.
+    QTest::newRow("dialog: notes of one word of 1000 characters")
+        << "dialog" << QString(1000, QLatin1Char('n')) << false;
+    // All that a reply under the size cap can hold, in one paragraph.
+    QTest::newRow("dialog: notes of 700 000 characters")
+        << "dialog" << QStringLiteral("修复问题abcdefg ").repeated(58334).left(700000) << true;
 }
 
 void WindowsTest::long_texts_shown_whole()
@@ -612,6 +620,61 @@ void WindowsTest::versions_shown_whole()
     // The notes below them are still whole.
     QCOMPARE(d.changelog_scroll->verticalScrollBar()->maximum(), 0);
     QVERIFY(d.website_btn->geometry().bottom() < d.height());
+}
+
+void WindowsTest::direction_controls_shown_data()
+{
+    // Which text of the reply, what the server sent and what the dialog shows after its caption.
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("override in the latest version")
+        << "version" << QStringLiteral("v2.0\u202Egpj.exe") << QStringLiteral("v2.0\\u202Egpj.exe");
+    QTest::newRow("embeddings and pop in the notes")
+        << "changelog" << QStringLiteral("a\u202Ab\u202Bc\u202Cd\u202De")
+        << QStringLiteral("a\\u202Ab\\u202Bc\\u202Cd\\u202De");
+    QTest::newRow("isolates in the notes")
+        << "changelog" << QStringLiteral("\u2066x\u2067y\u2068z\u2069")
+        << QStringLiteral("\\u2066x\\u2067y\\u2068z\\u2069");
+    QTest::newRow("marks in the current version")
+        << "current_version" << QStringLiteral("v1\u200E.\u200F1\u061C")
+        << QStringLiteral("v1\\u200E.\\u200F1\\u061C");
+    // Right-to-left script itself and other invisible characters are the server's own text.
+    QTest::newRow("Arabic and a zero-width joiner kept")
+        << "version" << QStringLiteral("\u0627\u0644\u0625\u0635\u062F\u0627\u0631 2\u200D")
+        << QStringLiteral("\u0627\u0644\u0625\u0635\u062F\u0627\u0631 2\u200D");
+}
+
+void WindowsTest::direction_controls_shown()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, sent);
+    QFETCH(QString, shown);
+    UpdateFixture fx;
+    QJsonObject o = reply("");
+    QJsonObject latest = o.value(QStringLiteral("latest_version")).toObject();
+    if (field == QLatin1String("current_version"))
+        o.insert(field, sent);
+    else
+        latest.insert(field, sent);
+    o.insert(QStringLiteral("latest_version"), latest);
+    update::UpdateDialog d(o);
+    const std::pair<QLabel*, QString> labels[] = {
+        {d.current_version_label, QStringLiteral("current_version")},
+        {d.latest_version_label, QStringLiteral("version")},
+        {d.changelog_label, QStringLiteral("changelog")},
+    };
+    for (const auto& [label, name] : labels) {
+        if (name == field)
+            QVERIFY2(label->text().endsWith(QStringLiteral(": ") + shown), qPrintable(label->text()));
+        // No mark, embedding, override or isolate is left to act.
+        for (const QChar c : label->text())
+            QVERIFY2(!QStringLiteral("\u061C\u200E\u200F\u202A\u202B\u202C\u202D\u202E\u2066\u2067\u2068\u2069")
+                          .contains(c),
+                     qPrintable(QString::number(c.unicode(), 16)));
+    }
+    // The reply itself is left as it came.
+    QCOMPARE(d.update_info, o);
 }
 
 QTEST_MAIN(WindowsTest)

@@ -27,6 +27,8 @@ private slots:
     void query_sends_its_parameters_data();
     void query_sends_its_parameters();
     void query_follows_redirects();
+    void versions_bounded_data();
+    void versions_bounded();
     void reply_shapes_named_data();
     void reply_shapes_named();
     void query_failure_records();
@@ -277,6 +279,61 @@ void WorkersTest::query_follows_redirects()
     update::UpdateChecker checker("1", "2", QUrl(server.url("/api/check-update")));
     QCOMPARE(run_query(checker).kind, QStringLiteral("found"));
     QCOMPARE(server.count("GET", "/api/v2/check-update"), 1);
+}
+
+void WorkersTest::versions_bounded_data()
+{
+    // The announced update's members, and what the query makes of them; "{n}" in the error is
+    // the length the server sent.
+    QTest::addColumn<QByteArray>("members");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QString>("error");
+    const QByteArray latest_of = R"("current_version": "v1", "latest_version": {"changelog": "notes", "version": )";
+    QTest::newRow("version of the most characters")
+        << latest_of + '"' + QByteArray(100, 'v') + "\"}" << "found" << QString();
+    QTest::newRow("Chinese version of the most characters")
+        << latest_of + '"' + QByteArray("版").repeated(100) + "\"}" << "found" << QString();
+    QTest::newRow("version one character too long")
+        << latest_of + '"' + QByteArray(101, 'v') + "\"}" << "error"
+        << QStringLiteral("回复中的最新版本号长达 101 个字符，不是版本号 (最多 100 个字符)");
+    QTest::newRow("version of a million characters")
+        << latest_of + '"' + QByteArray(1000000, 'v') + "\"}" << "error"
+        << QStringLiteral("回复中的最新版本号长达 1000000 个字符，不是版本号 (最多 100 个字符)");
+    // Shown in its plain form: its length is the one that counts.
+    QTest::newRow("version as a long list")
+        << latest_of + "[" + QByteArray("1,").repeated(60) + "1]}" << "error"
+        << QStringLiteral("回复中的最新版本号长达 123 个字符，不是版本号 (最多 100 个字符)");
+    QTest::newRow("current version too long")
+        << R"("current_version": ")" + QByteArray(300000, 'c') +
+               R"(", "latest_version": {"changelog": "notes", "version": "v2"})"
+        << "error" << QStringLiteral("回复中的当前版本号长达 300000 个字符，不是版本号 (最多 100 个字符)");
+    // Long notes are the notes; a missing version is the dialog's to name.
+    QTest::newRow("long notes")
+        << R"("current_version": "v1", "latest_version": {"version": "v2", "changelog": ")" +
+               QByteArray(700000, 'n') + "\"}"
+        << "found" << QString();
+    QTest::newRow("no version") << QByteArray(R"("latest_version": {"changelog": "notes"})") << "found"
+                                << QString();
+}
+
+void WorkersTest::versions_bounded()
+{
+    QFETCH(QByteArray, members);
+    QFETCH(QString, outcome);
+    QFETCH(QString, error);
+    UpdateFixture fx;
+    TestServer server;
+    server.on("/api/check-update", {json_answer(R"({"success": true, "has_update": true, )" + members + "}")});
+    // Without an update the versions are not read at all.
+    server.on("/api/no-update", {json_answer(R"({"success": true, "has_update": false, )" + members + "}")});
+    update::UpdateChecker checker("1", "2", QUrl(server.url("/api/check-update")));
+    const Outcome out = run_query(checker);
+    QCOMPARE(out.kind, outcome);
+    QCOMPARE(out.error, error);
+    if (!error.isEmpty())
+        QCOMPARE(fx.records_at("ERROR").value(0), QStringLiteral("检查更新异常: ") + error);
+    update::UpdateChecker quiet("1", "2", QUrl(server.url("/api/no-update")));
+    QCOMPARE(run_query(quiet).kind, QStringLiteral("none"));
 }
 
 void WorkersTest::reply_shapes_named_data()
