@@ -87,7 +87,8 @@ bool FigMainWindow::check_data()
         // is not: the stepping meets it only at exactly that y, and says so then.
         const EquilibriumData& points = *equalibru_data;
         const std::size_t added = points.size() - typed.size();
-        const std::size_t front = added == 2 || (added == 1 && !typed.empty() && points.front() != typed.front());
+        const std::size_t front =
+            added == 2 || (added == 1 && !typed.empty() && points.front() != typed.front()) ? 1 : 0;
         for (size_t i = front + 1; i < front + typed.size(); ++i) {
             if (points[i].second == points[i - 1].second) {
                 fire("VLE数据中有两个相邻点的y相同，无法由y求x，请检查数据");
