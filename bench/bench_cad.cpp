@@ -1,9 +1,12 @@
-// The tray's hot path: a hundred thousand holes, each added and scaled by itself, then saved.
-// Run it under /usr/bin/time -v for the process's peak memory.
+// The tray's hot path: a hundred thousand holes, each added and scaled by itself, then saved, and
+// the saved file read back as the viewer reads it. Run it under /usr/bin/time -v for the
+// process's peak memory.
 
 #include "cad/cad.h"
+#include "cad/dxf/dxf.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -57,6 +60,35 @@ void BM_TrayHolesAddOnly(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_TrayHolesAddOnly)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The saved tray read from memory: the parse alone, without the disk.
+void BM_TrayHolesRead(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tray.dxf");
+    {
+        cad::Application acad = cad::Application::Connect();
+        cad::Document doc = acad.Documents().Add();
+        cad::Space ms = doc.ModelSpace();
+        add_holes(ms, n, 20);
+        doc.SaveAs(path);
+        doc.Close();
+        acad.Quit();
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("the tray was not saved");
+        return;
+    }
+    const QByteArray data = file.readAll();
+    for (auto _ : state) {
+        const cad::model::Drawing dwg = cad::dxf::read_dxf(data, path);
+        benchmark::DoNotOptimize(&dwg);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_TrayHolesRead)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

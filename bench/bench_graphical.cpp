@@ -1,7 +1,7 @@
 // The whole graphical road of columns of 75, 1 030 and 4 939 steps: the stepping on a 21-point
 // table, then the drawing thread's road in its own engine instance: template opened, curve,
 // operating lines and staircase drawn, the drawing saved and plotted to PDF. Beside it the
-// stepping alone, up to the step ceiling.
+// stepping alone, up to the step ceiling, and on the largest table an import accepts.
 
 #include "core/numbers.h"
 #include "graphical/fig_cad_thread.h"
@@ -100,6 +100,38 @@ void BM_Stepping(benchmark::State& state)
     state.counters["steps"] = double(steps);
 }
 BENCHMARK(BM_Stepping)->Arg(75)->Arg(1030)->Arg(4939)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The largest table an import accepts, 49 999 points (relative volatility 2.5, y to six places),
+// and a column of about ten plates: xd 0.95, xw 0.05, reflux 2.2, a saturated-liquid feed at 0.5.
+graphical::FigPar ten_plates_on_the_largest_table()
+{
+    graphical::FigPar p;
+    for (int i = 0; i < 49999; ++i) {
+        const double x = i / 49998.0;
+        p.equil_data.emplace_back(x, core::round_to(2.5 * x / (1 + 1.5 * x), 6));
+    }
+    const double r = 2.2;
+    p.xd = 0.95;
+    p.xw = 0.05;
+    p.distill_k = r / (r + 1);
+    p.distill_b = 0.95 / (r + 1);
+    p.strip_k = (p.distill_k * 0.5 + p.distill_b - 0.05) / (0.5 - 0.05);
+    p.strip_b = 0.05 - p.strip_k * 0.05;
+    return p;
+}
+
+void BM_SteppingLargestTable(benchmark::State& state)
+{
+    const graphical::FigPar par = ten_plates_on_the_largest_table();
+    std::size_t steps = 0;
+    for (auto _ : state) {
+        graphical::FigCalSolution s(par);
+        s.fig_cal();
+        steps = s.theoretical_steps.size();
+    }
+    state.counters["steps"] = double(steps);
+}
+BENCHMARK(BM_SteppingLargestTable)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <limits>
 
@@ -21,66 +22,129 @@ QStringList subscript_labels()
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-// What lies ahead of the staircase of one section, from `top` down to `bound`.
-struct Outlook {
-    // The x the steps run into and never pass, when there is one.
-    std::optional<double> pinch;
-    // Below this x nothing was learnt (the steps may jump past a crossing, or over a stretch
-    // where the curve has no value): look again once the staircase gets there.
-    double again_below = -kInfinity;
-};
+// Steps a section takes before the first look at what lies ahead; columns shorter than this are
+// stepped as they stand. Later looks come at twice the steps of the one before.
+constexpr int kFirstLook = 64;
 
-// The next plate's x is F(x) = X(L(x)): the operating line L (as the stepping rounds it), then
-// the table's x at that y. Between the x where L meets one of the table's y, F is one straight
-// piece. Where F(x) < x all the way from top to bound, every step falls at least by the smallest
-// gap, and the staircase ends. Where F(x*) >= x* first, at x*, the line touches or crosses the
-// curve: steps from above x* shrink towards x* and, while none lands below it, never pass it.
-Outlook outlook(const EquilibriumData& data, double k, double b, double top, double bound)
-{
-    const auto line = [&](double x) { return round18(k * x + b); };
-    const auto at = [&](double x) -> std::optional<double> {
+// Where a pair meets a fixed point only up to rounding: far below anything a table can mean.
+constexpr double kAllowance = 1e-9;
+
+// The next plate's x on one operating line, F(x) = X(L(x)): the line L (as the stepping rounds
+// it), then the table's x at that y. Between the x where L meets one of the table's y (its
+// breaks) F is one straight piece.
+class StepMap {
+public:
+    StepMap(const XFromYIndex& index, const EquilibriumData& data, double k, double b)
+        : index_(index), data_(data), k_(k), b_(b)
+    {
+        if (k_ != 0 && !index_.rising()) {
+            for (const auto& point : data_)
+                if (const double t = (point.second - b_) / k_; !std::isnan(t))
+                    sorted_.push_back(t);
+            std::sort(sorted_.begin(), sorted_.end());
+            sorted_.erase(std::unique(sorted_.begin(), sorted_.end()), sorted_.end());
+        }
+    }
+
+    std::optional<double> at(double x) const
+    {
         try {
-            return x_from_equilibrium_curve(data, line(x));
+            return index_.x_at(line(x));
         } catch (const CalculationError&) {
             return std::nullopt; // the step itself reports it, if one ever lands here
         }
-    };
+    }
+
     // F at the two ends of the piece between lo and hi, as the piece's own straight line gives
     // it there; nothing where the curve has no value on the piece.
-    const auto piece = [&](double lo, double hi) -> std::optional<std::pair<double, double>> {
+    std::optional<std::pair<double, double>> piece(double lo, double hi) const
+    {
         try {
-            const std::optional<std::size_t> seg = segment_at_y(data, line(lo + (hi - lo) / 2));
+            const std::optional<std::size_t> seg = index_.segment(line(lo + (hi - lo) / 2));
             if (!seg)
                 return std::nullopt;
-            return std::pair{x_on_segment(data, *seg, line(lo)), x_on_segment(data, *seg, line(hi))};
+            return std::pair{x_on_segment(data_, *seg, line(lo)), x_on_segment(data_, *seg, line(hi))};
         } catch (const CalculationError&) {
             return std::nullopt;
         }
-    };
+    }
 
-    std::vector<double> u{top, bound};
-    if (k != 0)
-        for (const auto& point : data) {
-            const double t = (point.second - b) / k;
-            if (t > bound && t < top)
-                u.push_back(t);
+    bool level() const { return k_ == 0; }
+
+    // The breaks, ascending; on a table whose y never falls read off it in order, repeats and all.
+    std::size_t breaks() const { return k_ == 0 ? 0 : index_.rising() ? data_.size() : sorted_.size(); }
+    double break_at(std::size_t i) const
+    {
+        if (!index_.rising())
+            return sorted_[i];
+        return (data_[k_ > 0 ? i : data_.size() - 1 - i].second - b_) / k_;
+    }
+    // The first break above x, and the first not below it.
+    std::size_t rank_above(double x) const
+    {
+        return first_break([x](double t) { return t > x; });
+    }
+    std::size_t rank_from(double x) const
+    {
+        return first_break([x](double t) { return t >= x; });
+    }
+
+private:
+    double line(double x) const { return round18(k_ * x + b_); }
+
+    template <class Pred>
+    std::size_t first_break(Pred pred) const
+    {
+        std::size_t lo = 0, hi = breaks();
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (pred(break_at(mid)))
+                hi = mid;
+            else
+                lo = mid + 1;
         }
-    std::sort(u.begin(), u.end(), std::greater<>());
-    u.erase(std::unique(u.begin(), u.end()), u.end());
+        return lo;
+    }
 
-    // From the top down, the first x where F(x) >= x.
+    const XFromYIndex& index_;
+    const EquilibriumData& data_;
+    const double k_;
+    const double b_;
+    std::vector<double> sorted_;
+};
+
+// What lies below the staircase of one section, from `top` down to `bound`.
+struct Outlook {
+    // The x the steps run into and never pass, when there is one.
+    std::optional<double> pinch;
+    // The staircase is sure to end: F(x) < x all the way down.
+    bool ends = false;
+};
+
+// Where F(x) < x all the way from top to bound, every step falls at least by the smallest gap,
+// and the staircase ends. Where F(x*) >= x* first, at x*, the line touches or crosses the curve:
+// steps from above x* shrink towards x* and, while none lands below it, never pass it.
+Outlook outlook(const StepMap& map, double top, double bound)
+{
+    const std::size_t upper = map.rank_from(top), lower = map.rank_above(bound);
+    const std::size_t inner = top > bound && upper > lower ? upper - lower : 0;
+    const std::size_t count = top > bound ? inner + 2 : 1;
+    const auto u = [&](std::size_t j) { return j == 0 ? top : j <= inner ? map.break_at(upper - j) : bound; };
+
     std::optional<double> star;
-    for (std::size_t j = 0; j < u.size() && !star; ++j) {
-        if (const std::optional<double> f = at(u[j]); f && u[j] - *f <= 0) {
-            star = u[j];
+    for (std::size_t j = 0; j < count && !star; ++j) {
+        if (const std::optional<double> f = map.at(u(j)); f && u(j) - *f <= 0) {
+            star = u(j);
             break;
         }
-        if (j + 1 == u.size())
+        if (j + 1 == count)
             break;
-        const double hi = u[j], lo = u[j + 1];
-        const auto f = piece(lo, hi);
+        const double hi = u(j), lo = u(j + 1);
+        if (!(lo < hi))
+            continue;
+        const auto f = map.piece(lo, hi);
         if (!f)
-            return {std::nullopt, lo};
+            return {}; // the steps may jump over a stretch without a value: look again later
         const double g_lo = lo - f->first, g_hi = hi - f->second;
         if (g_hi <= 0)
             star = hi;
@@ -90,25 +154,83 @@ Outlook outlook(const EquilibriumData& data, double k, double b, double top, dou
             star = std::clamp(hi - (hi - lo) * (g_hi / (g_hi - g_lo)), lo, hi);
     }
     if (!star)
-        return {};
+        return {std::nullopt, true};
 
-    // Trapped when no step from [x*, top] lands below x*. The piece ending at x* meets it only
-    // up to rounding, hence the allowance, far below anything a table can mean.
-    constexpr double kAllowance = 1e-9;
+    // Trapped when no step from [x*, top] lands below x*.
     const double floor = *star - kAllowance;
-    for (std::size_t j = 0; j < u.size() && u[j] >= *star; ++j) {
-        if (const std::optional<double> f = at(u[j]); f && *f < floor)
-            return {std::nullopt, *star};
-        if (j + 1 == u.size())
+    for (std::size_t j = 0; j < count && u(j) >= *star; ++j) {
+        if (const std::optional<double> f = map.at(u(j)); f && *f < floor)
+            return {};
+        if (j + 1 == count)
             break;
-        const double hi = u[j], lo = std::max(u[j + 1], *star);
+        if (u(j + 1) == u(j))
+            continue;
+        const double hi = u(j), lo = std::max(u(j + 1), *star);
         if (!(lo < hi))
             break;
-        const auto f = piece(lo, hi);
+        const auto f = map.piece(lo, hi);
         if (!f || f->first < floor || f->second < floor)
-            return {std::nullopt, *star};
+            return {};
     }
-    return {star, -kInfinity};
+    return {star};
+}
+
+// From `top`, where F(top) > top (the step climbs): the first x above it where F(x) <= x, when
+// no step from below it lands above it. The staircase then climbs towards that x and never
+// comes down again.
+std::optional<double> climb(const StepMap& map, double top)
+{
+    const std::size_t first = map.rank_above(top);
+    const std::size_t count = 1 + map.breaks() - first;
+    const auto w = [&](std::size_t j) { return j == 0 ? top : map.break_at(first + j - 1); };
+
+    std::optional<double> star;
+    for (std::size_t j = 0; j < count && !star; ++j) {
+        if (j > 0)
+            if (const std::optional<double> f = map.at(w(j)); f && *f - w(j) <= 0) {
+                star = w(j);
+                break;
+            }
+        if (j + 1 == count) {
+            // Past the last break the line leaves the table, unless it is level: then every
+            // step lands on the same x.
+            if (map.level())
+                star = map.at(top);
+            break;
+        }
+        const double lo = w(j), hi = w(j + 1);
+        if (!(lo < hi))
+            continue;
+        const auto f = map.piece(lo, hi);
+        if (!f)
+            return std::nullopt;
+        const double g_lo = f->first - lo, g_hi = f->second - hi;
+        if (g_lo <= 0)
+            star = lo;
+        else if (g_hi == 0)
+            star = hi;
+        else if (g_hi < 0)
+            star = std::clamp(lo + (hi - lo) * (g_lo / (g_lo - g_hi)), lo, hi);
+    }
+    if (!star)
+        return std::nullopt;
+
+    const double ceiling = *star + kAllowance;
+    for (std::size_t j = 0; j < count && w(j) <= *star; ++j) {
+        if (const std::optional<double> f = map.at(w(j)); f && *f > ceiling)
+            return std::nullopt;
+        if (j + 1 == count)
+            break;
+        if (w(j + 1) == w(j))
+            continue;
+        const double lo = w(j), hi = std::min(w(j + 1), *star);
+        if (!(lo < hi))
+            break;
+        const auto f = map.piece(lo, hi);
+        if (!f || f->first > ceiling || f->second > ceiling)
+            return std::nullopt;
+    }
+    return star;
 }
 
 } // namespace
@@ -154,39 +276,70 @@ std::pair<double, double> FigCalSolution::fig_cal_intersection() const
 
 int FigCalSolution::fig_cal()
 {
+    XFromYIndex index(equil_data);
     double x_current = xd;
     int steps = 0;
-    // One section: steps on the line y = k·x + b while x is at least `bound` (named `target`),
-    // `line` naming the operating line in the reports.
-    auto section = [&](double k, double b, double bound, const QString& target, const QString& line) {
+    // What the guard names: the section that took the most steps, and the least they fell.
+    struct Run {
+        QString line;
+        int steps = 0;
+        double least_drop = kInfinity;
+    };
+    Run runs[2] = {{QStringLiteral("精馏线")}, {QStringLiteral("提馏线")}};
+    // One section: steps on the line y = k·x + b while x is at least `bound` (named `target`).
+    // It is stepped as it stands; after kFirstLook steps, and wherever a step does not fall, it
+    // looks whether the staircase can end at all.
+    auto section = [&](Run& run, double k, double b, double bound, const QString& target) {
+        const std::size_t start = theoretical_steps.size();
         const auto pinch = [&](double x) {
+            // A section that cannot end has no plates to show.
+            theoretical_steps.resize(start);
+            steps = int(start);
             return CalculationError(
                 QStringLiteral("阶梯在x=%1处停滞，无法到达%2=%3：%4与相平衡线在此相切或相交（夹点）")
-                    .arg(message_composition(x, {bound}), target, message_composition(bound, {x}), line)
+                    .arg(message_composition(x, {bound}), target, message_composition(bound, {x}), run.line)
                     .toStdString());
         };
-        double look_below = kInfinity;
-        double last_drop = 0;
+        std::optional<StepMap> map;
+        int next_look = kFirstLook;
+        bool climbed = false;
         while (x_current >= bound) {
-            if (x_current < look_below) {
-                const Outlook ahead = outlook(equil_data, k, b, x_current, bound);
-                if (ahead.pinch)
-                    throw pinch(*ahead.pinch);
-                look_below = ahead.again_below;
+            if (climbed || run.steps == next_look) {
+                if (run.steps == next_look)
+                    next_look = next_look > kMaxSteps / 2 ? kMaxSteps : 2 * next_look;
+                if (!map) {
+                    index.prepare();
+                    map.emplace(index, equil_data, k, b);
+                }
+                const std::optional<double> f = map->at(x_current);
+                if (f && *f == x_current)
+                    throw pinch(x_current);
+                if (f && *f > x_current) {
+                    if (const std::optional<double> to = climb(*map, x_current))
+                        throw pinch(*to);
+                } else {
+                    const Outlook ahead = outlook(*map, x_current, bound);
+                    if (ahead.pinch)
+                        throw pinch(*ahead.pinch);
+                    if (ahead.ends)
+                        next_look = -1;
+                }
             }
-            if (steps == kMaxSteps)
+            if (steps == kMaxSteps) {
+                const Run& close = &run == &runs[1] && runs[0].steps > run.steps ? runs[0] : run;
                 throw CalculationError(
                     QStringLiteral("逐板图解已达上限%1块理论板，阶梯在x=%2处仍未到达%3=%4："
                                    "%5与相平衡线相距过近，每块板x只下降%6")
                         .arg(kMaxSteps)
                         .arg(message_composition(x_current, {bound}), target,
-                             message_composition(bound, {x_current}), line,
-                             core::distinct_text(last_drop, 4, std::array{0.0}))
+                             message_composition(bound, {x_current}), close.line,
+                             core::distinct_text(std::isfinite(close.least_drop) ? close.least_drop : 0.0,
+                                                 4, std::array{0.0}))
                         .toStdString());
+            }
             const double y_current = round18(k * x_current + b);
-            const std::optional<double> x_next =
-                fig_cal_x_from_phase_equilibrium_curve(equil_data, y_current);
-            if (!x_next) {
+            const std::optional<std::size_t> seg = index.segment(y_current);
+            if (!seg) {
                 std::vector<double> table_y;
                 for (const auto& point : equil_data)
                     table_y.push_back(point.second);
@@ -194,23 +347,29 @@ int FigCalSolution::fig_cal()
                                            .arg(message_composition(y_current, table_y))
                                            .toStdString());
             }
-            // The line meets the curve here within the arithmetic's own rounding.
-            if (!(*x_next < x_current))
-                throw pinch(x_current);
-            last_drop = x_current - *x_next;
+            if (equil_data[*seg].second == equil_data[*seg + 1].second)
+                throw CalculationError(
+                    QStringLiteral("VLE数据中有两个相邻点的y同为%1，阶梯在x=%2处无法由y求x，请检查数据")
+                        .arg(core::number_text(y_current), message_composition(x_current))
+                        .toStdString());
+            const double x_next = x_on_segment(equil_data, *seg, y_current);
+            climbed = !(x_next < x_current);
+            if (!climbed)
+                run.least_drop = std::min(run.least_drop, x_current - x_next);
             ++steps;
-            x_current = *x_next;
+            ++run.steps;
+            x_current = x_next;
             theoretical_steps.emplace_back(x_current, y_current);
         }
     };
-    section(distill_k, distill_b, xe, QStringLiteral("操作线交点xe"), QStringLiteral("精馏线"));
+    section(runs[0], distill_k, distill_b, xe, QStringLiteral("操作线交点xe"));
     // Without a rectifying step the feed plate would be plate 0.
     if (steps == 0)
         throw CalculationError(QStringLiteral("操作线交点xe=%1不低于塔顶组成xd=%2")
                                    .arg(message_composition(xe, {xd}), message_composition(xd, {xe}))
                                    .toStdString());
     distill_stages = steps - 1;
-    section(strip_k, strip_b, xw, QStringLiteral("塔底组成xw"), QStringLiteral("提馏线"));
+    section(runs[1], strip_k, strip_b, xw, QStringLiteral("塔底组成xw"));
     strip_stages = steps - distill_stages - 1;
     return distill_stages + strip_stages;
 }

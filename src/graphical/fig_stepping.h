@@ -35,10 +35,11 @@ public:
     explicit FigCalSolution(const FigPar& fig_par);
 
     // Steps off the plates; returns distill_stages + strip_stages. Throws CalculationError when a
-    // lookup finds no value or divides by zero, when the operating line of a section touches or
-    // crosses the curve on the way to the section's end (a pinch: the message names the line and
-    // the x the steps run into), or after kMaxSteps steps; the counts of the section in progress
-    // then stay 0.
+    // lookup finds no value or meets two neighbouring points of equal y, when the staircase of a
+    // section cannot end because its operating line touches or crosses the curve (a pinch: the
+    // message names the line and the x the steps run into, from above or from below; the
+    // section's steps are dropped), or after kMaxSteps steps (the message names the line whose
+    // steps fell least); the counts of the section in progress then stay 0.
     int fig_cal();
 
     // Writes `distribution` to a .docx at `file_path` and opens it; returns the result line.

@@ -35,6 +35,31 @@ std::optional<std::size_t> segment_at_y(const EquilibriumData& equil_data, doubl
 // beyond the pair's ends). Throws CalculationError when y_i == y_i+1.
 double x_on_segment(const EquilibriumData& equil_data, std::size_t i, double current_y);
 
+// The lookup above for many y on one table: the same pair and the same arithmetic. On a table
+// whose y never falls a binary search finds the pair; on any other the walk, or, once prepare()
+// was called, a binary search in the first pair of every stretch between the table's y.
+// Keeps a reference to `equil_data`.
+class XFromYIndex {
+public:
+    explicit XFromYIndex(const EquilibriumData& equil_data);
+    // y never falls from one pair to the next.
+    bool rising() const { return rising_; }
+    // Makes every lookup a binary search: n log n once.
+    void prepare();
+    // As segment_at_y and x_from_equilibrium_curve on the table.
+    std::optional<std::size_t> segment(double current_y) const;
+    std::optional<double> x_at(double current_y) const;
+
+private:
+    const EquilibriumData& data_;
+    bool rising_ = true;
+    // The table's distinct y, ascending. Cell 2j is the value j itself, cell 2j + 1 the open
+    // stretch between values j and j + 1; each holds the first pair that brackets it.
+    std::vector<double> values_;
+    std::vector<std::size_t> first_;
+    bool prepared_ = false;
+};
+
 // The vapour y in equilibrium with `current_x`, the same walk with x and y exchanged.
 std::optional<double> y_from_equilibrium_curve(const EquilibriumData& equil_data, double current_x);
 

@@ -104,6 +104,17 @@ void FigCheckTest::rules_data()
         << QStringList{"操作线交点处VLE数据有两个相邻点的x相同，无法插值，请检查数据"};
     QTest::newRow("flat neighbours in y") << kFields << kX << QStringList{"0.25", "0.72", "0.720", "0.9"}
                                           << QStringList{"VLE数据中有两个相邻点的y相同，无法由y求x，请检查数据"};
+    // The repeat comes with the end point the tab adds: not the user's, and the lookup never
+    // divides on it.
+    QTest::newRow("ends (0.98, 1.0)") << kFields << QStringList{"0.1", "0.3", "0.5", "0.8", "0.98"}
+                                      << QStringList{"0.25", "0.55", "0.72", "0.9", "1.0"} << QStringList{};
+    QTest::newRow("starts (0.02, 0.0)") << kFields << QStringList{"0.02", "0.1", "0.3", "0.5", "0.8"}
+                                        << QStringList{"0.0", "0.25", "0.55", "0.72", "0.9"} << QStringList{};
+    QTest::newRow("starts (0.0, 0.05)") << kFields << QStringList{"0.0", "0.1", "0.3", "0.5", "0.8"}
+                                        << QStringList{"0.05", "0.25", "0.55", "0.72", "0.9"} << QStringList{};
+    QTest::newRow("typed flat neighbours beside an added end")
+        << kFields << QStringList{"0.1", "0.3", "0.5", "0.8", "0.9"} << QStringList{"0.25", "0.55", "0.72", "0.9", "0.90"}
+        << QStringList{"VLE数据中有两个相邻点的y相同，无法由y求x，请检查数据"};
 }
 
 void FigCheckTest::rules()

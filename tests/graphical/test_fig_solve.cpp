@@ -135,6 +135,8 @@ private slots:
     void real_road();
     void intersection_below_xw_is_warned();
     void columns_at_the_edges_are_solved_data();
+    void columns_as_typed_are_solved_data();
+    void columns_as_typed_are_solved();
     void columns_at_the_edges_are_solved();
     void report_keeps_the_counts_in_view();
     void exit_button();
@@ -527,6 +529,42 @@ void FigSolveTest::columns_at_the_edges_are_solved()
     QVERIFY2(board.contains(QStringLiteral("......✅图解完成！......\n") + summary), qPrintable(board));
     QVERIFY2(board.contains(QStringLiteral("\n") + reboiler), qPrintable(board.right(200)));
     QVERIFY(!r.locked());
+}
+
+void FigSolveTest::columns_as_typed_are_solved_data()
+{
+    QTest::addColumn<QStringList>("x");
+    QTest::addColumn<QStringList>("y");
+    QTest::addColumn<QString>("summary"); // the plate counts, as a stepping in Python gives them
+    QTest::newRow("ends (0.98, 1.0)") << QStringList{"0.1", "0.2", "0.4", "0.6", "0.8", "0.98"}
+                                      << QStringList{"0.25", "0.43", "0.67", "0.82", "0.92", "1.0"}
+                                      << "理论板数(不包括再沸器)：6块,其中精馏段：3块,提馏段(包括进料板、不包括再沸器)：3块";
+    QTest::newRow("starts (0.02, 0.0)") << QStringList{"0.02", "0.1", "0.2", "0.4", "0.6", "0.8"}
+                                        << QStringList{"0.0", "0.25", "0.43", "0.67", "0.82", "0.92"}
+                                        << "理论板数(不包括再沸器)：6块,其中精馏段：3块,提馏段(包括进料板、不包括再沸器)：3块";
+    QTest::newRow("first step rises") << QStringList{"0.1", "0.2", "0.4", "0.6", "0.95", "0.7"}
+                                      << QStringList{"0.25", "0.43", "0.67", "0.82", "0.9", "0.93"}
+                                      << "理论板数(不包括再沸器)：7块,其中精馏段：3块,提馏段(包括进料板、不包括再沸器)：4块";
+}
+
+// Tables as users type them, on the worked example's lines: through the check and the stepping
+// to the report.
+void FigSolveTest::columns_as_typed_are_solved()
+{
+    QFETCH(QStringList, x);
+    QFETCH(QStringList, y);
+    QFETCH(QString, summary);
+    Road r;
+    figui::fill_fields(r.tab, {"0.9", "0.1", "0.6", "0.36", "1.5", "-0.05"});
+    r.tab.ui->tableWidget->clearContents();
+    figui::fill_table(r.tab, x, y);
+    r.dialog_answers << QStringLiteral("/tmp/a.dxf");
+    r.click();
+    QCOMPARE(r.drawings, 1);
+    r.tab.on_figcad_success();
+    const QString board = r.board();
+    QVERIFY2(!board.contains(QStringLiteral("❌")), qPrintable(board));
+    QVERIFY2(board.contains(QStringLiteral("......✅图解完成！......\n") + summary), qPrintable(board));
 }
 
 void FigSolveTest::report_keeps_the_counts_in_view()

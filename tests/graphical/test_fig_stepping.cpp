@@ -3,15 +3,25 @@
 
 #include "core/numbers.h"
 #include "graphical/fig_stepping.h"
+#include "graphical/fig_window.h"
+#include "support_figui.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <random>
 
 using graphical::CalculationError;
 using graphical::EquilibriumData;
 using graphical::FigCalSolution;
+using graphical::FigMainWindow;
 using graphical::FigPar;
 
 Q_DECLARE_METATYPE(EquilibriumData)
@@ -118,12 +128,183 @@ double named_x(const QString& message)
     return core::to_number(message.mid(from, message.indexOf(QStringLiteral("处")) - from));
 }
 
+// The stepping as its definition has it, in Python: the two loops, the first-bracketing lookup and
+// Python's own rounding to 18 places. It stops only where its x repeats (the loop would never
+// end), at 100 000 steps, or where a lookup fails. Doubles go both ways as hex text, exactly.
+const char* kSteppingPy = R"(
+import sys, json
+
+def lookup(data, y):
+    for (x0, y0), (x1, y1) in zip(data, data[1:]):
+        if y0 <= y and y <= y1:
+            return round(x0 + (x1 - x0) * (y - y0) / (y1 - y0), 18)
+    return None
+
+def column(c):
+    data = [tuple(float.fromhex(v) for v in p) for p in c["data"]]
+    xd, xw, kd, bd, ks, bs = (float.fromhex(c[k]) for k in ("xd", "xw", "kd", "bd", "ks", "bs"))
+    xe = round((bd - bs) / (ks - kd), 18)
+    x, steps, d = xd, [], None
+    for k, b, bound in ((kd, bd, xe), (ks, bs, xw)):
+        seen = set()
+        while x >= bound:
+            if len(steps) == 100000:
+                return {"end": "guard", "x": x.hex()}
+            if x in seen:
+                return {"end": "loop", "x": x.hex()}
+            seen.add(x)
+            y = round(k * x + b, 18)
+            try:
+                nx = lookup(data, y)
+            except ZeroDivisionError:
+                return {"end": "flat"}
+            if nx is None:
+                return {"end": "none"}
+            x = nx
+            steps.append((x.hex(), y.hex()))
+        if d is None:
+            d = len(steps) - 1
+    return {"end": "ok", "d": d, "steps": steps}
+
+print(json.dumps([column(c) for c in json.load(open(sys.argv[1]))]))
+)";
+
+QString hex(double v)
+{
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%a", v);
+    return QString::fromLatin1(buf);
+}
+
+double from_hex(const QJsonValue& v)
+{
+    return std::strtod(v.toString().toLatin1().constData(), nullptr);
+}
+
+// What the Python stepping says of each column.
+struct Definition {
+    QString end; // "ok", "loop", "guard", "flat" or "none"
+    EquilibriumData steps;
+    int d = 0;
+    double x = 0; // where a stepping that does not end stood when it was stopped
+};
+
+QList<Definition> step_in_python(const QList<FigPar>& columns)
+{
+    QJsonArray all;
+    for (const FigPar& p : columns) {
+        QJsonArray data;
+        for (const auto& [x, y] : p.equil_data)
+            data.append(QJsonArray{hex(x), hex(y)});
+        all.append(QJsonObject{{"data", data}, {"xd", hex(p.xd)}, {"xw", hex(p.xw)}, {"kd", hex(p.distill_k)},
+                               {"bd", hex(p.distill_b)}, {"ks", hex(p.strip_k)}, {"bs", hex(p.strip_b)}});
+    }
+    QTemporaryFile file;
+    if (!file.open())
+        return {};
+    file.write(QJsonDocument(all).toJson(QJsonDocument::Compact));
+    file.flush();
+    const QString out = figui::run_python(QString::fromUtf8(kSteppingPy), {file.fileName()});
+    QList<Definition> result;
+    for (const QJsonValue& v : QJsonDocument::fromJson(out.toUtf8()).array()) {
+        const QJsonObject o = v.toObject();
+        Definition d;
+        d.end = o["end"].toString();
+        for (const QJsonValue& pair : o["steps"].toArray())
+            d.steps.emplace_back(from_hex(pair.toArray()[0]), from_hex(pair.toArray()[1]));
+        d.d = o["d"].toInt();
+        if (o.contains("x"))
+            d.x = from_hex(o["x"]);
+        result << d;
+    }
+    return result;
+}
+
+// A column as the tab builds it from typed rows: its end points added, then paired.
+EquilibriumData as_the_tab_builds(const QStringList& x, const QStringList& y)
+{
+    graphical::TextMatrix rows{x, y};
+    return FigMainWindow::convert_to_equilibrium_format(FigMainWindow::standard_process(rows));
+}
+
+// The worked example's lines on another table.
+FigPar worked_lines(const EquilibriumData& table)
+{
+    FigPar p = worked_example();
+    p.equil_data = table;
+    return p;
+}
+
+// A rectifying line that climbs towards a crossing near the top: the last segment
+// (0.95, 0.94)-(1, 1) meets y = 0.69697x + 0.29394 at x 0.9819, above xd 0.97.
+FigPar climbing_column()
+{
+    return {0.97, 0.1,
+            as_the_tab_builds({"0.1", "0.2", "0.4", "0.6", "0.8", "0.95"}, {"0.25", "0.43", "0.67", "0.82", "0.92", "0.94"}),
+            0.69697, 0.29394, 1.5, -0.05};
+}
+
+// Random columns as users type them: a few points of a curve of constant relative volatility,
+// rounded, now and then a point out of order or a y of 0 or 1 at an end; lines for a
+// saturated-liquid feed at a random reflux, kept where the tab's check lets them through.
+QList<FigPar> random_columns(int count)
+{
+    std::mt19937 gen(24);
+    auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(gen); };
+    auto chance = [&](double p) { return uniform(0, 1) < p; };
+    QList<FigPar> out;
+    while (out.size() < count) {
+        const int n = std::uniform_int_distribution<int>(3, 9)(gen);
+        std::vector<double> xs;
+        while (int(xs.size()) < n) {
+            const double x = core::round_to(uniform(0.02, 0.98), 2);
+            if (std::find(xs.begin(), xs.end(), x) == xs.end())
+                xs.push_back(x);
+        }
+        std::sort(xs.begin(), xs.end());
+        const double a = uniform(1.2, 4);
+        std::vector<double> ys;
+        for (double x : xs)
+            ys.push_back(std::clamp(core::round_to(a * x / (1 + (a - 1) * x) + (chance(0.3) ? uniform(-0.04, 0.04) : 0), 3),
+                                    0.001, 0.999));
+        if (n > 4 && chance(0.5)) { // x out of order past the first three
+            const int i = std::uniform_int_distribution<int>(3, n - 2)(gen);
+            std::swap(xs[i], xs[std::uniform_int_distribution<int>(i + 1, n - 1)(gen)]);
+        }
+        if (chance(0.1))
+            ys.back() = 1.0;
+        if (chance(0.1))
+            ys.front() = 0.0;
+        QStringList tx, ty;
+        for (int i = 0; i < n; ++i) {
+            tx << core::number_text(xs[i]);
+            ty << core::number_text(ys[i]);
+        }
+        if (tx.removeDuplicates() || ty.removeDuplicates())
+            continue;
+        const double xd = core::round_to(uniform(0.7, 0.98), 2), xw = core::round_to(uniform(0.02, 0.2), 2);
+        const double feed = uniform(xw + 0.1, xd - 0.1), r = uniform(0.4, 8);
+        FigPar p = column(as_the_tab_builds(tx, ty), xd, xw, r / (r + 1), xd / (r + 1), feed);
+        const double xe = core::round_to((p.distill_b - p.strip_b) / (p.strip_k - p.distill_k), 3);
+        const double ye = core::round_to(p.distill_k * xe + p.distill_b, 3);
+        try {
+            const auto y_at_xe = graphical::y_from_equilibrium_curve(p.equil_data, xe);
+            if (y_at_xe && ye < core::round_to(*y_at_xe, 3))
+                out << p;
+        } catch (const CalculationError&) {
+        }
+    }
+    return out;
+}
+
 QString text(std::optional<double> v)
 {
     return v ? core::number_text(*v) : QStringLiteral("none");
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Definition)
 
 class TestFigStepping : public QObject {
     Q_OBJECT
@@ -133,6 +314,8 @@ private slots:
     void y_from_x_data();
     void y_from_x();
     void degenerate_segment_divides_by_zero();
+    void index_reads_as_the_walk_data();
+    void index_reads_as_the_walk();
     void rounding_to_18_places_data();
     void rounding_to_18_places();
 
@@ -145,8 +328,11 @@ private slots:
     void long_columns();
     void finite_columns_end_data();
     void finite_columns_end();
+    void columns_step_as_defined_data();
+    void columns_step_as_defined();
     void pinches_name_where_they_stall_data();
     void pinches_name_where_they_stall();
+    void step_ceiling_is_no_pinch_data();
     void step_ceiling_is_no_pinch();
     void failures_data();
     void failures();
@@ -218,6 +404,56 @@ void TestFigStepping::degenerate_segment_divides_by_zero()
     const EquilibriumData upright{{0, 0}, {0, 0.2}, {1, 1}};
     QVERIFY_THROWS_EXCEPTION(CalculationError,
                              FigCalSolution::fig_cal_y_from_phase_equilibrium_curve(upright, 0));
+}
+
+void TestFigStepping::index_reads_as_the_walk_data()
+{
+    QTest::addColumn<int>("order"); // 0: y never falls, 1: y in any order, 2: also a nan
+    QTest::addColumn<int>("grid");  // y drawn from this many values: small grids repeat them
+    QTest::newRow("rising") << 0 << 1000;
+    QTest::newRow("rising, repeated y") << 0 << 4;
+    QTest::newRow("any order") << 1 << 1000;
+    QTest::newRow("any order, repeated y") << 1 << 5;
+    QTest::newRow("with nan") << 2 << 6;
+}
+
+// Both ways of the index find the pair the walk finds, for every y that matters: each table y,
+// between neighbouring ones, outside them, and nan.
+void TestFigStepping::index_reads_as_the_walk()
+{
+    QFETCH(int, order);
+    QFETCH(int, grid);
+    std::mt19937 gen(order * 1000 + grid);
+    for (int table = 0; table < 300; ++table) {
+        const int n = std::uniform_int_distribution<int>(0, 30)(gen);
+        EquilibriumData data;
+        for (int i = 0; i < n; ++i)
+            data.emplace_back(std::uniform_real_distribution<double>(0, 1)(gen),
+                              std::uniform_int_distribution<int>(0, grid)(gen) / double(grid));
+        if (order == 0)
+            std::sort(data.begin(), data.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        if (order == 2 && n > 0)
+            data[std::uniform_int_distribution<int>(0, n - 1)(gen)].second = std::numeric_limits<double>::quiet_NaN();
+        std::vector<double> ys{-0.5, 1.5, -0.0, std::numeric_limits<double>::quiet_NaN()};
+        for (const auto& [x, y] : data) {
+            ys.push_back(y);
+            ys.push_back(std::nextafter(y, 2.0));
+            ys.push_back(std::nextafter(y, -1.0));
+        }
+        for (std::size_t i = 1; i < data.size(); ++i)
+            ys.push_back((data[i - 1].second + data[i].second) / 2);
+        graphical::XFromYIndex walking(data), prepared(data);
+        prepared.prepare();
+        if (order == 0)
+            QVERIFY(walking.rising());
+        for (const double y : ys) {
+            const auto walk = graphical::segment_at_y(data, y);
+            QVERIFY2(walking.segment(y) == walk && prepared.segment(y) == walk,
+                     qPrintable(QStringLiteral("table %1, y %2").arg(table).arg(y)));
+            if (walk && data[*walk].second != data[*walk + 1].second)
+                QCOMPARE(prepared.x_at(y), FigCalSolution::fig_cal_x_from_phase_equilibrium_curve(data, y));
+        }
+    }
 }
 
 void TestFigStepping::rounding_to_18_places_data()
@@ -375,6 +611,69 @@ void TestFigStepping::finite_columns_end()
     QVERIFY(s.theoretical_steps.back().first < par.xw);
 }
 
+void TestFigStepping::columns_step_as_defined_data()
+{
+    QTest::addColumn<FigPar>("par");
+    QTest::addColumn<Definition>("definition");
+    QList<std::pair<QString, FigPar>> columns{
+        {"worked example", worked_example()},
+        // The tab adds (1, 1) behind (0.98, 1.0), (0, 0) in front of (0.02, 0.0): flat segments
+        // the lookup never divides on.
+        {"typed end (0.98, 1.0)",
+         worked_lines(as_the_tab_builds({"0.1", "0.2", "0.4", "0.6", "0.8", "0.98"}, {"0.25", "0.43", "0.67", "0.82", "0.92", "1.0"}))},
+        {"typed start (0.02, 0.0)",
+         worked_lines(as_the_tab_builds({"0.02", "0.1", "0.2", "0.4", "0.6", "0.8"}, {"0.0", "0.25", "0.43", "0.67", "0.82", "0.92"}))},
+        // The first step climbs to x 0.95, the next falls to 0.7, and the column ends.
+        {"first step rises",
+         worked_lines(as_the_tab_builds({"0.1", "0.2", "0.4", "0.6", "0.95", "0.7"}, {"0.25", "0.43", "0.67", "0.82", "0.9", "0.93"}))},
+        {"climbs to a crossing", climbing_column()},
+        {"pinch from above", ethanol_pinch()},
+        {"long column", long_column(0.01)},
+    };
+    const QList<FigPar> random = random_columns(400);
+    for (int i = 0; i < random.size(); ++i)
+        columns.emplace_back(QStringLiteral("random %1").arg(i), random[i]);
+    QList<FigPar> pars;
+    for (const auto& c : columns)
+        pars << c.second;
+    const QList<Definition> definitions = step_in_python(pars);
+    QCOMPARE(definitions.size(), pars.size());
+    for (int i = 0; i < pars.size(); ++i)
+        QTest::newRow(qPrintable(columns[i].first)) << pars[i] << definitions[i];
+}
+
+// Every column is stepped pair for pair as its definition steps it, as long as that ends; where
+// it never ends, the stepping is refused, and a pinch names where the staircase stays.
+void TestFigStepping::columns_step_as_defined()
+{
+    QFETCH(FigPar, par);
+    QFETCH(Definition, definition);
+    FigCalSolution s(par);
+    QString what;
+    try {
+        s.fig_cal();
+    } catch (const CalculationError& e) {
+        what = QString::fromUtf8(e.what());
+    }
+    if (definition.end == QLatin1String("ok")) {
+        QVERIFY2(what.isEmpty(), qPrintable(what));
+        QVERIFY(s.theoretical_steps == definition.steps);
+        QCOMPARE(s.distill_stages, definition.d);
+        QCOMPARE(s.strip_stages, int(definition.steps.size()) - definition.d - 1);
+    } else if (definition.end == QLatin1String("flat")) {
+        QVERIFY2(what.startsWith(QStringLiteral("VLE数据中有两个相邻点的y同为")), qPrintable(what));
+    } else if (definition.end == QLatin1String("none")) {
+        QVERIFY2(what.startsWith(QStringLiteral("相平衡数据中没有包含y=")), qPrintable(what));
+    } else if (what.contains(QStringLiteral("（夹点）"))) {
+        const double named = named_x(what);
+        // The message rounds to four places at least.
+        QVERIFY2(std::abs(named - definition.x) <= 5e-5 + 1e-4 * std::max(std::abs(definition.x), 1e-3),
+                 qPrintable(what + QStringLiteral(" / ") + core::number_text(definition.x)));
+    } else {
+        QVERIFY2(what.startsWith(QStringLiteral("逐板图解已达上限100000块理论板")), qPrintable(what));
+    }
+}
+
 void TestFigStepping::pinches_name_where_they_stall_data()
 {
     QTest::addColumn<FigPar>("par");
@@ -382,7 +681,7 @@ void TestFigStepping::pinches_name_where_they_stall_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<double>("limit"); // where the staircase really goes: the named x, unless
                                        // it cannot step down at all
-    // The rectifying line meets the diagonal curve at x 1: the first step climbs.
+    // The rectifying line meets the diagonal curve at x 1: the steps climb towards it.
     FigPar climbs = worked_example();
     climbs.equil_data = {{0, 0}, {1, 1}};
     climbs.distill_k = 0.5;
@@ -390,8 +689,10 @@ void TestFigStepping::pinches_name_where_they_stall_data()
     climbs.strip_k = 2;
     climbs.strip_b = -0.25;
     QTest::newRow("x rises") << climbs << 0
-                             << "阶梯在x=0.9处停滞，无法到达操作线交点xe=0.5：精馏线与相平衡线在此相切或相交（夹点）"
+                             << "阶梯在x=1.0处停滞，无法到达操作线交点xe=0.5：精馏线与相平衡线在此相切或相交（夹点）"
                              << 1.0;
+    QTest::newRow("climbing to a crossing above xd")
+        << climbing_column() << 0 << "阶梯在x=0.9819处停滞，无法到达操作线交点xe=0.4283：精馏线" << 0.9819;
     QTest::newRow("crossing")
         << ethanol_pinch() << 0 << "阶梯在x=0.8631处停滞，无法到达操作线交点xe=0.3：精馏线与相平衡线" << 0.8631;
     // A curve that sags between x 0.1 and 0.5 lets the stripping line cross it near x 0.4.
@@ -448,27 +749,49 @@ void TestFigStepping::pinches_name_where_they_stall()
     const double last = plain.steps.back().first;
     const auto near = [](double a, double b) { return std::abs(a - b) <= 1e-4 * std::max(std::abs(b), 1e-3); };
     QVERIFY2(near(last, limit), qPrintable(core::number_text(last)));
-    const double named = named_x(what);
-    QVERIFY(near(named, last) || named == par.xd);
+    QVERIFY2(near(named_x(what), last), qPrintable(what));
+}
+
+void TestFigStepping::step_ceiling_is_no_pinch_data()
+{
+    QTest::addColumn<FigPar>("par");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end"); // names the line whose steps ran close, and their drop
+    QTest::addColumn<int>("d");
+    // y = x - 2e-6 under the diagonal curve: every step falls by 2e-6, so the 0.4 down to the
+    // intersection would take 200 000 steps.
+    QTest::newRow("in the rectifying section")
+        << FigPar{0.9, 0.1, {{0, 0}, {1, 1}}, 1, -2e-6, 2, -0.5}
+        << "逐板图解已达上限100000块理论板，阶梯在x=0.7处仍未到达操作线交点xe=0.5："
+        << "精馏线与相平衡线相距过近，每块板x只下降2e-06" << 0;
+    // The rectifying line 1.9951e-6 below the stretch (0.4, 0.6)-(0.8, 0.8) it runs parallel to
+    // takes 99 995 steps; the stripping line reaches the ceiling five steps later.
+    const double b = 0.4 - 1.9951e-6;
+    const double strip_k = (0.5 * 0.4 + b - 0.05) / (0.4 - 0.05);
+    QTest::newRow("after a long rectifying section")
+        << FigPar{0.799, 0.05, {{0, 0}, {0.2, 0.55}, {0.4, 0.6}, {0.8, 0.8}, {1, 1}}, 0.5, b, strip_k,
+                  0.05 - strip_k * 0.05}
+        << "逐板图解已达上限100000块理论板，阶梯在x=" << "：精馏线与相平衡线相距过近，每块板x只下降4e-06" << 99994;
 }
 
 void TestFigStepping::step_ceiling_is_no_pinch()
 {
-    // y = x - 2e-6 under the diagonal curve: every step falls by 2e-6, so the 0.4 down to the
-    // intersection would take 200 000 steps.
-    FigCalSolution s({0.9, 0.1, {{0, 0}, {1, 1}}, 1, -2e-6, 2, -0.5});
+    QFETCH(FigPar, par);
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(int, d);
+    FigCalSolution s(par);
     try {
         s.fig_cal();
         QFAIL("past the ceiling");
     } catch (const CalculationError& e) {
         const QString what = QString::fromUtf8(e.what());
-        QVERIFY2(what.startsWith(QStringLiteral("逐板图解已达上限100000块理论板，阶梯在x=0.7处仍未到达操作线交点xe=0.5：")),
-                 e.what());
-        QVERIFY2(what.endsWith(QStringLiteral("精馏线与相平衡线相距过近，每块板x只下降2e-06")), e.what());
+        QVERIFY2(what.startsWith(start), e.what());
+        QVERIFY2(what.endsWith(end), e.what());
         QVERIFY(!what.contains(QStringLiteral("夹点")));
     }
     QCOMPARE(int(s.theoretical_steps.size()), FigCalSolution::kMaxSteps);
-    QCOMPARE(s.distill_stages, 0);
+    QCOMPARE(s.distill_stages, d);
 }
 
 void TestFigStepping::failures_data()
@@ -502,7 +825,8 @@ void TestFigStepping::failures_data()
     flat.distill_k = 0; // y = 0 everywhere: the flat first segment brackets it
     flat.distill_b = 0;
     flat.strip_b = -0.6;
-    QTest::newRow("flat segment divides by zero") << flat << false << 0 << "float division by zero";
+    QTest::newRow("flat segment met") << flat << false << 0
+                                      << "VLE数据中有两个相邻点的y同为0.0，阶梯在x=0.9处无法由y求x，请检查数据";
 
     FigPar high = worked_example();
     high.xd = 0.4; // below xe 0.4556: no rectifying step, the feed plate would be plate 0

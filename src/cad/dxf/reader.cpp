@@ -366,17 +366,18 @@ void Reader::entity(int block)
     std::map<int, std::string> texts;
     std::string long_text;
     std::vector<double> xs, ys;
-    const QString what = core::quoted(type);
+    // Quoted only for a message: the read of every entity must not pay for it.
+    const auto what = [&type] { return core::quoted(type); };
     auto as_real = [&](const Group& g) {
         double d = 0;
         if (!GroupReader::parse_real(g.value, d))
-            g_.fail_at(g.line, QStringLiteral("%1: group code %2: \"%3\" is not a number").arg(what, QString::number(g.code), core::quoted(g.value)));
+            g_.fail_at(g.line, QStringLiteral("%1: group code %2: \"%3\" is not a number").arg(what(), QString::number(g.code), core::quoted(g.value)));
         return d;
     };
     auto as_int = [&](const Group& g) {
         long long i = 0;
         if (!GroupReader::parse_integer(g.value, i))
-            g_.fail_at(g.line, QStringLiteral("%1: group code %2: \"%3\" is not a whole number").arg(what, QString::number(g.code), core::quoted(g.value)));
+            g_.fail_at(g.line, QStringLiteral("%1: group code %2: \"%3\" is not a whole number").arg(what(), QString::number(g.code), core::quoted(g.value)));
         return i;
     };
     for (const Group& g : groups) {
