@@ -110,10 +110,12 @@ void run_opener(const QString& opener, const QString& file, const QString& progr
         });
         return;
     }
-    const bool clean = p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
+    const bool crashed = p->exitStatus() != QProcess::NormalExit;
     const int status = p->exitCode();
     delete p;
-    if (!clean)
+    if (crashed)
+        throw DesktopError(QStringLiteral("打开文件的程序（%1）未能启动（xdg-open 异常结束）").arg(program));
+    if (status != 0)
         throw DesktopError(QStringLiteral("打开文件的程序（%1）未能启动（xdg-open 报告失败，状态 %2）").arg(program).arg(status));
 }
 

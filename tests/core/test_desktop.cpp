@@ -140,6 +140,8 @@ void DesktopTest::the_openers_own_verdict_data()
                                    << "打开文件的程序（stub-viewer.desktop）未能启动（xdg-open 报告失败，状态 4）";
     QTest::newRow("fails after a while") << "sleep 0.3; exit 3"
                                          << "打开文件的程序（stub-viewer.desktop）未能启动（xdg-open 报告失败，状态 3）";
+    QTest::newRow("killed at once") << "kill -9 $$"
+                                    << "打开文件的程序（stub-viewer.desktop）未能启动（xdg-open 异常结束）";
     QTest::newRow("started and ended") << "exit 0" << "handed over";
     QTest::newRow("keeps running") << "echo $$ > '%1/opener.pid'; exec sleep 60" << "handed over";
 }
