@@ -134,32 +134,38 @@ void DesktopTest::a_desktop_that_cannot_be_asked()
 // the answer, and one still running then has started the program.
 void DesktopTest::the_openers_own_verdict_data()
 {
-    QTest::addColumn<QString>("opener");
+    QTest::addColumn<QString>("opener"); // empty: the desktop's own
+    QTest::addColumn<int>("program_status");
     QTest::addColumn<QString>("cause");
-    QTest::newRow("fails at once") << "exit 4"
+    // The desktop's own opener, when the program it starts fails at once.
+    QTest::newRow("program fails at once") << QString() << 3
+                                           << "打开文件的程序（stub-viewer.desktop）未能启动（xdg-open 报告失败，状态 4）";
+    QTest::newRow("fails at once") << "exit 4" << 0
                                    << "打开文件的程序（stub-viewer.desktop）未能启动（xdg-open 报告失败，状态 4）";
-    QTest::newRow("fails after a while") << "sleep 0.3; exit 3"
+    QTest::newRow("fails after a while") << "sleep 0.3; exit 3" << 0
                                          << "打开文件的程序（stub-viewer.desktop）未能启动（xdg-open 报告失败，状态 3）";
-    QTest::newRow("killed at once") << "kill -9 $$"
+    QTest::newRow("killed at once") << "kill -9 $$" << 0
                                     << "打开文件的程序（stub-viewer.desktop）未能启动（xdg-open 异常结束）";
-    QTest::newRow("started and ended") << "exit 0" << "handed over";
-    QTest::newRow("keeps running") << "echo $$ > '%1/opener.pid'; exec sleep 60" << "handed over";
+    QTest::newRow("started and ended") << "exit 0" << 0 << "handed over";
+    QTest::newRow("keeps running") << "echo $$ > '%1/opener.pid'; exec sleep 60" << 0 << "handed over";
 }
 
 void DesktopTest::the_openers_own_verdict()
 {
     QFETCH(QString, opener);
+    QFETCH(int, program_status);
     QFETCH(QString, cause);
     const QString path = dir_.filePath(QStringLiteral("阶梯图.png"));
     QVERIFY(QImage(4, 4, QImage::Format_RGB32).save(path, "PNG"));
     stub_desktop::StubDesktop desktop;
-    desktop.add_program(stub_desktop::StubDesktop::type_of(path));
-    desktop.stub_tool(QStringLiteral("xdg-open"), opener);
+    desktop.add_program(stub_desktop::StubDesktop::type_of(path), true, program_status);
+    if (!opener.isEmpty())
+        desktop.stub_tool(QStringLiteral("xdg-open"), opener);
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(cause_of(path), cause);
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(desktop.launched(), QStringList{path});
+    QCOMPARE(opener.isEmpty() ? desktop.opened() : desktop.launched(), QStringList{path});
     const QString pid = first_line(desktop.path() + QStringLiteral("/opener.pid"));
     if (pid.isEmpty())
         return;

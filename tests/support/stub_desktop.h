@@ -57,15 +57,16 @@ public:
         return QString::fromLocal8Bit(p.readAllStandardOutput()).section(QLatin1Char(';'), 0, 0).trimmed();
     }
 
-    // Makes a program that writes down each file it gets the desktop's choice for `type`. Not
-    // `installed`: the desktop's entry stays, but the program it names is gone.
-    void add_program(const QString& type, bool installed = true)
+    // Makes a program that writes down each file it gets the desktop's choice for `type`, and
+    // ends with `status`. Not `installed`: the desktop's entry stays, but the program it names is
+    // gone.
+    void add_program(const QString& type, bool installed = true, int status = 0)
     {
         const QString root = dir_.path();
         const QString script = root + (installed ? QStringLiteral("/stub-viewer") : QStringLiteral("/removed-viewer"));
         QFile s(script);
         s.open(QIODevice::WriteOnly);
-        s.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1/opened'\n").arg(root).toUtf8());
+        s.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1/opened'\nexit %2\n").arg(root).arg(status).toUtf8());
         s.close();
         s.setPermissions(s.permissions() | QFile::ExeOwner | QFile::ExeUser);
         if (!installed)
