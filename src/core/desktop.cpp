@@ -1,30 +1,122 @@
 #include "core/desktop.h"
 
+#include "core/logging.h"
+
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
 
-#include <optional>
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace core {
 
 namespace {
 
-// The first line that `program` prints, or nothing when it does not run to its end in time.
-std::optional<QString> answer_of(const QString& program, const QStringList& arguments)
+// How long the desktop's tools may take: an answer of xdg-mime, and the opener's own verdict
+// (an opener still running then has started the program, which runs as long as the user keeps it).
+constexpr int kAnswerMs = 3000;
+constexpr int kVerdictMs = 1500;
+
+// Waits at most `ms` for `p` to end. On the GUI thread the window keeps painting meanwhile, but
+// takes no input: no click can start another road while this one waits.
+bool wait_for_end(QProcess& p, int ms)
+{
+    if (p.state() == QProcess::NotRunning)
+        return true;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return p.waitForFinished(ms);
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&p, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(ms);
+    // A quitting application ends this loop early too; the caller sees a process still running.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return p.state() == QProcess::NotRunning;
+}
+
+struct Answer {
+    enum Kind { Clean, Failed, NotRun, TooSlow } kind;
+    QString line;   // the first line printed, for a clean answer only
+    int status = 0; // the exit status, for a failed one
+};
+
+// What `program` answers: only a clean end (status 0) counts. One that does not end in time is
+// killed with everything it started, and reaped.
+Answer answer_of(const QString& program, const QStringList& arguments)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setChildProcessModifier([] { ::setpgid(0, 0); });
     p.start(program, arguments);
-    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit) {
+    if (!p.waitForStarted(kAnswerMs))
+        return {Answer::NotRun, {}};
+    if (!wait_for_end(p, kAnswerMs)) {
+        if (const qint64 pid = p.processId(); pid > 0)
+            ::kill(-pid_t(pid), SIGKILL);
         p.kill();
-        p.waitForFinished(1000);
-        return std::nullopt;
+        p.waitForFinished(kAnswerMs);
+        return {Answer::TooSlow, {}};
     }
-    return QString::fromLocal8Bit(p.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (p.exitStatus() != QProcess::NormalExit)
+        return {Answer::NotRun, {}};
+    if (p.exitCode() != 0)
+        return {Answer::Failed, {}, p.exitCode()};
+    return {Answer::Clean,
+            QString::fromLocal8Bit(p.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed()};
+}
+
+[[noreturn]] void no_answer(const Answer& a)
+{
+    if (a.kind == Answer::TooSlow)
+        throw DesktopError(QStringLiteral("桌面没有及时回答用哪个程序打开文件（xdg-mime 在 %1 秒内没有结束）")
+                               .arg(kAnswerMs / 1000));
+    if (a.kind == Answer::Failed)
+        throw DesktopError(QStringLiteral("桌面无法回答用哪个程序打开文件（xdg-mime 报告失败，状态 %1）").arg(a.status));
+    throw DesktopError(QStringLiteral("桌面没有回答用哪个程序打开文件（xdg-mime 未能运行）"));
+}
+
+// Starts the desktop's opener on `file` and waits a moment for its verdict. An opener that is
+// still running has started the program; it is reaped when it ends, and never killed with this
+// program.
+void run_opener(const QString& opener, const QString& file, const QString& program)
+{
+    auto* p = new QProcess;
+    p->setProcessChannelMode(QProcess::ForwardedChannels);
+    p->setStandardInputFile(QProcess::nullDevice());
+    p->start(opener, {file});
+    if (!p->waitForStarted(kVerdictMs)) {
+        delete p;
+        throw DesktopError(QStringLiteral("无法启动打开文件的程序（%1）").arg(program));
+    }
+    if (!wait_for_end(*p, kVerdictMs)) {
+        QObject::connect(p, &QProcess::finished, p, [p, file](int status, QProcess::ExitStatus how) {
+            if (how != QProcess::NormalExit || status != 0)
+                root_logger().warning(QStringLiteral("打开文件的程序后来报告失败（状态 %1）：%2").arg(status).arg(file));
+            p->deleteLater();
+        });
+        return;
+    }
+    const bool crashed = p->exitStatus() != QProcess::NormalExit;
+    const int status = p->exitCode();
+    delete p;
+    if (crashed)
+        throw DesktopError(QStringLiteral("打开文件的程序（%1）未能启动（xdg-open 异常结束）").arg(program));
+    if (status != 0)
+        throw DesktopError(QStringLiteral("打开文件的程序（%1）未能启动（xdg-open 报告失败，状态 %2）").arg(program).arg(status));
 }
 
 QString no_program(const QString& file, const QString& type)
@@ -115,23 +207,23 @@ void open_with_desktop(const QString& path)
     if (xdg_mime.isEmpty())
         throw DesktopError(QStringLiteral("无法询问桌面用哪个程序打开文件（找不到 xdg-mime）"));
     // The type as the desktop itself sees it, so the answer is the one its opener goes by.
-    QString type = answer_of(xdg_mime, {QStringLiteral("query"), QStringLiteral("filetype"), file})
-                       .value_or(QString())
-                       .section(QLatin1Char(';'), 0, 0)
-                       .trimmed();
+    const Answer filetype = answer_of(xdg_mime, {QStringLiteral("query"), QStringLiteral("filetype"), file});
+    if (filetype.kind == Answer::TooSlow)
+        no_answer(filetype); // a desktop that hangs is not asked twice
+    QString type = filetype.line.section(QLatin1Char(';'), 0, 0).trimmed();
     if (type.isEmpty())
         type = QMimeDatabase().mimeTypeForFile(file).name();
-    const std::optional<QString> program =
-        answer_of(xdg_mime, {QStringLiteral("query"), QStringLiteral("default"), type});
-    if (!program)
-        throw DesktopError(QStringLiteral("桌面没有回答用哪个程序打开文件（xdg-mime 未能运行）"));
-    if (program->isEmpty())
+    const Answer program = answer_of(xdg_mime, {QStringLiteral("query"), QStringLiteral("default"), type});
+    if (program.kind != Answer::Clean)
+        no_answer(program);
+    if (program.line.isEmpty())
         throw DesktopError(no_program(file, type));
-    check_program_is_there(*program, file, type);
+    check_program_is_there(program.line, file, type);
     // The desktop's own opener starts the program it named: the same tools that answered above.
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (opener.isEmpty() || !QProcess::startDetached(opener, {file}))
-        throw DesktopError(QStringLiteral("无法启动打开文件的程序（%1）").arg(*program));
+    if (opener.isEmpty())
+        throw DesktopError(QStringLiteral("无法启动打开文件的程序（%1）").arg(program.line));
+    run_opener(opener, file, program.line);
 }
 
 DesktopOpener& desktop_opener()

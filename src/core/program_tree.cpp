@@ -617,7 +617,10 @@ bool enter_program_tree(const QString& installed_dir)
     } catch (const std::exception& e) {
         text = QStringLiteral("无法建立程序的用户目录: ") + QString::fromUtf8(e.what());
     }
-    std::fprintf(stderr, "Tesmorak: %s\n", text.toUtf8().constData());
+    // The line names the program that was started: the main program or the stand-alone help.
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), -1);
+    std::fprintf(stderr, "%s: %s\n", program.isEmpty() ? "Tesmorak" : program.toUtf8().constData(),
+                 text.toUtf8().constData());
     std::fflush(stderr);
     try {
         if (tree_error_report())

@@ -798,8 +798,7 @@ QStringList xls_reader_candidates()
 {
     if (!reader_override().isEmpty())
         return reader_override();
-    return {QDir::cleanPath(program_folder() + QStringLiteral("/../lib/tesmorak/" TESMORAK_XLS_READER_NAME)),
-            QStringLiteral(TESMORAK_XLS_READER_BUILT)};
+    return {QDir::cleanPath(program_folder() + QStringLiteral("/../lib/tesmorak/" TESMORAK_XLS_READER_NAME))};
 }
 
 void set_xls_reader_candidates(const QStringList& programs)

@@ -69,8 +69,8 @@ QString column_letters(int column);
 // and time, since FreeXL sets aside memory for every cell the file declares.
 Sheet read_first_sheet(const QString& path, SheetWindow window = {}, SheetLimits limits = {});
 
-// Where the .xls reading program is looked for, in order: beside the program in ../lib/tesmorak/,
-// then in the build tree.
+// Where the .xls reading program is looked for: beside the program in ../lib/tesmorak/ only, as
+// installed and as built (bin/ and lib/tesmorak/ of the build tree).
 QStringList xls_reader_candidates();
 // Replaces the candidates (tests); an empty list restores the built-in ones.
 void set_xls_reader_candidates(const QStringList& programs);

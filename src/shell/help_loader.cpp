@@ -86,8 +86,7 @@ QStringList help_module_candidates()
     if (!candidates_override().isEmpty())
         return candidates_override();
     const QString name = QStringLiteral(TESMORAK_HELP_MODULE_NAME);
-    return {QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/tesmorak/") + name),
-            QStringLiteral(TESMORAK_HELP_MODULE_BUILD_DIR) + QLatin1Char('/') + name};
+    return {QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/tesmorak/") + name)};
 }
 
 void set_help_module_candidates(const QStringList& files)

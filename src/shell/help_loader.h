@@ -8,8 +8,8 @@
 
 namespace shell {
 
-// The files the module is looked for at, in order: beside the program in ../lib/tesmorak/, then
-// in the build tree.
+// Where the module is looked for: beside the program in ../lib/tesmorak/ only, as installed and as
+// built (bin/ and lib/tesmorak/ of the build tree). No other place is named in the program.
 QStringList help_module_candidates();
 // Replaces the candidates (tests); an empty list restores the built-in ones.
 void set_help_module_candidates(const QStringList& files);

@@ -191,6 +191,12 @@ void FirstRunWizard::create_pages(const QString& eula_text, const QString& priva
 
 void FirstRunWizard::show_page(int page_index)
 {
+    // The keyboard's focus on a page that goes (上一步, 下一步 pressed) would stay on a hidden
+    // button, which then takes Enter itself: it follows the page instead.
+    QWidget* focus = focusWidget();
+    bool focus_on_old_page = false;
+    for (WizardPage* p : std::as_const(pages))
+        focus_on_old_page = focus_on_old_page || (focus && p != pages.value(page_index) && p->isAncestorOf(focus));
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* w = item->widget())
             w->hide();
@@ -202,6 +208,12 @@ void FirstRunWizard::show_page(int page_index)
     current_page = page_index;
     if (page_index == pages.size() - 1)
         page->set_next_button_text(QStringLiteral("开始使用"));
+    if (focus_on_old_page) {
+        if (page->next_button && page->next_button->isEnabled())
+            page->next_button->setFocus(Qt::OtherFocusReason);
+        else
+            page->agree_radio->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void FirstRunWizard::accept_agreements()

@@ -180,6 +180,9 @@ void UpdateDialog::setup_layout()
         // Not placed in the row, yet owned by the dialog.
         confirm_btn->setParent(this);
         confirm_btn->hide();
+        // Enter presses the one button shown, not the hidden one.
+        confirm_btn->setAutoDefault(false);
+        website_btn->setDefault(true);
     } else {
         button_layout->addWidget(confirm_btn);
         button_layout->addWidget(website_btn);

@@ -115,6 +115,7 @@ private slots:
     void pdf_export_failure_names_the_file();
     void other_program_reports_on_the_status_line_data();
     void other_program_reports_on_the_status_line();
+    void closed_while_the_desktop_is_asked();
     // Last: once the event loop has ended it stays ended for this process.
     void worker_show_fails_when_the_gui_thread_does_not_take_it_data();
     void worker_show_fails_when_the_gui_thread_does_not_take_it();
@@ -446,6 +447,21 @@ void TestViewer::other_program_reports_on_the_status_line()
         QTRY_COMPARE_WITH_TIMEOUT(desktop.opened(), QStringList{path}, 20000);
     else
         QCOMPARE(desktop.opened(), QStringList());
+}
+
+// The desktop takes its time to answer; the window still paints and may be closed meanwhile, and
+// the answer then goes nowhere.
+void TestViewer::closed_while_the_desktop_is_asked()
+{
+    const QString path = dir_.filePath(QStringLiteral("other.dxf"));
+    const QPointer<ViewerWindow> w = cad::viewer::show(path, make_drawing(path, frame_and_crosses));
+    stub_desktop::StubDesktop desktop;
+    desktop.stub_tool(QStringLiteral("xdg-mime"), QStringLiteral("sleep 60"));
+    desktop.stub_opener();
+    QTimer::singleShot(300, w.data(), [&w] { w->close(); });
+    w->action("action_open_other")->trigger();
+    QTRY_VERIFY(!w);
+    QCOMPARE(desktop.launched(), QStringList());
 }
 
 void TestViewer::worker_show_fails_when_the_gui_thread_does_not_take_it_data()

@@ -3,13 +3,32 @@
 #include "core/desktop.h"
 #include "support/stub_desktop.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
 
 namespace {
+
+// The state letter of process `pid` ("R", "S", "Z"...), empty once it has been reaped.
+QString state_of(const QString& pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid.trimmed()));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray stat = f.readAll();
+    return QString::fromLatin1(stat.mid(stat.lastIndexOf(')') + 2, 1));
+}
+
+QString first_line(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readLine()).trimmed() : QString();
+}
 
 QString cause_of(const QString& path)
 {
@@ -31,6 +50,11 @@ private slots:
     void the_named_program_gets_the_file();
     void a_program_that_is_gone();
     void a_desktop_that_cannot_be_asked();
+    void the_openers_own_verdict_data();
+    void the_openers_own_verdict();
+    void only_a_clean_answer_counts_data();
+    void only_a_clean_answer_counts();
+    void a_desktop_that_hangs();
 
 private:
     QTemporaryDir dir_;
@@ -104,6 +128,111 @@ void DesktopTest::a_desktop_that_cannot_be_asked()
     qputenv("PATH", path_before);
     QCOMPARE(said, QStringLiteral("无法询问桌面用哪个程序打开文件（找不到 xdg-mime）"));
     QCOMPARE(desktop.opened(), QStringList());
+}
+
+// The desktop names a program and its opener starts: what the opener says within a moment is
+// the answer, and one still running then has started the program.
+void DesktopTest::the_openers_own_verdict_data()
+{
+    QTest::addColumn<QString>("opener"); // empty: the desktop's own
+    QTest::addColumn<int>("program_status");
+    QTest::addColumn<QString>("cause");
+    // The desktop's own opener, when the program it starts fails at once.
+    QTest::newRow("program fails at once") << QString() << 3
+                                           << "打开文件的程序（stub-viewer.desktop）未能启动（xdg-open 报告失败，状态 4）";
+    QTest::newRow("fails at once") << "exit 4" << 0
+                                   << "打开文件的程序（stub-viewer.desktop）未能启动（xdg-open 报告失败，状态 4）";
+    QTest::newRow("fails after a while") << "sleep 0.3; exit 3" << 0
+                                         << "打开文件的程序（stub-viewer.desktop）未能启动（xdg-open 报告失败，状态 3）";
+    QTest::newRow("killed at once") << "kill -9 $$" << 0
+                                    << "打开文件的程序（stub-viewer.desktop）未能启动（xdg-open 异常结束）";
+    QTest::newRow("started and ended") << "exit 0" << 0 << "handed over";
+    QTest::newRow("keeps running") << "echo $$ > '%1/opener.pid'; exec sleep 60" << 0 << "handed over";
+}
+
+void DesktopTest::the_openers_own_verdict()
+{
+    QFETCH(QString, opener);
+    QFETCH(int, program_status);
+    QFETCH(QString, cause);
+    const QString path = dir_.filePath(QStringLiteral("阶梯图.png"));
+    QVERIFY(QImage(4, 4, QImage::Format_RGB32).save(path, "PNG"));
+    stub_desktop::StubDesktop desktop;
+    desktop.add_program(stub_desktop::StubDesktop::type_of(path), true, program_status);
+    if (!opener.isEmpty())
+        desktop.stub_tool(QStringLiteral("xdg-open"), opener);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(cause_of(path), cause);
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(opener.isEmpty() ? desktop.opened() : desktop.launched(), QStringList{path});
+    const QString pid = first_line(desktop.path() + QStringLiteral("/opener.pid"));
+    if (pid.isEmpty())
+        return;
+    // Still running when the call returned: the program it started is left to the user...
+    QVERIFY2(state_of(pid) == QLatin1String("S") || state_of(pid) == QLatin1String("R"), qPrintable(state_of(pid)));
+    // ...and once it ends it is reaped, not left as a zombie.
+    QVERIFY(::kill(pid.toInt(), SIGTERM) == 0);
+    QTRY_COMPARE_WITH_TIMEOUT(state_of(pid), QString(), 10000);
+}
+
+// An answer of xdg-mime is taken only when it ends with status 0; a failed type query leaves the
+// type to the program's own database.
+void DesktopTest::only_a_clean_answer_counts_data()
+{
+    QTest::addColumn<QString>("xdg_mime");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("names a program but fails")
+        << "case $2 in filetype) echo image/png;; default) echo stub-viewer.desktop; exit 1;; esac"
+        << "桌面无法回答用哪个程序打开文件（xdg-mime 报告失败，状态 1）";
+    QTest::newRow("names a type but fails")
+        << "case $2 in filetype) echo text/plain; exit 2;; default) [ \"$3\" != text/plain ] && echo stub-viewer.desktop;; esac"
+        << "handed over";
+    QTest::newRow("killed") << "kill -9 $$" << "桌面没有回答用哪个程序打开文件（xdg-mime 未能运行）";
+}
+
+void DesktopTest::only_a_clean_answer_counts()
+{
+    QFETCH(QString, xdg_mime);
+    QFETCH(QString, cause);
+    const QString path = dir_.filePath(QStringLiteral("阶梯图.png"));
+    QVERIFY(QImage(4, 4, QImage::Format_RGB32).save(path, "PNG"));
+    stub_desktop::StubDesktop desktop;
+    desktop.add_program(QStringLiteral("image/png"));
+    desktop.stub_tool(QStringLiteral("xdg-mime"), xdg_mime);
+    desktop.stub_opener();
+    QCOMPARE(cause_of(path), cause);
+    QCOMPARE(desktop.launched(), cause == QLatin1String("handed over") ? QStringList{path} : QStringList());
+}
+
+// A desktop whose xdg-mime never ends: the call gives up after a few seconds, with the window
+// painting meanwhile, and nothing of the stuck tool stays behind.
+void DesktopTest::a_desktop_that_hangs()
+{
+    const QString path = dir_.filePath(QStringLiteral("逐板计算过程.docx"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("PK\x03\x04");
+    f.close();
+    stub_desktop::StubDesktop desktop;
+    desktop.stub_tool(QStringLiteral("xdg-mime"),
+                      QStringLiteral("echo $$ > '%1/mime.pid'; sleep 60 & echo $! > '%1/child.pid'; wait"));
+    desktop.stub_opener();
+    int ticks = 0;
+    QTimer painter;
+    connect(&painter, &QTimer::timeout, [&ticks] { ++ticks; });
+    painter.start(100);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(cause_of(path), QStringLiteral("桌面没有及时回答用哪个程序打开文件（xdg-mime 在 3 秒内没有结束）"));
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+    QCOMPARE(desktop.launched(), QStringList());
+    // The tool is killed and reaped; what it started is killed with it.
+    QCOMPARE(state_of(first_line(desktop.path() + QStringLiteral("/mime.pid"))), QString());
+    const QString child = first_line(desktop.path() + QStringLiteral("/child.pid"));
+    QVERIFY(!child.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(state_of(child).isEmpty() || state_of(child) == QLatin1String("Z"), 10000);
 }
 
 QTEST_MAIN(DesktopTest)

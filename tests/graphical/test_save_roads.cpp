@@ -84,6 +84,7 @@ private slots:
     void failed_save_keeps_the_old_file();
     void failed_drawing_keeps_the_old_file_data();
     void failed_drawing_keeps_the_old_file();
+    void saved_but_nothing_shows_it_data();
     void saved_but_nothing_shows_it();
     void saved_and_handed_to_the_program();
     void saved_file_keeps_what_the_old_one_had_data();
@@ -132,18 +133,31 @@ void SaveRoadsTest::failed_save_keeps_the_old_file()
     QCOMPARE(place.changes(), QString());
 }
 
+void SaveRoadsTest::saved_but_nothing_shows_it_data()
+{
+    QTest::addColumn<QString>("opener"); // empty: the desktop names no program
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("no program") << QString() << "未安装可打开 .docx 文件的程序";
+    QTest::newRow("opener fails at once")
+        << "exit 4" << "打开文件的程序（stub-viewer.desktop）未能启动（xdg-open 报告失败，状态 4）";
+}
+
 void SaveRoadsTest::saved_but_nothing_shows_it()
 {
+    QFETCH(QString, opener);
+    QFETCH(QString, cause);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("塔板组成分布.docx"));
     stub_desktop::StubDesktop desktop; // no program for any type
-    desktop.stub_opener();
+    if (!opener.isEmpty())
+        desktop.add_program(QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"));
+    desktop.stub_tool(QStringLiteral("xdg-open"), opener);
     const save_targets::Said said = save_targets::said(save_data(path, false));
-    QCOMPARE(said.board, QStringLiteral("\n......ℹ️选择完成......\n\n......ℹ️保存docx文件时出错: 文件已保存，但无法打开："
-                                        "未安装可打开 .docx 文件的程序......"));
-    QVERIFY2(said.log.contains(QStringLiteral("未安装可打开 .docx 文件的程序")), qPrintable(said.log));
+    QCOMPARE(said.board, QStringLiteral("\n......ℹ️选择完成......\n\n......ℹ️保存docx文件时出错: 文件已保存，但无法打开：") +
+                             cause + QStringLiteral("......"));
+    QVERIFY2(said.log.contains(cause), qPrintable(said.log));
     QVERIFY(QFileInfo(path).isFile());
-    QCOMPARE(desktop.launched(), QStringList());
+    QCOMPARE(desktop.launched(), opener.isEmpty() ? QStringList() : QStringList{path});
 }
 
 // The desktop names a program for .docx: it gets the saved document, and the board says so.

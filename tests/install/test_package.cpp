@@ -19,6 +19,8 @@ private slots:
     void manual_pages();
     void hardened_programs_data();
     void hardened_programs();
+    void no_path_of_the_build_data();
+    void no_path_of_the_build();
     void dependencies_data();
     void dependencies();
     void desktop_entry();
@@ -192,6 +194,18 @@ void PackageTest::manual_pages()
     QCOMPARE(man.exitCode(), 0);
     const QString shown = QString::fromUtf8(man.readAllStandardOutput());
     QVERIFY2(shown.contains(QString(name_line).replace(QStringLiteral("\\-"), QStringLiteral("-"))), qPrintable(shown));
+    // Where the source breaks a line of Chinese text, the page shows no blank: none between two
+    // Chinese characters and none beside a full-width mark (a blank between Chinese and a Latin
+    // word is the usual spacing).
+    if (page.contains(QLatin1String("zh_CN"))) {
+        const QString plain = QString(shown).remove(QRegularExpression(QStringLiteral(".\\x08")));
+        const QString wide = QStringLiteral("[\\p{Han}\\x{3000}-\\x{303F}\\x{FF00}-\\x{FFEF}\\x{2018}-\\x{201F}]");
+        const QString mark = QStringLiteral("[\\x{3000}-\\x{303F}\\x{FF00}-\\x{FFEF}\\x{2018}-\\x{201F}]");
+        const QRegularExpression stray(wide + QStringLiteral(" +") + wide + QLatin1Char('|') + mark +
+                                       QStringLiteral(" +\\S|\\S +") + mark);
+        const QRegularExpressionMatch m = stray.match(plain);
+        QVERIFY2(!m.hasMatch(), qPrintable(m.captured(0)));
+    }
     const QString messages = QString::fromUtf8(man.readAllStandardError());
     // groff cannot break lines of Chinese text; anything else it says is a fault of the page.
     for (const QString& line : messages.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
@@ -222,6 +236,37 @@ void PackageTest::hardened_programs()
     QVERIFY2(QRegularExpression(QStringLiteral("\\(FLAGS(_1)?\\)\\s+(Flags: )?.*\\bNOW\\b")).match(QString::fromLatin1(report)).hasMatch(),
              "relocations not bound at start");
     QVERIFY2(report.contains("__stack_chk_fail"), "no stack protector");
+}
+
+void PackageTest::no_path_of_the_build_data()
+{
+    QTest::addColumn<QString>("file"); // "<root>" is the unpacked package
+    const QString built = QStringLiteral(TESMORAK_BINARY_DIR);
+    const QString root = QStringLiteral("<root>/");
+    QTest::newRow("Tesmorak") << root + QStringLiteral("usr/bin/Tesmorak");
+    QTest::newRow("TesmorakHelp") << root + QStringLiteral("usr/bin/TesmorakHelp");
+    QTest::newRow("help module") << root + QStringLiteral("usr/lib/tesmorak/" TESMORAK_HELP_MODULE);
+    QTest::newRow("xls reader") << root + QStringLiteral("usr/lib/tesmorak/" TESMORAK_XLS_READER);
+    // With its debug information, as built.
+    QTest::newRow("built Tesmorak") << built + QStringLiteral("/bin/Tesmorak");
+    QTest::newRow("built help module") << built + QStringLiteral("/lib/tesmorak/" TESMORAK_HELP_MODULE);
+    QTest::newRow("built xls reader") << built + QStringLiteral("/lib/tesmorak/" TESMORAK_XLS_READER);
+}
+
+// The programs look for their own files only relative to where they are: no path of the folder
+// they were built in, in any encoding a literal may have (Qt keeps its literals in UTF-16), so an
+// installed copy never loads code from there, and the build is the same wherever it is made.
+void PackageTest::no_path_of_the_build()
+{
+    QFETCH(QString, file);
+    QFile f(file.replace(QStringLiteral("<root>"), root_));
+    QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(file));
+    const QByteArray bytes = f.readAll();
+    for (const QString& folder : {QStringLiteral(TESMORAK_BINARY_DIR), QStringLiteral(TESMORAK_SOURCE_DIR)}) {
+        const QByteArray utf16(reinterpret_cast<const char*>(folder.utf16()), folder.size() * 2);
+        QVERIFY2(!bytes.contains(folder.toUtf8()), qPrintable(folder));
+        QVERIFY2(!bytes.contains(utf16), qPrintable(folder + QStringLiteral(" (UTF-16)")));
+    }
 }
 
 void PackageTest::dependencies_data()
@@ -432,7 +477,8 @@ void PackageTest::tree_that_cannot_be_made_ends_with_status_1()
         : home_value.isEmpty()
             ? QStringLiteral("无法建立程序的用户目录: 找不到用户的数据目录（HOME 未设置）")
             : QStringLiteral("无法建立程序的用户目录: 找不到用户的数据目录（HOME 不是绝对路径: relhome）");
-    QVERIFY2(error.contains(expected), qPrintable(error));
+    // The line names the program that says it.
+    QVERIFY2(error.contains(program + QStringLiteral(": ") + expected), qPrintable(error));
     QVERIFY(QDir(start).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     QCOMPARE(QFileInfo::exists(QStringLiteral("/.local/share/Tesmorak")), root_tree_was_there);
 }

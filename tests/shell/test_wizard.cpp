@@ -22,6 +22,8 @@ private slots:
     void closing_writes_nothing();
     void enter_presses_enabled_forward_button_data();
     void enter_presses_enabled_forward_button();
+    void enter_goes_forward_again_after_going_back_data();
+    void enter_goes_forward_again_after_going_back();
     void escape_dismisses_the_wizard_data();
     void escape_dismisses_the_wizard();
 
@@ -215,6 +217,50 @@ void WizardTest::enter_presses_enabled_forward_button()
         QVERIFY(w.isVisible());
         QVERIFY(!QFile::exists("LICENSE/agreement_accepted.txt"));
     }
+}
+
+void WizardTest::enter_goes_forward_again_after_going_back_data()
+{
+    QTest::addColumn<bool>("by_mouse"); // 上一步 clicked, else pressed with Enter
+    QTest::addColumn<bool>("second_ticked");
+    QTest::newRow("上一步 by Enter") << false << false;
+    QTest::newRow("上一步 clicked") << true << false;
+    QTest::newRow("上一步 clicked, both agreed") << true << true;
+}
+
+// The keyboard follows the pages: after 上一步, Enter presses 下一步 of the page shown, and on
+// the last page again it finds the agreement still ticked or not.
+void WizardTest::enter_goes_forward_again_after_going_back()
+{
+    QFETCH(bool, by_mouse);
+    QFETCH(bool, second_ticked);
+    QDir().mkpath("LICENSE");
+    int calls = 0;
+    shell::FirstRunWizard w(QStringLiteral("E"), QStringLiteral("P"), [&] { ++calls; });
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    // Where the keyboard sends it: to the widget with the focus, else to the window.
+    auto enter = [&w] { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_Return); };
+    w.page_eula->agree_radio->setChecked(true);
+    w.page_eula->next_button->setFocus();
+    enter();
+    QCOMPARE(w.current_page, 1);
+    w.page_privacy->agree_radio->setChecked(second_ticked);
+    if (by_mouse) {
+        QTest::mouseClick(w.page_privacy->back_button, Qt::LeftButton);
+    } else {
+        w.page_privacy->back_button->setFocus();
+        enter();
+    }
+    QCOMPARE(w.current_page, 0);
+    QCOMPARE(QApplication::focusWidget(), w.page_eula->next_button);
+    enter();
+    QCOMPARE(w.current_page, 1);
+    QVERIFY(QApplication::focusWidget() && QApplication::focusWidget()->isVisible());
+    enter();
+    QCOMPARE(calls, second_ticked ? 1 : 0);
+    QCOMPARE(w.isVisible(), !second_ticked);
 }
 
 void WizardTest::escape_dismisses_the_wizard_data()

@@ -102,28 +102,37 @@ void SaveRoadsTest::saved_but_nothing_shows_it_data()
 {
     QTest::addColumn<QString>("road");
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("result");
-    QTest::newRow("picture") << "picture" << "阶梯图.png"
-                             << "<stamp>\n......✅绘制完成......\n\n......ℹ️打开图片时出错: 未安装可打开 .png 文件的程序......";
-    QTest::newRow("document") << "document" << "逐板计算过程.docx"
-                              << "<stamp>\n......ℹ️保存docx文件时出错: 文件已保存，但无法打开：未安装可打开 .docx 文件的程序......";
+    QTest::addColumn<QString>("opener"); // empty: the desktop names no program
+    QTest::addColumn<QString>("cause");
+    const QString fails = QStringLiteral("打开文件的程序（stub-viewer.desktop）未能启动（xdg-open 报告失败，状态 4）");
+    QTest::newRow("picture") << "picture" << "阶梯图.png" << QString() << "未安装可打开 .png 文件的程序";
+    QTest::newRow("document") << "document" << "逐板计算过程.docx" << QString() << "未安装可打开 .docx 文件的程序";
+    // The desktop names a program, and its opener fails at once.
+    QTest::newRow("picture, opener fails") << "picture" << "阶梯图.png" << "exit 4" << fails;
+    QTest::newRow("document, opener fails") << "document" << "逐板计算过程.docx" << "exit 4" << fails;
 }
 
 void SaveRoadsTest::saved_but_nothing_shows_it()
 {
     QFETCH(QString, road);
     QFETCH(QString, name);
-    QFETCH(QString, result);
+    QFETCH(QString, opener);
+    QFETCH(QString, cause);
     QTemporaryDir dir;
     const QString path = dir.filePath(name);
+    const bool picture = road == QLatin1String("picture");
     stub_desktop::StubDesktop desktop; // no program for any type
-    desktop.stub_opener();
-    const save_targets::Said said = save_targets::said(
-        click(road == QLatin1String("picture") ? picture_button : document_button, path, false));
-    QCOMPARE(said.board, QStringLiteral("\n......ℹ️选择完成......\n") + result);
-    QVERIFY2(said.log.contains(QStringLiteral("未安装可打开 .")), qPrintable(said.log));
+    if (!opener.isEmpty())
+        desktop.add_program(picture ? QStringLiteral("image/png")
+                                    : QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"));
+    desktop.stub_tool(QStringLiteral("xdg-open"), opener);
+    const save_targets::Said said = save_targets::said(click(picture ? picture_button : document_button, path, false));
+    const QString result = picture ? QStringLiteral("<stamp>\n......✅绘制完成......\n\n......ℹ️打开图片时出错: ")
+                                   : QStringLiteral("<stamp>\n......ℹ️保存docx文件时出错: 文件已保存，但无法打开：");
+    QCOMPARE(said.board, QStringLiteral("\n......ℹ️选择完成......\n") + result + cause + QStringLiteral("......"));
+    QVERIFY2(said.log.contains(cause), qPrintable(said.log));
     QVERIFY(QFileInfo(path).isFile());
-    QCOMPARE(desktop.launched(), QStringList());
+    QCOMPARE(desktop.launched(), opener.isEmpty() ? QStringList() : QStringList{path});
 }
 
 void SaveRoadsTest::saved_and_handed_to_the_program_data()

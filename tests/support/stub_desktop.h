@@ -57,15 +57,16 @@ public:
         return QString::fromLocal8Bit(p.readAllStandardOutput()).section(QLatin1Char(';'), 0, 0).trimmed();
     }
 
-    // Makes a program that writes down each file it gets the desktop's choice for `type`. Not
-    // `installed`: the desktop's entry stays, but the program it names is gone.
-    void add_program(const QString& type, bool installed = true)
+    // Makes a program that writes down each file it gets the desktop's choice for `type`, and
+    // ends with `status`. Not `installed`: the desktop's entry stays, but the program it names is
+    // gone.
+    void add_program(const QString& type, bool installed = true, int status = 0)
     {
         const QString root = dir_.path();
         const QString script = root + (installed ? QStringLiteral("/stub-viewer") : QStringLiteral("/removed-viewer"));
         QFile s(script);
         s.open(QIODevice::WriteOnly);
-        s.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1/opened'\n").arg(root).toUtf8());
+        s.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1/opened'\nexit %2\n").arg(root).arg(status).toUtf8());
         s.close();
         s.setPermissions(s.permissions() | QFile::ExeOwner | QFile::ExeUser);
         if (!installed)
@@ -83,17 +84,29 @@ public:
     }
 
     // Puts an opener in front of the desktop's own that only writes down what it is asked to open.
-    void stub_opener()
+    void stub_opener() { stub_tool(QStringLiteral("xdg-open"), QString()); }
+
+    // Puts a script `name` in front of the desktop's own tool: it writes down its arguments in the
+    // list the stub opener keeps (launched), then runs `body` (sh; "%1" there is the stub's folder).
+    void stub_tool(const QString& name, const QString& body)
     {
         const QString bin = dir_.path() + QStringLiteral("/bin");
         QDir().mkpath(bin);
-        QFile s(bin + QStringLiteral("/xdg-open"));
+        QFile s(bin + QLatin1Char('/') + name);
         s.open(QIODevice::WriteOnly);
-        s.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1/launched'\n").arg(dir_.path()).toUtf8());
+        QString script = QStringLiteral("#!/bin/sh\n");
+        if (name == QLatin1String("xdg-open"))
+            script += QStringLiteral("printf '%s\\n' \"$@\" >> '%1/launched'\n");
+        script += body + QLatin1Char('\n');
+        s.write(script.replace(QStringLiteral("%1"), dir_.path()).toUtf8());
         s.close();
         s.setPermissions(s.permissions() | QFile::ExeOwner | QFile::ExeUser);
-        set("PATH", bin + QLatin1Char(':') + qEnvironmentVariable("PATH"));
+        if (!qEnvironmentVariable("PATH").startsWith(bin + QLatin1Char(':')))
+            set("PATH", bin + QLatin1Char(':') + qEnvironmentVariable("PATH"));
     }
+
+    // The stub's folder, where stub tools may leave what they want the test to see.
+    QString path() const { return dir_.path(); }
 
     // What the stub opener was asked to open.
     QStringList launched() const { return lines(QStringLiteral("/launched")); }

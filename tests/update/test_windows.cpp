@@ -266,25 +266,36 @@ void WindowsTest::incomplete_reply()
 void WindowsTest::dialog_endings_data()
 {
     QTest::addColumn<QString>("action");
+    QTest::addColumn<QByteArray>("force");
     QTest::addColumn<QString>("result_action");
     QTest::addColumn<int>("code");
-    QTest::newRow("confirm") << "confirm" << "confirm" << int(QDialog::Accepted);
-    QTest::newRow("web site") << "website" << "website" << int(QDialog::Accepted);
-    QTest::newRow("window closed") << "close" << "confirm" << int(QDialog::Accepted);
-    QTest::newRow("escape") << "escape" << "" << int(QDialog::Rejected);
+    QTest::newRow("confirm") << "confirm" << QByteArray() << "confirm" << int(QDialog::Accepted);
+    QTest::newRow("web site") << "website" << QByteArray() << "website" << int(QDialog::Accepted);
+    QTest::newRow("window closed") << "close" << QByteArray() << "confirm" << int(QDialog::Accepted);
+    QTest::newRow("escape") << "escape" << QByteArray() << "" << int(QDialog::Rejected);
     // Where the keyboard sends it: the button that has the focus when the dialog opens is its
     // default one.
-    QTest::newRow("enter") << "enter" << "confirm" << int(QDialog::Accepted);
+    QTest::newRow("enter") << "enter" << QByteArray() << "confirm" << int(QDialog::Accepted);
+    // Enter that no button takes (the focus in the notes, or none) presses the default button.
+    QTest::newRow("enter, no button has the focus") << "enter on the dialog" << QByteArray() << "confirm"
+                                                    << int(QDialog::Accepted);
+    // A forced update shows only 前往官网: Enter presses it, not the hidden 确认.
+    QTest::newRow("enter, forced") << "enter" << QByteArray(R"(, "force_update": true)") << "website"
+                                   << int(QDialog::Accepted);
+    QTest::newRow("enter, forced, no button has the focus")
+        << "enter on the dialog" << QByteArray(R"(, "force_update": true)") << "website" << int(QDialog::Accepted);
 }
 
 void WindowsTest::dialog_endings()
 {
     QFETCH(QString, action);
+    QFETCH(QByteArray, force);
+    QFETCH(QString, result_action);
     UpdateFixture fx;
     qputenv("TESMORAK_UPDATE_URL", "https://updates.example.com/api/check-update");
     qputenv("TESMORAK_WEBSITE_URL", "https://www.example.com/download");
     recorder_.opened.clear();
-    update::UpdateDialog d(reply(""));
+    update::UpdateDialog d(reply(force));
     QTimer::singleShot(0, &d, [&] {
         if (action == QLatin1String("confirm"))
             QTest::mouseClick(d.confirm_btn, Qt::LeftButton);
@@ -292,9 +303,13 @@ void WindowsTest::dialog_endings()
             QTest::mouseClick(d.website_btn, Qt::LeftButton);
         else if (action == QLatin1String("close"))
             d.close();
-        else if (action == QLatin1String("enter"))
+        else if (action.startsWith(QLatin1String("enter"))) {
+            if (action == QLatin1String("enter on the dialog") && QApplication::focusWidget())
+                QApplication::focusWidget()->clearFocus();
+            // A key that pressed nothing leaves the dialog open.
+            QTimer::singleShot(2000, &d, [&d] { d.reject(); });
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &d, Qt::Key_Return);
-        else
+        } else
             QTest::keyClick(&d, Qt::Key_Escape);
     });
     const int code = d.exec();
@@ -302,7 +317,7 @@ void WindowsTest::dialog_endings()
     QTEST(d.result_action, "result_action");
     QVERIFY(!d.isVisible());
     QCOMPARE(recorder_.opened,
-             action == QLatin1String("website")
+             result_action == QLatin1String("website")
                  ? QList<QUrl>{QUrl(QStringLiteral("https://www.example.com/download"))}
                  : QList<QUrl>{});
 }

@@ -361,15 +361,17 @@ void ViewerWindow::open_with_other_program()
         return;
     }
     QString text;
+    // The hand-over waits a moment for the desktop, and the window may be closed (deleted) meanwhile.
+    const QPointer<ViewerWindow> self(this);
     try {
-        core::hand_to_desktop(path_);
-        say(QStringLiteral("已交给其他程序打开：") + shown);
-        return;
+        core::hand_to_desktop(QString(path_));
+        text = QStringLiteral("已交给其他程序打开：") + shown;
     } catch (const std::exception& e) {
         text = QString::fromUtf8(e.what()) + QStringLiteral("，无法打开 ") + shown;
+        core::root_logger().warning(text);
     }
-    core::root_logger().warning(text);
-    say(text);
+    if (self)
+        say(text);
 }
 
 // ---- Windows and hand-over --------------------------------------------------------------------
