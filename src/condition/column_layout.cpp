@@ -63,11 +63,9 @@ double total_height(const ColumnParameters& p)
 
 SheetFit sheet_fit_of(const ColumnParameters& p)
 {
-    std::optional<DavitReach> davit;
-    if (!p.checkBox_IF_noDZ_isChecked) {
-        const DavitExtent e = david_extent(p.D / 2, p.david_size);
-        davit = DavitReach{e.top, e.left, e.reach_line_y, e.height_line_x};
-    }
+    std::optional<DavitExtent> davit;
+    if (!p.checkBox_IF_noDZ_isChecked)
+        davit = david_extent(p.D / 2, p.david_size);
     return sheet_fit(p.sheet_size, cylinder_height(p), p.Ha, p.H1, davit);
 }
 

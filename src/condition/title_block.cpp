@@ -4,7 +4,6 @@
 #include "core/numbers.h"
 
 #include <algorithm>
-
 #include <stdexcept>
 
 namespace condition {
@@ -69,7 +68,7 @@ namespace {
 // How far (sheet mm) the davit with its dimension texts runs over the frame's inner border at
 // `SCfactor`, upwards or to the left; not above 0 when it stays inside.
 double davit_over_at(const QString& sheet_size, int SCfactor, double H_Cylinder, double Ha,
-                     double H1, const DavitReach& d)
+                     double H1, const DavitExtent& d)
 {
     const sheet::Frame& f = sheet_size == QLatin1String("A1")   ? sheet::kA1
                             : sheet_size == QLatin1String("A2") ? sheet::kA2
@@ -90,7 +89,7 @@ double davit_over_at(const QString& sheet_size, int SCfactor, double H_Cylinder,
 }
 
 SheetFit fit_on(const QString& sheet_size, double H_Cylinder, double Ha, double H1,
-                const std::optional<DavitReach>& davit)
+                const std::optional<DavitExtent>& davit)
 {
     const double H_TOTAL = H_Cylinder + H1 + Ha;
     SheetFit fit;
@@ -126,7 +125,7 @@ SheetFit sheet_fit(const QString& sheet_size, double H_TOTAL)
 }
 
 SheetFit sheet_fit(const QString& sheet_size, double H_Cylinder, double Ha, double H1,
-                   const std::optional<DavitReach>& davit)
+                   const std::optional<DavitExtent>& davit)
 {
     SheetFit fit = fit_on(sheet_size, H_Cylinder, Ha, H1, davit);
     if (fit.fits)

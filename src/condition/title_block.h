@@ -3,6 +3,7 @@
 // the title block's placeholder texts.
 
 #include "cad/cad.h"
+#include "condition/davit.h"
 
 #include <QString>
 #include <QStringList>
@@ -35,17 +36,13 @@ struct SheetFit {
 };
 SheetFit sheet_fit(const QString& sheet_size, double H_TOTAL);
 
-// The davit as the fit sees it (full size, the diagram's coordinates; see `david_extent`).
-struct DavitReach {
-    double top, left, reach_line_y, height_line_x;
-};
 // The same with a davit on the column's shoulder: the frame holds the column as above and the
 // davit with its dimensions inside its inner border. When the factor of the scale rule lets the
 // davit run out of the frame, the next larger factor at which it stays in is taken, as a column
 // too tall for one factor takes the next; when there is none, the rule's factor stays, the
 // drawing does not fit and `davit_over` says by how much.
 SheetFit sheet_fit(const QString& sheet_size, double H_Cylinder, double Ha, double H1,
-                   const std::optional<DavitReach>& davit);
+                   const std::optional<DavitExtent>& davit);
 
 // What the user reads about a column that does not fit its sheet; empty when it fits.
 QString sheet_fit_warning(const SheetFit& fit);
