@@ -58,6 +58,7 @@ private slots:
     void unitsStayWithTheDrawing();
     void lineWeightsReadAsThinWithoutUnit_data();
     void lineWeightsReadAsThinWithoutUnit();
+    void otherApplicationsDataLeavesWeights();
     void textsKeepEveryCharacter_data();
     void textsKeepEveryCharacter();
     void readingStaysLinear();
@@ -365,6 +366,22 @@ print(json.dumps({'errors': len(a.errors), 'fixes': len(a.fixes),
     QCOMPARE(o["fixes"].toInt(), 0);
     QCOMPARE(o["weights"].toObject()[heavy.name].toInt(), seen);
     QCOMPARE(o["weights"].toObject()[plain.name].toInt(), -3);
+}
+
+// Another program's extended data on a layer is not our plot weight, even in the same group.
+void TestDxf::otherApplicationsDataLeavesWeights()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("other.dxf");
+    PythonRun made = run_python("import sys, ezdxf\ndoc = ezdxf.new('R2010')\n"
+                                "doc.appids.new('OTHERAPP')\n"
+                                "layer = doc.layers.add('heavy', lineweight=50)\n"
+                                "layer.set_xdata('OTHERAPP', [(1070, 5)])\n"
+                                "doc.saveas(sys.argv[1])\n",
+                                {path});
+    QVERIFY2(made.exit_code == 0, qPrintable(made.err));
+    const cad::model::Drawing dwg = cad::dxf::load_dxf(path);
+    QCOMPARE(dwg.layers[std::size_t(dwg.find_layer("heavy"))].lineweight, 50);
 }
 
 void TestDxf::templateHoldsWhatTheDrawingNeeds()
