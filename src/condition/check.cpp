@@ -1,6 +1,7 @@
 #include "condition/check.h"
 
 #include "condition/column_layout.h"
+#include "condition/derived.h"
 #include "condition/nozzles.h"
 #include "condition/tab_state.h"
 #include "core/board.h"
@@ -97,6 +98,20 @@ std::optional<SheetFit> form_sheet_fit(Ui* ui)
     p.NP = ui->spinBox_NP->value();
     p.SR = ui->spinBox_NR->value();
     p.sheet_size = ui->comboBox_sheetsize->currentText();
+    // The davit as the drawing will draw it; without a row (or a diameter) the drawing cannot
+    // start at all, and the column alone is told.
+    p.checkBox_IF_noDZ_isChecked = true;
+    if (!ui->checkBox_IF_noDZ->isChecked()) {
+        const auto D = finite_number(ui->comboBox_D->currentText());
+        try {
+            if (D) {
+                p.david_size = get_david_size(ui);
+                p.D = *D;
+                p.checkBox_IF_noDZ_isChecked = false;
+            }
+        } catch (const std::exception&) {
+        }
+    }
     try {
         return sheet_fit_of(p);
     } catch (const std::invalid_argument&) {

@@ -63,7 +63,10 @@ double total_height(const ColumnParameters& p)
 
 SheetFit sheet_fit_of(const ColumnParameters& p)
 {
-    return sheet_fit(p.sheet_size, total_height(p));
+    std::optional<DavitExtent> davit;
+    if (!p.checkBox_IF_noDZ_isChecked)
+        davit = david_extent(p.D / 2, p.david_size);
+    return sheet_fit(p.sheet_size, cylinder_height(p), p.Ha, p.H1, davit);
 }
 
 long long parse_plate_number(const QString& text)

@@ -33,8 +33,9 @@ struct ColumnParameters {
 double cylinder_height(const ColumnParameters& p);
 // From the top of the top head to the skirt base: H_Cylinder + H1 + Ha.
 double total_height(const ColumnParameters& p);
-// The column on its sheet (`sheet_size`), by its total height: the factor the drawing scales by,
-// and whether the column then fits, which the data check tells before drawing.
+// The column on its sheet (`sheet_size`), by its total height and the davit when one is drawn:
+// the factor the drawing scales by, and whether the drawing then fits, which the data check
+// tells before drawing.
 SheetFit sheet_fit_of(const ColumnParameters& p);
 
 // A whole decimal number as a manhole plate text holds it: blanks around it, a sign, any Unicode

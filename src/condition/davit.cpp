@@ -2,6 +2,7 @@
 
 #include "condition/annotations.h"
 
+#include <algorithm>
 #include <numbers>
 
 namespace condition {
@@ -26,6 +27,22 @@ const QString kDashed = QStringLiteral("虚线");
 const QString kCentre = QStringLiteral("中心线");
 
 } // namespace
+
+DavitExtent david_extent(double R, const DavitRow& d)
+{
+    const double px = -R, py = -d.l, xa = px - d.e;
+    const double y_upper = py - d.A3;
+    const double y_arm = (y_upper + d.A6) + ((d.L - d.H) - d.A6);
+    const double y_ubolt_ends = (y_arm - d.OD / 2 - d.A26) + d.A24;
+    const double y_end_plate_top = ((y_arm - d.OD / 2) - d.A21) + d.A20;
+    const double top = std::max({y_arm + d.OD / 2, y_ubolt_ends, y_end_plate_top});
+    // Brackets, the sleeve plate, the handle, the lugs and the bent pipe's horizontal run.
+    const double bx = xa - d.A5 / 2 - 30.0;
+    const double left = std::min({px - d.A1, px - d.A13, px - d.A17, px - d.A18,
+                                  xa - d.A5 / 2 - 60, xa - d.OD / 2 - d.A11, xa - d.A7 / 2,
+                                  xa - d.OD / 2 - 70, bx - d.A33 / 2, bx - d.A35});
+    return {top, left, top + d.OD / 2, (xa + d.S - d.e) - 7 * d.OD};
+}
 
 // The expressions follow the davit standard's dimensioning term by term, left to right; keep
 // their grouping, since the coordinates must come out exactly as the standard's sums.
@@ -143,11 +160,14 @@ void draw_david(cad::Document, cad::Space model_space, double R, const DavitRow&
         p.line(xr_o, y_ends, xr_i, y_ends, O);
         draw_centerline(model_space, {Cx, Cy - 80, 0.0}, {Cx, Cy + d.A24, 0.0});
 
+        // Each text stands where it crosses no line: the reach above the arm and the U-bolt,
+        // midway; the height halfway up its line.
         const double y_axis = (Cy + d.A26) + d.OD / 2;
+        const DavitExtent ext = david_extent(R, d);
         draw_dimrotatedannotation(model_space, {Cx, y_axis, 0.0}, {xa, y_bend, 0.0},
-                                  {Cx, y_axis, 0.0}, 0);
+                                  {xa + d.S / 2, ext.reach_line_y, 0.0}, 0);
         draw_dimrotatedannotation(model_space, {xa, y_lower, 0.0}, {Cx, y_axis, 0.0},
-                                  {(Cx - d.e) - 7 * d.OD, y_axis, 0.0}, pi / 2);
+                                  {ext.height_line_x, y_lower + d.L / 2, 0.0}, pi / 2);
     }
     {
         const double Cx = (xa + d.OD / 2) + d.A28;

@@ -1,7 +1,9 @@
 #include "condition/title_block.h"
 
+#include "condition/sheet_geometry.h"
 #include "core/numbers.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace condition {
@@ -61,22 +63,80 @@ bool fits_at(const QString& sheet_size, double H_TOTAL, int SCfactor)
 
 } // namespace
 
-SheetFit sheet_fit(const QString& sheet_size, double H_TOTAL)
+namespace {
+
+// How far (sheet mm) the davit with its dimension texts runs over the frame's inner border at
+// `SCfactor`, upwards or to the left; not above 0 when it stays inside.
+double davit_over_at(const QString& sheet_size, int SCfactor, double H_Cylinder, double Ha,
+                     double H1, const DavitExtent& d)
 {
+    const sheet::Frame& f = sheet_size == QLatin1String("A1")   ? sheet::kA1
+                            : sheet_size == QLatin1String("A2") ? sheet::kA2
+                                                                : sheet::kA3;
+    const double H_TOTAL = H_Cylinder + H1 + Ha;
+    const cad::Point at = frame_insertion_point(sheet_size, SCfactor, H_Cylinder, Ha, H1, H_TOTAL);
+    const double inner_top = at[1] + f.oy + f.height - f.margin;
+    const double inner_left = at[0] + f.ox + f.binding;
+    const double sc = SCfactor;
+    const double h = sheet::dimension_text_height(SCfactor);
+    // Texts by their cap height and a little room around the glyphs.
+    const double text = sheet::kDimensionGap + 1.2 * h;
+    const double top = std::max({d.top / sc, d.reach_line_y / sc + sheet::kExtensionBeyond,
+                                 d.reach_line_y / sc + text});
+    const double left = std::min({d.left / sc, d.height_line_x / sc - sheet::kExtensionBeyond,
+                                  d.height_line_x / sc - text});
+    return std::max(top - inner_top, inner_left - left);
+}
+
+SheetFit fit_on(const QString& sheet_size, double H_Cylinder, double Ha, double H1,
+                const std::optional<DavitExtent>& davit)
+{
+    const double H_TOTAL = H_Cylinder + H1 + Ha;
     SheetFit fit;
     fit.sheet_size = sheet_size;
     fit.H_TOTAL = H_TOTAL;
     fit.SCfactor = choose_scfactor(sheet_size, H_TOTAL);
     fit.fits = fits_at(sheet_size, H_TOTAL, fit.SCfactor);
+    if (!fit.fits || !davit)
+        return fit;
+    const double over = davit_over_at(sheet_size, fit.SCfactor, H_Cylinder, Ha, H1, *davit);
+    if (!(over > 0))
+        return fit;
+    // A smaller scale draws the column shorter still: only the davit decides.
+    for (int i : {20, 30, 40, 50, 60, 70}) {
+        if (i <= fit.SCfactor)
+            continue;
+        if (!(davit_over_at(sheet_size, i, H_Cylinder, Ha, H1, *davit) > 0)) {
+            fit.SCfactor = i;
+            return fit;
+        }
+    }
+    fit.fits = false;
+    fit.davit_over = over;
+    return fit;
+}
+
+} // namespace
+
+SheetFit sheet_fit(const QString& sheet_size, double H_TOTAL)
+{
+    // The column alone: how its height splits into shell, head and skirt does not matter.
+    return sheet_fit(sheet_size, H_TOTAL, 0, 0, std::nullopt);
+}
+
+SheetFit sheet_fit(const QString& sheet_size, double H_Cylinder, double Ha, double H1,
+                   const std::optional<DavitExtent>& davit)
+{
+    SheetFit fit = fit_on(sheet_size, H_Cylinder, Ha, H1, davit);
     if (fit.fits)
         return fit;
     for (const QString& other : {QStringLiteral("A3"), QStringLiteral("A2"), QStringLiteral("A1")}) {
         if (other == sheet_size)
             continue;
-        const int factor = choose_scfactor(other, H_TOTAL);
-        if (fits_at(other, H_TOTAL, factor)) {
+        const SheetFit there = fit_on(other, H_Cylinder, Ha, H1, davit);
+        if (there.fits) {
             fit.holding_sheet = other;
-            fit.holding_factor = factor;
+            fit.holding_factor = there.SCfactor;
             break;
         }
     }
@@ -87,10 +147,17 @@ QString sheet_fit_warning(const SheetFit& fit)
 {
     if (fit.fits)
         return {};
-    const double drawn = core::round_to(fit.H_TOTAL / fit.SCfactor, 1);
-    QString text = QStringLiteral("塔总高%1mm，%2图纸容纳不下：按1:%3绘制高%4mm，超出图纸长度%5mm；")
-                       .arg(core::number_text(fit.H_TOTAL), fit.sheet_size, QString::number(fit.SCfactor),
-                            core::number_text(drawn), QString::number(core::to_int(sheet_length(fit.sheet_size))));
+    QString text;
+    if (fit.davit_over > 0) {
+        text = QStringLiteral("吊柱连同其尺寸标注超出%1图纸的图框：按1:%2绘制时超出图框%3mm；")
+                   .arg(fit.sheet_size, QString::number(fit.SCfactor),
+                        core::number_text(core::round_to(fit.davit_over, 1)));
+    } else {
+        const double drawn = core::round_to(fit.H_TOTAL / fit.SCfactor, 1);
+        text = QStringLiteral("塔总高%1mm，%2图纸容纳不下：按1:%3绘制高%4mm，超出图纸长度%5mm；")
+                   .arg(core::number_text(fit.H_TOTAL), fit.sheet_size, QString::number(fit.SCfactor),
+                        core::number_text(drawn), QString::number(core::to_int(sheet_length(fit.sheet_size))));
+    }
     if (fit.holding_sheet.isEmpty())
         text += QStringLiteral("没有能容纳它的图纸");
     else

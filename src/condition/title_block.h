@@ -3,10 +3,12 @@
 // the title block's placeholder texts.
 
 #include "cad/cad.h"
+#include "condition/davit.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -28,8 +30,19 @@ struct SheetFit {
     bool fits = true;
     QString holding_sheet;
     int holding_factor = 0;
+    // A davit that would leave the frame at every factor the column allows: how far (sheet mm)
+    // it runs over the inner border at `SCfactor`, upwards or to the left. 0 when it stays in.
+    double davit_over = 0;
 };
 SheetFit sheet_fit(const QString& sheet_size, double H_TOTAL);
+
+// The same with a davit on the column's shoulder: the frame holds the column as above and the
+// davit with its dimensions inside its inner border. When the factor of the scale rule lets the
+// davit run out of the frame, the next larger factor at which it stays in is taken, as a column
+// too tall for one factor takes the next; when there is none, the rule's factor stays, the
+// drawing does not fit and `davit_over` says by how much.
+SheetFit sheet_fit(const QString& sheet_size, double H_Cylinder, double Ha, double H1,
+                   const std::optional<DavitExtent>& davit);
 
 // What the user reads about a column that does not fit its sheet; empty when it fits.
 QString sheet_fit_warning(const SheetFit& fit);

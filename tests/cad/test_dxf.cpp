@@ -56,6 +56,9 @@ private slots:
     void templateHoldsWhatTheDrawingNeeds();
     void unitsStayWithTheDrawing_data();
     void unitsStayWithTheDrawing();
+    void lineWeightsReadAsThinWithoutUnit_data();
+    void lineWeightsReadAsThinWithoutUnit();
+    void otherApplicationsDataLeavesWeights();
     void textsKeepEveryCharacter_data();
     void textsKeepEveryCharacter();
     void readingStaysLinear();
@@ -315,6 +318,70 @@ print(json.dumps([ezdxf.readfile(p).header.get('$INSUNITS') for p in sys.argv[1:
     PythonRun run = run_python(script, {source, out});
     QVERIFY2(run.exit_code == 0, qPrintable(run.err));
     QCOMPARE(run.json().array(), (QJsonArray{units, units}));
+}
+
+void TestDxf::lineWeightsReadAsThinWithoutUnit_data()
+{
+    QTest::addColumn<int>("units");
+    QTest::addColumn<int>("seen");   // the weight another program reads from the layer
+    QTest::newRow("millimetres: the weight itself") << 4 << 35;
+    QTest::newRow("no unit: the default weight") << 0 << -3;
+}
+
+// Without a unit another program would read a weight in drawing units; our own reader still
+// gets the plot weight back, and a layer without one stays at the default.
+void TestDxf::lineWeightsReadAsThinWithoutUnit()
+{
+    QFETCH(int, units);
+    QFETCH(int, seen);
+    QTemporaryDir dir;
+    cad::model::Drawing dwg;
+    dwg.insunits = units;
+    cad::model::Layer heavy;
+    heavy.name = QStringLiteral("坐标轴");
+    heavy.lineweight = 35;
+    dwg.add_layer(heavy);
+    cad::model::Layer plain;
+    plain.name = QStringLiteral("plain");
+    dwg.add_layer(plain);
+    dwg.add(cad::model::Drawing::kModel, cad::model::LineData{{0, 0, 0}, {1, 1, 0}}, dwg.find_layer(heavy.name));
+    const QString path = dir.filePath("weights.dxf");
+    cad::dxf::save_dxf(dwg, path);
+
+    const cad::model::Drawing back = cad::dxf::load_dxf(path);
+    QCOMPARE(back.layers[std::size_t(back.find_layer(heavy.name))].lineweight, 35);
+    QCOMPARE(back.layers[std::size_t(back.find_layer(plain.name))].lineweight, -3);
+
+    const char* script = R"(
+import sys, json, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+a = doc.audit()
+print(json.dumps({'errors': len(a.errors), 'fixes': len(a.fixes),
+                  'weights': {l.dxf.name: l.dxf.lineweight for l in doc.layers}}))
+)";
+    PythonRun run = run_python(script, {path});
+    QVERIFY2(run.exit_code == 0, qPrintable(run.err));
+    const QJsonObject o = run.json().object();
+    QCOMPARE(o["errors"].toInt(), 0);
+    QCOMPARE(o["fixes"].toInt(), 0);
+    QCOMPARE(o["weights"].toObject()[heavy.name].toInt(), seen);
+    QCOMPARE(o["weights"].toObject()[plain.name].toInt(), -3);
+}
+
+// Another program's extended data on a layer is not our plot weight, even in the same group.
+void TestDxf::otherApplicationsDataLeavesWeights()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("other.dxf");
+    PythonRun made = run_python("import sys, ezdxf\ndoc = ezdxf.new('R2010')\n"
+                                "doc.appids.new('OTHERAPP')\n"
+                                "layer = doc.layers.add('heavy', lineweight=50)\n"
+                                "layer.set_xdata('OTHERAPP', [(1070, 5)])\n"
+                                "doc.saveas(sys.argv[1])\n",
+                                {path});
+    QVERIFY2(made.exit_code == 0, qPrintable(made.err));
+    const cad::model::Drawing dwg = cad::dxf::load_dxf(path);
+    QCOMPARE(dwg.layers[std::size_t(dwg.find_layer("heavy"))].lineweight, 50);
 }
 
 void TestDxf::templateHoldsWhatTheDrawingNeeds()

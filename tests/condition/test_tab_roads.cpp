@@ -390,6 +390,17 @@ void TabRoadsTest::column_taller_than_its_sheet_data()
         << "塔总高28575.0mm，A3图纸容纳不下：按1:50绘制高571.5mm，超出图纸长度410mm；A2图纸可以容纳(比例1:70)，请改选A2图纸"
         << "1:50";
     QTest::newRow("the A2 column on A1 fits") << tall + QStringList{"comboBox_sheetsize=A1"} << QString() << "1:60";
+    // 8125 mm with the davit the tab picks (arm 1300) on A3: at the column's 1:30 the davit
+    // would leave the frame, at 1:40 it stays inside.
+    const QStringList issue{"comboBox_D=600", "spinBox_NP=12", "spinBox_NF=6", "spinBox_NR=2",
+                            "lineEdit_RK_FBU=3,6", "lineEdit_HT=350", "lineEdit_HD=800", "lineEdit_HB=1000",
+                            "lineEdit_H2=2000", "comboBox_HF=500", "comboBox_HR=500",
+                            "comboBox_tubeN1_DN=25", "comboBox_tubeN2_DN=25", "comboBox_tubeN3_DN=40",
+                            "comboBox_tubeN4_DN=32", "comboBox_tubeN5_DN=20", "comboBox_sheetsize=A3"};
+    // 35 plates of 450 on A3 fill 0.77 of it at 1:70, leaving too little room for an arm of 2800.
+    const QStringList davit_over{"spinBox_NP=35", "comboBox_DZ_S=2800", "comboBox_sheetsize=A3"};
+    QTest::newRow("a davit drawn at the next scale") << issue << QString() << "1:40";
+    QTest::newRow("a davit that runs out at every scale") << davit_over << "吊柱连同其尺寸标注超出A3图纸的图框：按1:70绘制时超出图框5.9mm；A2图纸可以容纳(比例1:60)，请改选A2图纸" << "1:70";
 }
 
 void TabRoadsTest::column_taller_than_its_sheet()

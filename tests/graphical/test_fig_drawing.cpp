@@ -155,6 +155,7 @@ private slots:
     void worked_example_is_drawn_and_saved();
     void pdf_is_plotted_beside_the_drawing();
     void pdf_is_a_readable_diagram();
+    void another_cad_program_draws_thin_lines();
     void folder_named_like_a_drawing_keeps_the_pdf_beside_it();
     void plot_that_fails_is_reported_and_the_drawing_succeeds();
     void capital_suffix_never_plots_onto_the_drawing();
@@ -399,6 +400,52 @@ void TestFigDrawing::pdf_is_a_readable_diagram()
         QVERIFY2(darkest_near(t, t - 0.04) > 200, qPrintable(QString::number(t)));
     }
     page.save(QCoreApplication::applicationDirPath() + "/graphical_solution_pdf.png");
+}
+
+// LibreCAD reads a line weight in drawing units when the drawing has none: a 0.30 mm weight
+// would be 30 % of the square's side, and the diagram one smear. Its plot of the saved file must
+// be thin lines on white, while our own plot keeps the layers' weights (the test above).
+void TestFigDrawing::another_cad_program_draws_thin_lines()
+{
+    const QString out = work_.filePath("elsewhere.dxf");
+    FigCADThread thread(worked_example().drawing_values(), out, false);
+    QVERIFY(thread.fig_draw(thread.fig_solution, out, false));
+
+    // The layers' plot weights survive our own reading of the file.
+    cad::Application acad = cad::Application::Create();
+    const cad::model::Drawing& read = acad.Documents().Open(out).Database();
+    const cad::model::Drawing& original = acad.Documents().Open(kBuiltTemplate).Database();
+    QCOMPARE(read.layers.size(), original.layers.size());
+    int weighted = 0;
+    for (const cad::model::Layer& l : original.layers) {
+        QCOMPARE(read.layers[std::size_t(read.find_layer(l.name))].lineweight, l.lineweight);
+        weighted += l.lineweight > 0;
+    }
+    QVERIFY(weighted >= 5);
+    acad.Quit();
+
+    QProcess lc;
+    lc.setWorkingDirectory(work_.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    lc.setProcessEnvironment(env);
+    lc.start("librecad", {"dxf2pdf", "-a", "-o", work_.filePath("elsewhere.pdf"), out});
+    QVERIFY2(lc.waitForFinished(120000), "librecad did not finish");
+    QVERIFY2(QFile::exists(work_.filePath("elsewhere.pdf")), lc.readAllStandardError().constData());
+    QProcess p;
+    p.start("pdftoppm", {"-png", "-r", "100", "-singlefile", work_.filePath("elsewhere.pdf"), work_.filePath("elsewhere")});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    const QImage page(work_.filePath("elsewhere.png"));
+    QVERIFY(!page.isNull());
+    page.save(QCoreApplication::applicationDirPath() + "/graphical_solution_librecad.png");
+    qint64 dark = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            dark += qGray(page.pixel(x, y)) < 128;
+    const double share = double(dark) / (double(page.width()) * page.height());
+    // Frame, grid, curve, lines and texts are a few per cent of the page; a smear is most of it.
+    QVERIFY2(share > 0.002 && share < 0.08, qPrintable(QString::number(share)));
 }
 
 void TestFigDrawing::folder_named_like_a_drawing_keeps_the_pdf_beside_it()

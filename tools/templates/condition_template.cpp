@@ -2,6 +2,8 @@
 
 #include "template_kit.h"
 
+#include "condition/sheet_geometry.h"
+
 namespace templates {
 
 using namespace cad::model;
@@ -86,26 +88,28 @@ Drawing condition_template()
     // At the small scales a plate spacing of 450 leaves too little room for "450" at 3.5: the
     // texts would run together along the dimension chain. A manhole's size stands above its
     // centre line and its label hangs below it: the wider gap keeps the two apart.
-    const std::pair<int, double> scales[] = {{20, 3.5}, {30, 3.5}, {40, 3.5},
-                                             {50, 3.0}, {60, 2.5}, {70, 2.2}};
     std::vector<int> factors;
-    for (auto [factor, height] : scales)
-        factors.push_back(factor);
+    for (const auto& t : condition::sheet::kDimensionTexts)
+        factors.push_back(t.factor);
     add_scale_styles(dwg, QStringLiteral("wq1-"), factors);
-    for (auto [factor, height] : scales) {
-        const int i = dwg.find_dim_style(QStringLiteral("wq1-%1").arg(factor));
+    for (const auto& t : condition::sheet::kDimensionTexts) {
+        const int i = dwg.find_dim_style(QStringLiteral("wq1-%1").arg(t.factor));
         DimStyle& style = dwg.dim_styles[std::size_t(i)];
-        style.text_height = height;
-        style.gap = 1.5;
+        style.text_height = t.height;
+        style.gap = condition::sheet::kDimensionGap;
+        style.ext_beyond = condition::sheet::kExtensionBeyond;
     }
     dwg.active_dim_style = dwg.find_dim_style(QStringLiteral("wq1-50"));
     add_plates(dwg);
 
     // Base points as the frame is inserted: on A1 near the column axis at mid-height of the
     // sheet, on A2 and A3 the sheet's lower left corner, 104 and 73 left of the axis.
-    add_frame(dwg, QStringLiteral("c1"), {594, 841, 10, 25, 1.0}, -150, -420.5);
-    add_frame(dwg, QStringLiteral("c2"), {420, 594, 10, 25, 0.85}, 0, 0);
-    add_frame(dwg, QStringLiteral("c3"), {297, 420, 5, 20, 0.7}, 0, 0);
+    auto frame = [&](const char* name, const condition::sheet::Frame& f) {
+        add_frame(dwg, QString::fromLatin1(name), {f.width, f.height, f.margin, f.binding, f.scale}, f.ox, f.oy);
+    };
+    frame("c1", condition::sheet::kA1);
+    frame("c2", condition::sheet::kA2);
+    frame("c3", condition::sheet::kA3);
 
     // "kvr": the drawing's note, placed at full size beside the top head and scaled with the
     // drawing; the drawing dissolves it at the end.

@@ -14,6 +14,12 @@ class QIODevice;
 
 namespace cad::dxf {
 
+// Our application id for extended data. A drawing in mole fractions has no length unit, and
+// other CAD programs draw a layer's line weight (hundredths of a millimetre) in drawing units
+// there: its layers say "default" in the standard group and keep their plot weight under this
+// name, which our reader takes back.
+inline constexpr const char* kOwnApp = "TESMORAK";
+
 // Buffers pairs and streams them to a device in large chunks. Codes and numbers are formatted
 // by hand and std::to_chars straight into the buffer: this is the inner loop of every save.
 class GroupWriter {

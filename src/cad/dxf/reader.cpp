@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
 
@@ -208,6 +209,8 @@ void Reader::table(const QString& name)
         DimStyle ds;
         std::uint64_t handle = 0, text_style = 0;
         bool has_text_style = false;
+        bool own_xdata = false;   // inside our application's extended data
+        std::optional<int> own_weight;
         while (true) {
             if (!g_.next()) g_.fail(QStringLiteral("the table \"%1\" has no end").arg(core::quoted(name)));
             const int c = g_.code();
@@ -222,6 +225,8 @@ void Reader::table(const QString& name)
                 else if (c == 70) layer.frozen = (g_.integer() & 1) != 0;
                 else if (c == 370) layer.lineweight = int(g_.integer());
                 else if (c == 290) layer.plot = g_.integer() != 0;
+                else if (c == 1001) own_xdata = g_.raw() == kOwnApp;
+                else if (c == 1070 && own_xdata && !own_weight) own_weight = int(g_.integer());
             } else if (type == "LTYPE") {
                 if (c == 2) lt.name = g_.text();
                 else if (c == 3) lt.description = g_.text();
@@ -256,6 +261,7 @@ void Reader::table(const QString& name)
             }
         }
         if (type == "LAYER" && !layer.name.isEmpty()) {
+            if (own_weight) layer.lineweight = *own_weight;
             dwg_.add_layer(layer);
         } else if (type == "LTYPE" && !lt.name.isEmpty()) {
             dwg_.add_linetype(lt);

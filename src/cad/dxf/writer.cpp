@@ -48,7 +48,7 @@ struct Handles {
     std::uint64_t take() { return next++; }
 
     std::uint64_t t_vport, t_ltype, t_layer, t_style, t_view, t_ucs, t_appid, t_dimstyle, t_block_record;
-    std::uint64_t vport_active, appid_acad;
+    std::uint64_t vport_active, appid_acad, appid_own = 0;
     std::vector<std::uint64_t> ltypes, layers, styles, dimstyles;
     std::vector<std::uint64_t> block_record, block_begin, block_end;
     std::uint64_t root, d_color, d_group, d_layout, d_material, d_mlinestyle, d_plotsettings,
@@ -85,6 +85,14 @@ private:
     void entities();
     void objects();
 
+    // Unitless drawings keep their layers' plot weights in extended data only.
+    bool weights_as_xdata() const
+    {
+        if (dwg_.insunits != 0) return false;
+        for (const Layer& l : dwg_.layers)
+            if (l.lineweight >= 0) return true;
+        return false;
+    }
     void table_head(const char* name, std::uint64_t h, int count);
     void entity_head(const char* type, std::uint64_t h, std::uint64_t owner, int layer, int color);
     void entity(const Record& r, const EntityList& l, std::uint64_t owner, const DimRef* dim);
@@ -156,6 +164,7 @@ void Writer::plan()
     h_.d_tablestyle = t(); h_.d_visualstyle = t(); h_.placeholder = t(); h_.layout_model = t();
     h_.layout_paper = t(); h_.mat_byblock = t(); h_.mat_bylayer = t(); h_.mat_global = t();
     h_.mlinestyle = t();
+    if (weights_as_xdata()) h_.appid_own = t();
 
     // One picture block per dimension.
     dim_index_.resize(dwg_.blocks.size());
@@ -348,9 +357,14 @@ void Writer::tables()
         w_.integer(62, l.off ? -std::abs(l.color) : std::abs(l.color));
         w_.text(6, names_.layer_linetypes[i]);
         if (!l.plot) w_.integer(290, 0);
-        w_.integer(370, l.lineweight);
+        const bool own_weight = h_.appid_own && l.lineweight >= 0;
+        w_.integer(370, own_weight ? -3 : l.lineweight);
         w_.handle(390, h_.placeholder);
         w_.handle(347, h_.mat_global);
+        if (own_weight) {
+            w_.text(1001, kOwnApp);
+            w_.integer(1070, l.lineweight);
+        }
     }
     w_.text(0, "ENDTAB");
 
@@ -384,14 +398,18 @@ void Writer::tables()
     table_head("UCS", h_.t_ucs, 0);
     w_.text(0, "ENDTAB");
 
-    table_head("APPID", h_.t_appid, 1);
-    w_.text(0, "APPID");
-    w_.handle(5, h_.appid_acad);
-    w_.handle(330, h_.t_appid);
-    w_.text(100, "AcDbSymbolTableRecord");
-    w_.text(100, "AcDbRegAppTableRecord");
-    w_.text(2, "ACAD");
-    w_.integer(70, 0);
+    table_head("APPID", h_.t_appid, h_.appid_own ? 2 : 1);
+    auto appid = [&](std::uint64_t handle, const char* name) {
+        w_.text(0, "APPID");
+        w_.handle(5, handle);
+        w_.handle(330, h_.t_appid);
+        w_.text(100, "AcDbSymbolTableRecord");
+        w_.text(100, "AcDbRegAppTableRecord");
+        w_.text(2, name);
+        w_.integer(70, 0);
+    };
+    appid(h_.appid_acad, "ACAD");
+    if (h_.appid_own) appid(h_.appid_own, kOwnApp);
     w_.text(0, "ENDTAB");
 
     table_head("DIMSTYLE", h_.t_dimstyle, int(dwg_.dim_styles.size()));
