@@ -287,7 +287,8 @@ QString neutralized(const QString& text)
     QString out;
     out.reserve(text.size() + 16);
     for (const char32_t c : text.toUcs4()) {
-        if (is_format(c))
+        // The joiners shape Arabic, Indic and emoji text and reorder nothing: they stay.
+        if (is_format(c) && c != 0x200C && c != 0x200D)
             out += escaped_code_point(c);
         else
             out += QString::fromUcs4(&c, 1);

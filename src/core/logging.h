@@ -79,8 +79,9 @@ QString quoted(const QString& text, int max_chars = 80);
 // A name, version or note as the user reads it in a tree, title, list or label: direction
 // controls (U+061C, U+200E, U+200F, U+202A-U+202E, U+2066-U+2069) and the other invisible format
 // characters (Unicode category Cf: zero widths, soft hyphen, byte order mark, tags) shown as their
-// escape "\u202E", the form `quoted` gives them, so no text is reordered or hidden. Everything
-// else, line breaks included, is kept as it stands.
+// escape "\u202E", the form `quoted` gives them, so no text is reordered or hidden. The zero-width
+// joiner and non-joiner, which shape Arabic, Indic and emoji text, and everything else, line
+// breaks included, are kept as they stand.
 QString neutralized(const QString& text);
 
 // Configures the process-wide log once: the folder "Log", level INFO, standard error and

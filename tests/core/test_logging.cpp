@@ -162,6 +162,10 @@ void LoggingTest::neutralized_data()
         << QString::fromUtf8("v2\U000E0041") << QStringLiteral("v2\\uE0041");
     QTest::newRow("emoji beyond the basic plane kept")
         << QString::fromUtf8("ok \U0001F600") << QString::fromUtf8("ok \U0001F600");
+    // The joiners shape the letters beside them and reorder nothing.
+    QTest::newRow("joiners kept")
+        << QString::fromUtf8("\u0627\u200D\u0644 \U0001F469\u200D\U0001F4BB \u0645\u200C\u06CC")
+        << QString::fromUtf8("\u0627\u200D\u0644 \U0001F469\u200D\U0001F4BB \u0645\u200C\u06CC");
 }
 
 void LoggingTest::neutralized()
@@ -169,10 +173,12 @@ void LoggingTest::neutralized()
     QFETCH(QString, text);
     QFETCH(QString, shown);
     QCOMPARE(core::neutralized(text), shown);
-    // Neither form lets a character through that reorders or hides the text around it.
+    // Neither form lets a character through that reorders or hides the text around it; the log's
+    // form shows even the joiners.
     for (const QString& out : {core::neutralized(text), core::quoted(text, 1000)})
         for (const char32_t c : out.toUcs4())
-            QVERIFY2(QChar::category(c) != QChar::Other_Format, qPrintable(QString::number(uint(c), 16)));
+            QVERIFY2(QChar::category(c) != QChar::Other_Format || (out != core::quoted(text, 1000) && (c == 0x200C || c == 0x200D)),
+                     qPrintable(QString::number(uint(c), 16)));
 }
 
 QTEST_MAIN(LoggingTest)
