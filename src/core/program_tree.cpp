@@ -1,5 +1,7 @@
 #include "core/program_tree.h"
 
+#include "core/descriptor.h"
+
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -75,23 +77,6 @@ void note(Level level, const QString& text)
     pending_notes().push_back({level, text});
 }
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
-
 // A folder of the per-user tree, held open: everything below it is reached from its descriptor
 // one name at a time, so no link on the way can lead out of the tree.
 struct Folder {
@@ -105,9 +90,9 @@ QString joined(const QString& relative, const QString& name)
     return relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
 }
 
-Fd open_folder(int dir_fd, const QString& name)
+Descriptor open_folder(int dir_fd, const QString& name)
 {
-    return Fd(::openat(dir_fd, native(name).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return Descriptor(::openat(dir_fd, native(name).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 // What is at the name itself, a link not followed; false when nothing is there.
@@ -159,7 +144,7 @@ bool is_programs_link(const QString& text, const QString& relative, const QStrin
 // earlier version made and the user left as it was.
 bool same_as_installed(int dir_fd, const QString& name, const QString& installed_file)
 {
-    Fd fd(::openat(dir_fd, native(name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    Descriptor fd(::openat(dir_fd, native(name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     struct stat st;
     if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
@@ -271,7 +256,7 @@ void set_aside(const Folder& folder, const QString& name, const QString& target)
 bool only_programs_things(const Folder& parent, const QString& name, const QString& relative,
                           const QString& installed, bool remove)
 {
-    const Fd fd = open_folder(parent.fd, name);
+    const Descriptor fd = open_folder(parent.fd, name);
     if (!fd)
         return remove && errno == ENOENT;
     const Folder folder{fd.get(), parent.path + QLatin1Char('/') + name, relative};
@@ -313,7 +298,7 @@ void convert_old_copies(const Folder& root, const QString& installed)
     struct stat st;
     if (!entry_at(root.fd, kOldStamp, st) || !S_ISREG(st.st_mode))
         return;
-    const Fd stamp_fd(::openat(root.fd, native(kOldStamp).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const Descriptor stamp_fd(::openat(root.fd, native(kOldStamp).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     const QString stamp_path = root.path + QLatin1Char('/') + kOldStamp;
     if (!stamp_fd) {
         if (errno == ENOENT)
@@ -331,11 +316,11 @@ void convert_old_copies(const Folder& root, const QString& installed)
         if (is_users_own(relative) || parts.contains(QString()) || parts.contains(QStringLiteral(".")) ||
             parts.contains(QStringLiteral("..")))
             continue;
-        std::vector<std::unique_ptr<Fd>> held;
+        std::vector<std::unique_ptr<Descriptor>> held;
         Folder folder = root;
         bool inside = true;
         for (qsizetype p = 0; p + 1 < parts.size() && inside; ++p) {
-            auto next = std::make_unique<Fd>(::openat(folder.fd, native(parts[p]).constData(),
+            auto next = std::make_unique<Descriptor>(::openat(folder.fd, native(parts[p]).constData(),
                                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             inside = bool(*next);
             folder = {next->get(), folder.path + QLatin1Char('/') + parts[p], QString()};
@@ -415,7 +400,7 @@ bool place_installed(const QString& installed, const Folder& to, const QString& 
         return true;
     }
     // A real folder: the installed entries are linked into it.
-    const Fd fd = open_folder(to.fd, name);
+    const Descriptor fd = open_folder(to.fd, name);
     if (!fd)
         return false;
     link_installed(installed, Folder{fd.get(), here, r});
@@ -571,7 +556,7 @@ void prepare_user_tree(const QString& installed_dir, const QString& user_dir)
     // Links name the installed folder by its real path, the same whichever way it was reached.
     const QString installed = QFileInfo(installed_dir).canonicalFilePath();
     make_path(user_dir);
-    const Fd root(::open(native(user_dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const Descriptor root(::open(native(user_dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root)
         fail(QStringLiteral("无法进入目录: ") + user_dir + QStringLiteral(": ") + cause_now());
     // A tree that is the installed folder itself would have its files replaced by links.

@@ -1,5 +1,6 @@
 #include "core/save_file.h"
 
+#include "core/descriptor.h"
 #include "core/save_path.h"
 
 #include <QDir>
@@ -109,28 +110,6 @@ QByteArray native(const QString& path) { return QFile::encodeName(path); }
 {
     throw SaveError(save_failure(error_number, shown), error_number);
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    void reset(int fd)
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
 
 // Where the file goes: its folder, opened, and its name there; what stands there now.
 struct Destination {
