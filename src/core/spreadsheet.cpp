@@ -64,35 +64,44 @@ QString megabytes(qint64 bytes)
     return QString::number(bytes >> 20) + QStringLiteral(" MB");
 }
 
-bool is_blank(char16_t c)
+bool is_blank(char c)
 {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// What the XML reader is given of a part. The reader keeps a whole text, tag or comment in
-// memory before it hands it on, so none may grow past the limit: a run of blanks is cut short
-// (it says nothing, between elements or in a tag), anything else that long refuses the file.
-// Comments and processing instructions are dropped; a document type definition, whose entities
-// could blow up a short text, refuses the file. What goes on is copied in runs, not character by
-// character.
+// The characters of a piece of UTF-8: every byte that does not continue a character.
+qint64 characters(const char* p, const char* q)
+{
+    return std::count_if(p, q, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+}
+
+// What the XML reader is given of a part, in UTF-8 (all markup is ASCII, so it is told apart
+// byte by byte). The reader keeps a whole text, tag or comment in memory before it hands it on,
+// so none may grow past the limit: a run of blanks is cut short (it says nothing, between
+// elements or in a tag), anything else that long refuses the file. Comments and processing
+// instructions (the XML declaration with them) are dropped; a document type definition, whose
+// entities could blow up a short text, refuses the file. What goes on is copied in runs.
 class MarkupFilter {
 public:
     MarkupFilter(QString part, qint64 limit) : part_(std::move(part)), limit_(limit) {}
 
-    void feed(QStringView in, QString& out)
+    void feed(QByteArrayView in, QByteArray& to)
     {
-        out.reserve(out.size() + in.size() + pending_.size());
-        const char16_t* p = in.utf16();
-        const char16_t* const end = p + in.size();
+        // Nothing grows: what goes on is written straight into room for all of it.
+        const qsizetype had = to.size();
+        to.resize(had + in.size() + pending_.size());
+        out_ = to.data() + had;
+        const char* p = in.data();
+        const char* const end = p + in.size();
         while (p < end) {
             switch (state_) {
             case Text: {
-                const char16_t* q = std::find(p, end, u'<');
+                const char* q = std::find(p, end, '<');
                 if (q > p)
-                    text(p, q, out);
+                    text(p, q);
                 if (q < end) {
                     state_ = Open;
-                    pending_ = QStringLiteral("<");
+                    pending_ = "<";
                     ++q;
                 }
                 p = q;
@@ -101,83 +110,83 @@ public:
             case Open:
                 // The character after "<" tells a tag at once; a declaration, comment or
                 // instruction is told by up to nine characters, which may come in two pieces.
-                if (pending_.size() == 1 && *p != u'!' && *p != u'?') {
-                    out += QLatin1Char('<');
+                if (pending_.size() == 1 && *p != '!' && *p != '?') {
+                    *out_++ = '<';
                     state_ = Tag;
                     tag_ = 1;
                     blanks_ = 0;
                 } else {
-                    pending_ += QChar(*p++);
-                    opened(out);
+                    pending_ += *p++;
+                    opened();
                 }
                 break;
             case Tag: {
-                const char16_t* q = std::find_if_not(p, end, plain_in_tag);
+                const char* q = std::find_if_not(p, end, plain_in_tag);
                 if (q > p) {
-                    in_tag(p, q, out);
+                    in_tag(p, q);
                     blanks_ = 0;
                     p = q;
                     break;
                 }
-                if (*p == u'>') {
-                    out += QLatin1Char('>');
+                if (*p == '>') {
+                    *out_++ = '>';
                     state_ = Text;
                     run_ = 0;
                     blank_ = true;
                     ++p;
-                } else if (*p == u'"' || *p == u'\'') {
+                } else if (*p == '"' || *p == '\'') {
                     quote_ = *p;
                     state_ = Quoted;
-                    in_tag(p, p + 1, out);
+                    in_tag(p, p + 1);
                     ++p;
                 } else {
                     // A run of blanks keeps its first.
                     q = std::find_if_not(p, end, is_blank);
                     if (blanks_ == 0)
-                        in_tag(p, p + 1, out);
+                        in_tag(p, p + 1);
                     blanks_ += int(std::min<qint64>(q - p, 2));
                     p = q;
                 }
                 break;
             }
             case Quoted: {
-                const char16_t* q = std::find(p, end, quote_);
+                const char* q = std::find(p, end, quote_);
                 if (q < end) {
                     ++q;
                     state_ = Tag;
                     blanks_ = 0;
                 }
-                in_tag(p, q, out);
+                in_tag(p, q);
                 p = q;
                 break;
             }
-            case Comment: // ends at "-->"
+            case Comment:     // ends at "-->"
             case Instruction: // ends at "?>"
                 for (; p < end && state_ != Text; ++p) {
-                    const char16_t c = *p;
-                    if (c == u'>' && tail_ == (state_ == Comment ? 2 : 1))
+                    const char c = *p;
+                    if (c == '>' && tail_ == (state_ == Comment ? 2 : 1))
                         state_ = Text; // the text around it goes on as one
                     else if (state_ == Comment)
-                        tail_ = c == u'-' ? std::min(tail_ + 1, 2) : 0;
+                        tail_ = c == '-' ? std::min(tail_ + 1, 2) : 0;
                     else
-                        tail_ = c == u'?' ? 1 : 0;
+                        tail_ = c == '?' ? 1 : 0;
                 }
                 break;
             case CData: { // ends at "]]>"
-                const char16_t* q = p;
+                const char* q = p;
                 for (; q < end; ++q) {
-                    const char16_t c = *q;
-                    if (c == u'>' && tail_ == 2) {
+                    const char c = *q;
+                    if (c == '>' && tail_ == 2) {
                         ++q;
                         state_ = Text;
                         break;
                     }
-                    tail_ = c == u']' ? std::min(tail_ + 1, 2) : 0;
+                    tail_ = c == ']' ? std::min(tail_ + 1, 2) : 0;
                 }
-                run_ += q - p;
+                run_ += characters(p, q);
                 if (run_ > limit_)
                     too_long();
-                out.append(QStringView(p, q - p));
+                put(p, q);
                 if (state_ == Text) {
                     run_ = 0;
                     blank_ = true;
@@ -187,10 +196,11 @@ public:
             }
             }
         }
+        to.resize(out_ - to.data());
     }
 
     // What was held back at the end goes on; the XML reader judges it.
-    void finish(QString& out)
+    void finish(QByteArray& out)
     {
         if (state_ == Open)
             out += pending_;
@@ -200,21 +210,21 @@ private:
     enum State { Text, Open, Tag, Quoted, Comment, Instruction, CData };
 
     // Called with "<" and the characters after it, one more each time, until it is told.
-    void opened(QString& out)
+    void opened()
     {
-        static const QString comment = QStringLiteral("<!--");
-        static const QString cdata = QStringLiteral("<![CDATA[");
+        static constexpr QByteArrayView comment("<!--");
+        static constexpr QByteArrayView cdata("<![CDATA[");
         tail_ = 0;
         if (pending_ == comment) {
             state_ = Comment;
             return;
         }
-        if (pending_ == u"<?") {
+        if (pending_ == "<?") {
             state_ = Instruction;
             return;
         }
         if (pending_ == cdata) {
-            out += pending_;
+            put(pending_.cbegin(), pending_.cend());
             state_ = CData;
             run_ = 0;
             return;
@@ -224,31 +234,38 @@ private:
         fail(QStringLiteral("%1含有文档类型定义（DTD）或无效的声明").arg(part_));
     }
 
-    static bool plain_in_tag(char16_t c)
-    {
-        return !is_blank(c) && c != u'>' && c != u'"' && c != u'\'';
-    }
+    static bool plain_in_tag(char c) { return !is_blank(c) && c != '>' && c != '"' && c != '\''; }
 
     // A piece of text: what passes the limit must be blanks of a text that is blanks only, and
     // is dropped.
-    void text(const char16_t* p, const char16_t* q, QString& out)
+    void text(const char* p, const char* q)
     {
-        const qint64 room = std::max<qint64>(0, limit_ - run_);
-        const char16_t* const kept = q - p <= room ? q : p + room;
         if (blank_)
             blank_ = std::all_of(p, q, is_blank);
-        run_ += q - p;
-        if (kept < q && !blank_)
+        if (blank_) {
+            const qint64 room = std::max<qint64>(0, limit_ - run_);
+            run_ += q - p;
+            put(p, p + std::min<qint64>(q - p, room));
+            return;
+        }
+        run_ += characters(p, q);
+        if (run_ > limit_)
             too_long();
-        out.append(QStringView(p, kept - p));
+        put(p, q);
     }
 
-    void in_tag(const char16_t* p, const char16_t* q, QString& out)
+    void in_tag(const char* p, const char* q)
     {
-        tag_ += q - p;
+        tag_ += characters(p, q);
         if (tag_ > limit_)
             too_long();
-        out.append(QStringView(p, q - p));
+        put(p, q);
+    }
+
+    void put(const char* p, const char* q)
+    {
+        std::memcpy(out_, p, size_t(q - p));
+        out_ += q - p;
     }
 
     [[noreturn]] void too_long() const
@@ -259,13 +276,44 @@ private:
     const QString part_;
     const qint64 limit_;
     State state_ = Text;
-    QString pending_;
-    qint64 run_ = 0;   // characters of the current text or CDATA section
+    QByteArray pending_;
+    char* out_ = nullptr; // where feed() writes next
+    qint64 run_ = 0;    // characters of the current text or CDATA section
     bool blank_ = true; // the current text is blanks so far
-    qint64 tag_ = 0;   // characters of the current tag
-    int blanks_ = 0;   // blanks in a row inside a tag
-    int tail_ = 0;     // how much of an end mark has been seen
-    char16_t quote_ = 0;
+    qint64 tag_ = 0;    // characters of the current tag
+    int blanks_ = 0;    // blanks in a row inside a tag
+    int tail_ = 0;      // how much of an end mark has been seen
+    char quote_ = 0;
+};
+
+// Tells whether pieces of bytes are UTF-8, a character being allowed to span two pieces.
+class Utf8Check {
+public:
+    bool feed(const char* p, const char* q)
+    {
+        for (; p < q; ++p) {
+            const auto b = static_cast<unsigned char>(*p);
+            if (more_ > 0) {
+                if ((b & 0xC0) != 0x80)
+                    return false;
+                --more_;
+            } else if (b >= 0x80) {
+                if (b >= 0xC2 && b <= 0xDF)
+                    more_ = 1;
+                else if (b >= 0xE0 && b <= 0xEF)
+                    more_ = 2;
+                else if (b >= 0xF0 && b <= 0xF4)
+                    more_ = 3;
+                else
+                    return false;
+            }
+        }
+        return true;
+    }
+    bool complete() const { return more_ == 0; }
+
+private:
+    int more_ = 0;
 };
 
 // A budget of characters; taking more than is left fails with its message.
@@ -463,22 +511,37 @@ private:
     {
         if (done_)
             return false;
-        QString chunk;
+        QByteArray chunk;
         inflate_some();
         if (out_size_ == 0) {
             done_ = true;
+            if (!utf8_.complete())
+                fail(QStringLiteral("%1的文字编码无效").arg(what_));
             filter_.finish(chunk);
         } else {
             const char* bytes = out_.data();
-            const qint64 n = qint64(out_size_);
-            if (!decoder_)
-                decoder_.emplace(encoding(bytes, n));
-            const QString text = (*decoder_)(QByteArrayView(bytes, n));
-            if (decoder_->hasError())
-                fail(QStringLiteral("%1的文字编码无效").arg(what_));
-            filter_.feed(text, chunk);
+            qint64 n = qint64(out_size_);
+            if (!encoding_) {
+                encoding_ = encoding(bytes, n);
+                if (*encoding_ == QStringConverter::Utf8 && n >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0) {
+                    bytes += 3; // the byte order mark says nothing more
+                    n -= 3;
+                } else if (*encoding_ != QStringConverter::Utf8) {
+                    decoder_.emplace(*encoding_);
+                }
+            }
+            if (!decoder_) {
+                if (!utf8_.feed(bytes, bytes + n))
+                    fail(QStringLiteral("%1的文字编码无效").arg(what_));
+                filter_.feed(QByteArrayView(bytes, n), chunk);
+            } else {
+                const QString text = (*decoder_)(QByteArrayView(bytes, n));
+                if (decoder_->hasError())
+                    fail(QStringLiteral("%1的文字编码无效").arg(what_));
+                filter_.feed(text.toUtf8(), chunk);
+            }
         }
-        // Given as text, the reader keeps to our decoding whatever the declaration says.
+        // Without its declaration (dropped) the reader takes the bytes as UTF-8, as they are.
         xml.addData(chunk);
         return true;
     }
@@ -500,7 +563,9 @@ private:
     const qint64 element_limit_;
     QuaZipFile file_;
     MarkupFilter filter_;
-    std::optional<QStringDecoder> decoder_;
+    std::optional<QStringConverter::Encoding> encoding_;
+    std::optional<QStringDecoder> decoder_; // for a part in UTF-16
+    Utf8Check utf8_;
     z_stream z_{};
     bool inflating_ = false;
     std::vector<char> in_ = std::vector<char>(64 * 1024);
@@ -832,6 +897,8 @@ QString system_text(int error_number)
     fail(QStringLiteral("读取.xls文件超过%1秒仍未完成，已停止读取（文件可能已损坏）").arg(seconds));
 }
 
+constexpr int kPipeBytes = 1 << 20;
+
 Sheet read_xls(const QString& path, const SheetWindow& window, const SheetLimits& limits)
 {
     const QByteArray program = QFile::encodeName(xls_reader_program());
@@ -856,6 +923,9 @@ Sheet read_xls(const QString& path, const SheetWindow& window, const SheetLimits
     const int spawned = ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
+    // A larger pipe lets the reader's output come in fewer, larger reads (where the system
+    // allows it; the default serves too).
+    ::fcntl(fds[0], F_SETPIPE_SZ, kPipeBytes);
     if (spawned != 0) {
         ::close(fds[0]);
         fail(QStringLiteral("无法开始读取.xls文件: %1").arg(system_text(spawned)));
@@ -950,13 +1020,15 @@ Sheet read_xls(const QString& path, const SheetWindow& window, const SheetLimits
             continue;
         if (polled == 0)
             fail_too_slow(limits.xls_seconds);
-        char bytes[64 * 1024];
-        const ssize_t n = ::read(child.fd, bytes, sizeof bytes);
+        // Read straight behind what is pending, as much as the pipe holds.
+        const qsizetype had = pending.size();
+        pending.resize(had + kPipeBytes);
+        const ssize_t n = ::read(child.fd, pending.data() + had, kPipeBytes);
+        pending.resize(had + std::max<ssize_t>(n, 0));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
-        pending.append(bytes, n);
     }
     const int status = child.wait();
     if (error)
