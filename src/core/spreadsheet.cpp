@@ -3,6 +3,7 @@
 #include "core/logging.h"
 #include "core/save_path.h"
 
+#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,7 @@
 #include <freexl.h>
 #include <quazip.h>
 #include <quazipfile.h>
-#include <quazipfileinfo.h>
+#include <unzip.h>
 #include <zlib.h>
 
 #include <fcntl.h>
@@ -32,6 +33,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -99,7 +101,14 @@ public:
                 const char* q = std::find(p, end, '<');
                 if (q > p)
                     text(p, q);
-                if (q < end) {
+                if (q + 1 < end && q[1] != '!' && q[1] != '?') {
+                    // An element's tag, told at once.
+                    *out_++ = '<';
+                    state_ = Tag;
+                    tag_ = 1;
+                    blanks_ = 0;
+                    ++q;
+                } else if (q < end) {
                     state_ = Open;
                     pending_ = "<";
                     ++q;
@@ -340,23 +349,25 @@ public:
           element_limit_(limits.elements), file_(&zip), filter_(what_, limits.run_chars)
     {
         // The workbook names its sheet's part itself: that name is the file's words.
-        named_ = QStringLiteral("%1（%2）").arg(what_, core::quoted(entry));
+        entry_ = entry;
         if (!zip.setCurrentFile(entry))
-            fail(QStringLiteral("缺少") + named_);
-        QuaZipFileInfo64 info;
+            fail(QStringLiteral("缺少") + named());
+        // What the directory records, without the entry's name and comments.
+        unz_file_info64 info{};
         int method = 0, level = 0;
-        if (!zip.getCurrentFileInfo(&info) || !file_.open(QIODevice::ReadOnly, &method, &level, true))
-            fail(QStringLiteral("无法读取") + named_);
-        crc_wanted_ = info.crc;
-        size_wanted_ = info.uncompressedSize;
-        if (info.flags & 1)
-            fail(QStringLiteral("%1已加密，无法读取").arg(named_));
+        if (unzGetCurrentFileInfo64(zip.getUnzFile(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+            !file_.open(QIODevice::ReadOnly, &method, &level, true))
+            fail(QStringLiteral("无法读取") + named());
+        crc_wanted_ = quint32(info.crc);
+        size_wanted_ = info.uncompressed_size;
+        if (info.flag & 1)
+            fail(QStringLiteral("%1已加密，无法读取").arg(named()));
         if (method == Z_DEFLATED) {
             if (inflateInit2(&z_, -MAX_WBITS) != Z_OK)
-                fail(QStringLiteral("无法读取") + named_);
+                fail(QStringLiteral("无法读取") + named());
             inflating_ = true;
         } else if (method != 0) {
-            fail(QStringLiteral("%1的压缩方式（%2）无法读取").arg(named_).arg(method));
+            fail(QStringLiteral("%1的压缩方式（%2）无法读取").arg(named()).arg(method));
         }
     }
     ~PartStream()
@@ -407,8 +418,9 @@ public:
         }
     }
 
-    // The text of the element just started, with its children's, taken from `budget`.
-    QString text(Budget& budget)
+    // The text of the element just started, with its children's, taken from `budget` unless
+    // that is null (a text that is not kept).
+    QString text(Budget* budget)
     {
         QString out;
         const int d = depth_;
@@ -417,7 +429,8 @@ public:
             if (token == QXmlStreamReader::EndDocument)
                 break;
             if (token == QXmlStreamReader::Characters) {
-                budget.take(xml.text().size());
+                if (budget)
+                    budget->take(xml.text().size());
                 out += xml.text();
             }
         }
@@ -458,26 +471,26 @@ private:
         out_size_ = 0;
         while (out_size_ == 0 && !ended_stream_) {
             if (avail_in_ == 0 && !raw_done_) {
-                const qint64 n = file_.read(in_.data(), qint64(in_.size()));
+                const qint64 n = file_.read(in_.get(), qint64(kPiece));
                 if (n < 0)
                     damaged(QStringLiteral("的压缩数据无法读取"));
                 raw_done_ = n == 0;
-                next_in_ = in_.data();
+                next_in_ = in_.get();
                 avail_in_ = size_t(n);
             }
             if (!inflating_) {
-                out_size_ = std::min(avail_in_, out_.size());
-                std::memcpy(out_.data(), next_in_, out_size_);
+                out_size_ = std::min(avail_in_, kPiece);
+                std::memcpy(out_.get(), next_in_, out_size_);
                 next_in_ += out_size_;
                 avail_in_ -= out_size_;
                 ended_stream_ = raw_done_ && avail_in_ == 0;
             } else {
                 z_.next_in = reinterpret_cast<Bytef*>(next_in_);
                 z_.avail_in = uInt(avail_in_);
-                z_.next_out = reinterpret_cast<Bytef*>(out_.data());
-                z_.avail_out = uInt(out_.size());
+                z_.next_out = reinterpret_cast<Bytef*>(out_.get());
+                z_.avail_out = uInt(kPiece);
                 const int r = inflate(&z_, Z_NO_FLUSH);
-                out_size_ = out_.size() - z_.avail_out;
+                out_size_ = kPiece - z_.avail_out;
                 next_in_ = reinterpret_cast<char*>(z_.next_in);
                 avail_in_ = z_.avail_in;
                 if (r == Z_STREAM_END)
@@ -492,7 +505,7 @@ private:
             inflated_ += qint64(out_size_);
             if (inflated_ > limit_)
                 fail_limit(QStringLiteral("%1解压后超过读取上限%2").arg(what_, megabytes(limit_)));
-            crc_ = crc32_z(crc_, reinterpret_cast<const Bytef*>(out_.data()), out_size_);
+            crc_ = crc32_z(crc_, reinterpret_cast<const Bytef*>(out_.get()), out_size_);
         }
         if (!ended_stream_)
             return;
@@ -502,9 +515,12 @@ private:
             damaged(QStringLiteral("的CRC-32校验值与记录不符"));
     }
 
+    // The part with its entry, as a message names it.
+    QString named() const { return QStringLiteral("%1（%2）").arg(what_, core::quoted(entry_)); }
+
     [[noreturn]] void damaged(const QString& how) const
     {
-        fail(QStringLiteral("文件已损坏：") + named_ + how);
+        fail(QStringLiteral("文件已损坏：") + named() + how);
     }
 
     bool feed()
@@ -519,7 +535,7 @@ private:
                 fail(QStringLiteral("%1的文字编码无效").arg(what_));
             filter_.finish(chunk);
         } else {
-            const char* bytes = out_.data();
+            const char* bytes = out_.get();
             qint64 n = qint64(out_size_);
             if (!encoding_) {
                 encoding_ = encoding(bytes, n);
@@ -557,7 +573,7 @@ private:
     }
 
     const QString what_;
-    QString named_; // what_ with its entry, for the damage it may show
+    QString entry_;
     const qint64 limit_;
     const int depth_limit_;
     const qint64 element_limit_;
@@ -568,8 +584,9 @@ private:
     Utf8Check utf8_;
     z_stream z_{};
     bool inflating_ = false;
-    std::vector<char> in_ = std::vector<char>(64 * 1024);
-    std::vector<char> out_ = std::vector<char>(64 * 1024);
+    static constexpr size_t kPiece = 64 * 1024;
+    std::unique_ptr<char[]> in_{new char[kPiece]};  // not cleared: only what is read is used
+    std::unique_ptr<char[]> out_{new char[kPiece]};
     char* next_in_ = nullptr;
     size_t avail_in_ = 0;
     size_t out_size_ = 0;
@@ -655,7 +672,7 @@ QString string_item(PartStream& part, Budget& budget)
         if (part.xml.tokenType() != QXmlStreamReader::StartElement)
             continue;
         if (part.xml.name() == u"t")
-            text += part.text(budget);
+            text += part.text(&budget);
         else if (part.xml.name() == u"rPh")
             part.skip();
     }
@@ -663,7 +680,7 @@ QString string_item(PartStream& part, Budget& budget)
 }
 
 // "C12" -> (11, 2); at most three letters, as far as a sheet reaches.
-bool cell_position(const QString& ref, int& row, int& col)
+bool cell_position(QStringView ref, int& row, int& col)
 {
     col = 0;
     int i = 0;
@@ -704,6 +721,8 @@ private:
     int kept_ = 0;
 };
 
+constexpr qint64 kInMemory = qint64(16) << 20;
+
 Budget text_budget(const SheetLimits& limits)
 {
     return {limits.text_chars,
@@ -712,7 +731,19 @@ Budget text_budget(const SheetLimits& limits)
 
 Sheet read_xlsx(const QString& path, const SheetWindow& window, const SheetLimits& limits)
 {
-    QuaZip zip(path);
+    // The archive is read by many small reads and seeks: a file of a usual size is read once into
+    // memory, a larger one from the disk.
+    QFile file(path);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (file.open(QIODevice::ReadOnly) && file.size() <= kInMemory)
+        bytes = file.readAll();
+    std::optional<QuaZip> zip_holder;
+    if (!bytes.isEmpty() && buffer.open(QIODevice::ReadOnly))
+        zip_holder.emplace(&buffer);
+    else
+        zip_holder.emplace(path);
+    QuaZip& zip = *zip_holder;
     if (!zip.open(QuaZip::mdUnzip))
         fail(QStringLiteral("文件不是有效的xlsx表格"));
     // A part is found by walking the archive's directory, each entry remembered on the way, and
@@ -742,24 +773,24 @@ Sheet read_xlsx(const QString& path, const SheetWindow& window, const SheetLimit
                     continue;
                 const auto attrs = xml.xml.attributes();
                 if (is_row) {
-                    const QString r = attrs.value(QStringLiteral("r")).toString();
+                    const QStringView r = attrs.value(QStringLiteral("r"));
                     bool ok = true;
                     next_row = r.isEmpty() ? next_row + 1 : r.toInt(&ok) - 1;
                     if (!ok || next_row < 0)
-                        fail(QStringLiteral("行号无效: \"%1\"").arg(core::quoted(r)));
+                        fail(QStringLiteral("行号无效: \"%1\"").arg(core::quoted(r.toString())));
                     next_col = 0;
                     continue;
                 }
                 int row = std::max(next_row, 0), col = next_col;
-                const QString ref = attrs.value(QStringLiteral("r")).toString();
+                const QStringView ref = attrs.value(QStringLiteral("r"));
                 if (!ref.isEmpty() && !cell_position(ref, row, col))
-                    fail(QStringLiteral("单元格位置无效: \"%1\"").arg(core::quoted(ref)));
+                    fail(QStringLiteral("单元格位置无效: \"%1\"").arg(core::quoted(ref.toString())));
                 next_col = col + 1;
                 if (row >= window.rows || col >= window.columns) {
                     xml.skip(); // not read, so it cannot fail the reading
                     continue;
                 }
-                const QString type = attrs.value(QStringLiteral("t")).toString();
+                const QStringView type = attrs.value(QStringLiteral("t")); // attrs outlives it
                 QString v;
                 bool has_v = false;
                 bool formula = false;
@@ -771,8 +802,8 @@ Sheet read_xlsx(const QString& path, const SheetWindow& window, const SheetLimit
                         formula = true;
                         xml.skip();
                     } else if (xml.xml.name() == u"v") {
-                        Budget probe = budget; // a number's text is not kept
-                        v = xml.text(type == u"str" || type == u"e" ? budget : probe);
+                        // A number's text is not kept.
+                        v = xml.text(type == u"str" || type == u"e" ? &budget : nullptr);
                         has_v = true;
                     } else if (xml.xml.name() == u"is") {
                         v = string_item(xml, budget);
