@@ -709,9 +709,15 @@ public:
         if (++kept_ > limit_)
             fail_limit(QStringLiteral("要读取的单元格超过读取上限%1个").arg(limit_));
     }
+    // Cells come in the sheet's order, as a rule: each goes in at the end, found without a search.
     void put(int row, int col, QVariant value)
     {
-        sheet_.cells[row][col].value = std::move(value);
+        auto& rows = sheet_.cells;
+        if (last_ == rows.end() || last_->first != row)
+            last_ = rows.try_emplace(rows.empty() || rows.rbegin()->first < row ? rows.end() : rows.lower_bound(row), row);
+        auto& cells = last_->second;
+        const auto at = cells.empty() || cells.rbegin()->first < col ? cells.end() : cells.lower_bound(col);
+        cells.insert_or_assign(at, col, Cell{std::move(value)});
         sheet_.columns = std::max(sheet_.columns, col + 1);
     }
 
@@ -719,6 +725,7 @@ private:
     Sheet& sheet_;
     const int limit_;
     int kept_ = 0;
+    std::map<int, std::map<int, Cell>>::iterator last_ = sheet_.cells.end();
 };
 
 constexpr qint64 kInMemory = qint64(16) << 20;
