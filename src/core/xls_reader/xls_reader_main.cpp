@@ -20,7 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -80,6 +79,42 @@ void send(char kind, std::int32_t a, std::int32_t b)
     _exit(0);
 }
 
+// A growing array of plain values on the C heap: the program needs no C++ runtime library, so
+// it starts faster.
+template <typename T>
+class Array {
+public:
+    explicit Array(std::size_t n = 0) : p_(static_cast<T*>(std::calloc(n ? n : 1, sizeof(T)))), n_(n), cap_(n ? n : 1)
+    {
+        if (!p_)
+            _exit(4);
+    }
+    ~Array() { std::free(p_); }
+    Array(const Array&) = delete;
+    Array& operator=(const Array&) = delete;
+    void push_back(T v)
+    {
+        if (n_ == cap_) {
+            T* q = static_cast<T*>(std::realloc(p_, 2 * cap_ * sizeof(T)));
+            if (!q)
+                _exit(4);
+            p_ = q;
+            cap_ *= 2;
+        }
+        p_[n_++] = v;
+    }
+    std::size_t size() const { return n_; }
+    T& operator[](std::size_t i) { return p_[i]; }
+    const T& operator[](std::size_t i) const { return p_[i]; }
+    T* data() { return p_; }
+    const T* begin() const { return p_; }
+    const T* end() const { return p_ + n_; }
+
+private:
+    T* p_;
+    std::size_t n_, cap_;
+};
+
 // The compound file that holds an .xls finds a stream's sectors by a chain in its allocation
 // table. FreeXL follows the workbook stream's chain for as many bytes as the stream declares, so
 // a chain that comes back on itself reads the same sectors again and yields cells that are not
@@ -100,7 +135,7 @@ public:
         unsigned char h[512];
         if (!f_)
             return kSound; // FreeXL names it
-        if (!read_at(0, h, sizeof h) || std::memcmp(h, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) != 0)
+        if (std::fread(h, 1, sizeof h, f_) != sizeof h || std::memcmp(h, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) != 0)
             return kNotCompound;
         const unsigned shift = u16(h + 0x1E);
         if (shift != 9 && shift != 12)
@@ -115,41 +150,41 @@ public:
         const std::uint32_t per = std::uint32_t(size_ / 4);
 
         // The allocation table's own sectors: 109 in the header, the rest in a chain of their own.
-        std::vector<std::uint32_t> table_sectors;
+        Array<std::uint32_t> table_sectors;
         const std::uint32_t table_count = u32(h + 0x2C);
         for (int i = 0; i < 109 && table_sectors.size() < table_count; ++i)
             table_sectors.push_back(u32(h + 0x4C + 4 * i));
-        std::vector<unsigned char> s(size_);
-        std::vector<bool> seen(sectors_);
+        unsigned char s[4096]; // the largest sector
+        Array<unsigned char> seen(sectors_);
         for (std::uint32_t d = u32(h + 0x44); table_sectors.size() < table_count && d != kEnd && d != kFree;) {
             if (d >= sectors_)
                 return kOutside;
             if (seen[d])
                 return kLoop;
-            seen[d] = true;
-            if (!sector(d, s.data()))
+            seen[d] = 1;
+            if (!sector(d, s))
                 return kOutside;
             for (std::uint32_t i = 0; i + 1 < per && table_sectors.size() < table_count; ++i)
-                table_sectors.push_back(u32(s.data() + 4 * i));
-            d = u32(s.data() + 4 * (per - 1));
+                table_sectors.push_back(u32(s + 4 * i));
+            d = u32(s + 4 * (per - 1));
         }
         for (std::uint32_t t : table_sectors) {
-            if (t >= sectors_ || !sector(t, s.data()))
+            if (t >= sectors_ || !sector(t, s))
                 return kOutside;
             for (std::uint32_t i = 0; i < per && fat_.size() < sectors_; ++i)
-                fat_.push_back(u32(s.data() + 4 * i));
+                fat_.push_back(u32(s + 4 * i));
         }
 
         // The directory, then the workbook stream named in it.
-        std::vector<std::uint32_t> dir;
+        Array<std::uint32_t> dir;
         if (const StreamFault fault = chain(fat_, u32(h + 0x30), dir); fault != kSound)
             return fault;
         const std::uint32_t cutoff = u32(h + 0x38);
         for (std::uint32_t d : dir) {
-            if (!sector(d, s.data()))
+            if (!sector(d, s))
                 return kOutside;
             for (std::uint64_t at = 0; at + 128 <= size_; at += 128) {
-                const unsigned char* e = s.data() + at;
+                const unsigned char* e = s + at;
                 if (e[66] == 5)
                     root_ = {u32(e + 116), shift == 9 ? u32(e + 120) : u64(e + 120)};
                 if (e[66] != 2 || !workbook_name(e))
@@ -158,14 +193,14 @@ public:
                 if (length >= cutoff)
                     return holds(fat_, u32(e + 116), length, size_);
                 // A small stream lies in the mini stream, found by the mini table.
-                std::vector<std::uint32_t> mini_sectors, mini_table;
+                Array<std::uint32_t> mini_sectors, mini_table;
                 if (const StreamFault fault = chain(fat_, u32(h + 0x3C), mini_sectors); fault != kSound)
                     return fault;
                 for (std::uint32_t m : mini_sectors) {
-                    if (!sector(m, s.data()))
+                    if (!sector(m, s))
                         return kOutside;
                     for (std::uint32_t i = 0; i < per; ++i)
-                        mini_table.push_back(u32(s.data() + 4 * i));
+                        mini_table.push_back(u32(s + 4 * i));
                 }
                 if (const StreamFault fault = holds(fat_, root_.first, root_.second, size_); fault != kSound)
                     return fault;
@@ -202,24 +237,25 @@ private:
         return is("workbook") || is("book");
     }
 
-    bool read_at(std::uint64_t at, unsigned char* to, size_t n)
+    // Inlined, so that the read is checked against the buffer it fills.
+    [[gnu::always_inline]] bool sector(std::uint32_t n, unsigned char (&to)[4096])
     {
-        return std::fseek(f_, long(at), SEEK_SET) == 0 && std::fread(to, 1, n, f_) == n;
+        return std::fseek(f_, long((std::uint64_t(n) + 1) * size_), SEEK_SET) == 0 &&
+               std::fread(to, 1, size_, f_) == size_;
     }
-    bool sector(std::uint32_t n, unsigned char* to) { return read_at((std::uint64_t(n) + 1) * size_, to, size_); }
 
     // The sectors of the chain from `start`, in order; it must end, inside the table.
-    StreamFault chain(const std::vector<std::uint32_t>& table, std::uint32_t start, std::vector<std::uint32_t>& out,
+    StreamFault chain(const Array<std::uint32_t>& table, std::uint32_t start, Array<std::uint32_t>& out,
                       std::uint64_t limit = 0)
     {
         const std::uint32_t count = limit ? std::uint32_t(limit) : sectors_;
-        std::vector<bool> seen(std::min<std::size_t>(table.size(), count));
+        Array<unsigned char> seen(std::min<std::size_t>(table.size(), count));
         for (std::uint32_t s = start; s != kEnd;) {
             if (s >= seen.size())
                 return kOutside;
             if (seen[s])
                 return kLoop;
-            seen[s] = true;
+            seen[s] = 1;
             out.push_back(s);
             s = table[s];
         }
@@ -227,12 +263,12 @@ private:
     }
 
     // The chain from `start` ends and its sectors of `unit` bytes hold `length` bytes.
-    StreamFault holds(const std::vector<std::uint32_t>& table, std::uint32_t start, std::uint64_t length,
+    StreamFault holds(const Array<std::uint32_t>& table, std::uint32_t start, std::uint64_t length,
                       std::uint64_t unit, std::uint64_t limit = 0)
     {
         if (length == 0)
             return kSound;
-        std::vector<std::uint32_t> sectors;
+        Array<std::uint32_t> sectors;
         if (const StreamFault fault = chain(table, start, sectors, limit); fault != kSound)
             return fault;
         return sectors.size() * unit < length ? kShort : kSound;
@@ -241,7 +277,7 @@ private:
     std::FILE* f_;
     std::uint64_t size_ = 512;
     std::uint32_t sectors_ = 0;
-    std::vector<std::uint32_t> fat_;
+    Array<std::uint32_t> fat_;
     std::pair<std::uint32_t, std::uint64_t> root_{kEnd, 0};
 };
 
