@@ -345,11 +345,9 @@ struct Budget {
 class PartStream {
 public:
     PartStream(QuaZip& zip, const QString& entry, QString what, const SheetLimits& limits)
-        : what_(std::move(what)), limit_(limits.part_bytes), depth_limit_(limits.depth),
+        : what_(std::move(what)), entry_(entry), limit_(limits.part_bytes), depth_limit_(limits.depth),
           element_limit_(limits.elements), file_(&zip), filter_(what_, limits.run_chars)
     {
-        // The workbook names its sheet's part itself: that name is the file's words.
-        entry_ = entry;
         if (!zip.setCurrentFile(entry))
             fail(QStringLiteral("缺少") + named());
         // What the directory records, without the entry's name and comments.
@@ -515,7 +513,8 @@ private:
             damaged(QStringLiteral("的CRC-32校验值与记录不符"));
     }
 
-    // The part with its entry, as a message names it.
+    // The part with its entry, as a message names it. The workbook names its parts itself: the
+    // entry is the file's words, quoted.
     QString named() const { return QStringLiteral("%1（%2）").arg(what_, core::quoted(entry_)); }
 
     [[noreturn]] void damaged(const QString& how) const
@@ -573,7 +572,7 @@ private:
     }
 
     const QString what_;
-    QString entry_;
+    const QString entry_;
     const qint64 limit_;
     const int depth_limit_;
     const qint64 element_limit_;

@@ -306,6 +306,8 @@ void SpreadsheetTest::hostile_files_data()
     QTest::newRow("a sheet named with a line break")
         << "sheet-named-with-a-line-break.xlsx" << QString::fromUtf8("refused: 缺少工作表（xl/worksheets/sheet1\\nforged\\u202E.xml）");
     QTest::newRow("more cells than kept") << "many-cells.xlsx" << "refused: 要读取的单元格超过读取上限100000个";
+    // Six million empty cells in 24 MB: few bytes, no cell kept, but each element takes time.
+    QTest::newRow("more elements than read") << "many-elements.xlsx" << "refused: 工作表中的元素超过读取上限5000000个";
     QTest::newRow("ten thousand entries beside the parts") << "many-entries.xlsx"
                                                           << "refused: 文件中的条目超过读取上限10000个";
     QTest::newRow("a part outside the archive") << "a-target-outside.xlsx"
