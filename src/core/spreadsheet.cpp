@@ -66,7 +66,7 @@ QString megabytes(qint64 bytes)
     return QString::number(bytes >> 20) + QStringLiteral(" MB");
 }
 
-bool is_blank(char c)
+inline bool is_blank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
@@ -130,7 +130,7 @@ public:
                 }
                 break;
             case Tag: {
-                const char* q = std::find_if_not(p, end, plain_in_tag);
+                const char* q = std::find_if_not(p, end, [](char c) { return plain_in_tag(c); });
                 if (q > p) {
                     in_tag(p, q);
                     blanks_ = 0;
@@ -150,7 +150,7 @@ public:
                     ++p;
                 } else {
                     // A run of blanks keeps its first.
-                    q = std::find_if_not(p, end, is_blank);
+                    q = std::find_if_not(p, end, [](char c) { return is_blank(c); });
                     if (blanks_ == 0)
                         in_tag(p, p + 1);
                     blanks_ += int(std::min<qint64>(q - p, 2));
@@ -250,7 +250,7 @@ private:
     void text(const char* p, const char* q)
     {
         if (blank_)
-            blank_ = std::all_of(p, q, is_blank);
+            blank_ = std::all_of(p, q, [](char c) { return is_blank(c); });
         if (blank_) {
             const qint64 room = std::max<qint64>(0, limit_ - run_);
             run_ += q - p;
