@@ -469,7 +469,7 @@ private:
         out_size_ = 0;
         while (out_size_ == 0 && !ended_stream_) {
             if (avail_in_ == 0 && !raw_done_) {
-                const qint64 n = file_.read(in_.get(), qint64(kPiece));
+                const qint64 n = file_.read(in_.get(), qint64(kInPiece));
                 if (n < 0)
                     damaged(QStringLiteral("的压缩数据无法读取"));
                 raw_done_ = n == 0;
@@ -583,8 +583,9 @@ private:
     Utf8Check utf8_;
     z_stream z_{};
     bool inflating_ = false;
+    static constexpr size_t kInPiece = 16 * 1024; // deflated, so it inflates to several pieces
     static constexpr size_t kPiece = 64 * 1024;
-    std::unique_ptr<char[]> in_{new char[kPiece]};  // not cleared: only what is read is used
+    std::unique_ptr<char[]> in_{new char[kInPiece]}; // not cleared: only what is read is used
     std::unique_ptr<char[]> out_{new char[kPiece]};
     char* next_in_ = nullptr;
     size_t avail_in_ = 0;
@@ -735,15 +736,10 @@ Budget text_budget(const SheetLimits& limits)
             QStringLiteral("要读取的单元格文本共超过读取上限%1个字符").arg(limits.text_chars)};
 }
 
-Sheet read_xlsx(const QString& path, const SheetWindow& window, const SheetLimits& limits)
+// `bytes`: the whole file, or empty when it is read from the disk.
+Sheet read_xlsx(const QString& path, QByteArray bytes, const SheetWindow& window, const SheetLimits& limits)
 {
-    // The archive is read by many small reads and seeks: a file of a usual size is read once into
-    // memory, a larger one from the disk.
-    QFile file(path);
-    QByteArray bytes;
     QBuffer buffer(&bytes);
-    if (file.open(QIODevice::ReadOnly) && file.size() <= kInMemory)
-        bytes = file.readAll();
     std::optional<QuaZip> zip_holder;
     if (!bytes.isEmpty() && buffer.open(QIODevice::ReadOnly))
         zip_holder.emplace(&buffer);
@@ -1137,13 +1133,30 @@ Sheet read_first_sheet(const QString& path, SheetWindow window, SheetLimits limi
     char magic[4] = {};
     const bool got = regular && ::read(fd, magic, sizeof magic) >= 0;
     const int e = errno;
+    const bool zip = got && std::memcmp(magic, "PK\x03\x04", 4) == 0;
+    // The archive is read by many small reads and seeks: a file of a usual size is read into
+    // memory at once, a larger one from the disk as it goes.
+    QByteArray whole;
+    if (zip && info.st_size <= kInMemory) {
+        whole.resize(qsizetype(info.st_size));
+        for (qsizetype at = 0; at < whole.size();) {
+            const ssize_t n = ::pread(fd, whole.data() + at, size_t(whole.size() - at), off_t(at));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                whole.clear(); // read from the disk after all
+                break;
+            }
+            at += n;
+        }
+    }
     ::close(fd);
     if (!regular)
         fail(QString::fromUtf8(S_ISDIR(info.st_mode) ? "这是文件夹，不是文件: %1" : "不是普通文件: %1").arg(path));
     if (!got)
         fail(QStringLiteral("无法读取文件: %1（%2）").arg(path, read_cause(e)));
-    if (std::memcmp(magic, "PK\x03\x04", 4) == 0)
-        return read_xlsx(path, window, limits);
+    if (zip)
+        return read_xlsx(path, std::move(whole), window, limits);
     return read_xls(path, window, limits);
 }
 
