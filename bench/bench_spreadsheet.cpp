@@ -1,7 +1,7 @@
 // Reading the first sheet of a spreadsheet as the import does (its first two columns): sheets of
 // equilibrium data from a few rows to the most cells the reader keeps, shared strings, a part
-// that inflates past the reader's limit (how long a refusal takes), and an .xls, whose reader
-// runs in a child process.
+// that inflates past the reader's limit and one of more elements than it reads (how long a
+// refusal takes), and an .xls, whose reader runs in a child process.
 
 #include "core/spreadsheet.h"
 
@@ -119,24 +119,51 @@ void BM_RefusePartPastTheLimit(benchmark::State& state)
 }
 BENCHMARK(BM_RefusePartPastTheLimit)->Unit(benchmark::kMillisecond);
 
+// 200 MiB of empty cells, under the limit of what a part may inflate to (a file of 600 KB): the
+// worst case of the reading's time, since every element costs the XML reader the most.
+void BM_RefuseTooManyElements(benchmark::State& state)
+{
+    const QString path = xlsx(QStringLiteral("elements.xlsx"), [](QuaZipFile& f) {
+        QByteArray cells;
+        for (int i = 0; i < (1 << 18); ++i)
+            cells += "<c/>";
+        f.write(R"(<row r="1"><c r="A1"><v>0.1</v></c>)");
+        for (int i = 0; i < 200; ++i)
+            f.write(cells);
+        f.write(R"(</row><row r="2"><c r="A2"><v>0.2</v></c></row>)");
+    });
+    for (auto _ : state) {
+        try {
+            core::read_first_sheet(path, {INT_MAX, 2});
+            state.SkipWithError("not refused");
+        } catch (const core::SpreadsheetError&) {
+        }
+    }
+}
+BENCHMARK(BM_RefuseTooManyElements)->Unit(benchmark::kMillisecond);
+
+// Rows of x and y: two cells each.
 void BM_ReadXls(benchmark::State& state)
 {
-    const QString path = folder().filePath(QStringLiteral("points.xls"));
+    const int rows = int(state.range(0));
+    const QString path = folder().filePath(QStringLiteral("points-%1.xls").arg(rows));
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"),
             {QStringLiteral("-c"),
              QStringLiteral("import sys, xlwt\nb = xlwt.Workbook(); s = b.add_sheet('s')\n"
-                            "for r in range(1000): s.write(r, 0, r / 1000); s.write(r, 1, r / 1001)\n"
+                            "n = int(sys.argv[2])\n"
+                            "for r in range(n): s.write(r, 0, r / n); s.write(r, 1, r / (n + 1))\n"
                             "b.save(sys.argv[1])"),
-             path});
+             path, QString::number(rows)});
     if (!p.waitForFinished(60000) || p.exitCode() != 0) {
         state.SkipWithError("python3-xlwt is missing");
         return;
     }
     for (auto _ : state)
         benchmark::DoNotOptimize(core::read_first_sheet(path, {INT_MAX, 2}).cells.size());
+    state.SetItemsProcessed(state.iterations() * 2 * rows);
 }
-BENCHMARK(BM_ReadXls)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadXls)->Arg(1000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

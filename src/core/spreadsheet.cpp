@@ -3,6 +3,7 @@
 #include "core/logging.h"
 #include "core/save_path.h"
 
+#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,8 @@
 #include <freexl.h>
 #include <quazip.h>
 #include <quazipfile.h>
+#include <unzip.h>
+#include <zlib.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -30,6 +33,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -46,60 +50,166 @@ namespace {
     throw SpreadsheetError(why.toStdString());
 }
 
+// A refusal for a limit passed, not for anything found wrong in the file.
+class LimitPassed : public SpreadsheetError {
+public:
+    using SpreadsheetError::SpreadsheetError;
+};
+
+[[noreturn]] void fail_limit(const QString& why)
+{
+    throw LimitPassed(why.toStdString());
+}
+
 QString megabytes(qint64 bytes)
 {
     return QString::number(bytes >> 20) + QStringLiteral(" MB");
 }
 
-bool is_blank(char16_t c)
+inline bool is_blank(char c)
 {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// What the XML reader is given of a part. The reader keeps a whole text, tag or comment in
-// memory before it hands it on, so none may grow past the limit: a run of blanks is cut short
-// (it says nothing, between elements or in a tag), anything else that long refuses the file.
-// Comments and processing instructions are dropped; a document type definition, whose entities
-// could blow up a short text, refuses the file.
+// The characters of a piece of UTF-8: every byte that does not continue a character.
+qint64 characters(const char* p, const char* q)
+{
+    return std::count_if(p, q, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+}
+
+// What the XML reader is given of a part, in UTF-8 (all markup is ASCII, so it is told apart
+// byte by byte). The reader keeps a whole text, tag or comment in memory before it hands it on,
+// so none may grow past the limit: a run of blanks is cut short (it says nothing, between
+// elements or in a tag), anything else that long refuses the file. Comments and processing
+// instructions (the XML declaration with them) are dropped; a document type definition, whose
+// entities could blow up a short text, refuses the file. What goes on is copied in runs.
 class MarkupFilter {
 public:
     MarkupFilter(QString part, qint64 limit) : part_(std::move(part)), limit_(limit) {}
 
-    void feed(QStringView in, QString& out)
+    void feed(QByteArrayView in, QByteArray& to)
     {
-        out.reserve(out.size() + in.size() + pending_.size());
-        const char16_t* p = in.utf16();
-        const char16_t* const end = p + in.size();
+        // Nothing grows: what goes on is written straight into room for all of it.
+        const qsizetype had = to.size();
+        to.resize(had + in.size() + pending_.size());
+        out_ = to.data() + had;
+        const char* p = in.data();
+        const char* const end = p + in.size();
         while (p < end) {
-            // Ordinary characters go on in one piece; the rest one by one.
-            const char16_t* q = p;
-            if (state_ == Text) {
-                while (q < end && *q != u'<')
-                    ++q;
-                if (q > p) {
-                    text(p, q, out);
-                    p = q;
-                    continue;
-                }
-            } else if (state_ == Tag || state_ == Quoted) {
-                while (q < end && plain_in_tag(*q))
-                    ++q;
-                if (q > p) {
-                    if (tag_ + (q - p) > limit_)
-                        too_long();
-                    tag_ += q - p;
+            switch (state_) {
+            case Text: {
+                const char* q = std::find(p, end, '<');
+                if (q > p)
+                    text(p, q);
+                if (q + 1 < end && q[1] != '!' && q[1] != '?') {
+                    // An element's tag, told at once.
+                    *out_++ = '<';
+                    state_ = Tag;
+                    tag_ = 1;
                     blanks_ = 0;
-                    out.append(QStringView(p, q - p));
-                    p = q;
-                    continue;
+                    ++q;
+                } else if (q < end) {
+                    state_ = Open;
+                    pending_ = "<";
+                    ++q;
                 }
+                p = q;
+                break;
             }
-            step(*p++, out);
+            case Open:
+                // The character after "<" tells a tag at once; a declaration, comment or
+                // instruction is told by up to nine characters, which may come in two pieces.
+                if (pending_.size() == 1 && *p != '!' && *p != '?') {
+                    *out_++ = '<';
+                    state_ = Tag;
+                    tag_ = 1;
+                    blanks_ = 0;
+                } else {
+                    pending_ += *p++;
+                    opened();
+                }
+                break;
+            case Tag: {
+                const char* q = std::find_if_not(p, end, [](char c) { return plain_in_tag(c); });
+                if (q > p) {
+                    in_tag(p, q);
+                    blanks_ = 0;
+                    p = q;
+                    break;
+                }
+                if (*p == '>') {
+                    *out_++ = '>';
+                    state_ = Text;
+                    run_ = 0;
+                    blank_ = true;
+                    ++p;
+                } else if (*p == '"' || *p == '\'') {
+                    quote_ = *p;
+                    state_ = Quoted;
+                    in_tag(p, p + 1);
+                    ++p;
+                } else {
+                    // A run of blanks keeps its first.
+                    q = std::find_if_not(p, end, [](char c) { return is_blank(c); });
+                    if (blanks_ == 0)
+                        in_tag(p, p + 1);
+                    blanks_ += int(std::min<qint64>(q - p, 2));
+                    p = q;
+                }
+                break;
+            }
+            case Quoted: {
+                const char* q = std::find(p, end, quote_);
+                if (q < end) {
+                    ++q;
+                    state_ = Tag;
+                    blanks_ = 0;
+                }
+                in_tag(p, q);
+                p = q;
+                break;
+            }
+            case Comment:     // ends at "-->"
+            case Instruction: // ends at "?>"
+                for (; p < end && state_ != Text; ++p) {
+                    const char c = *p;
+                    if (c == '>' && tail_ == (state_ == Comment ? 2 : 1))
+                        state_ = Text; // the text around it goes on as one
+                    else if (state_ == Comment)
+                        tail_ = c == '-' ? std::min(tail_ + 1, 2) : 0;
+                    else
+                        tail_ = c == '?' ? 1 : 0;
+                }
+                break;
+            case CData: { // ends at "]]>"
+                const char* q = p;
+                for (; q < end; ++q) {
+                    const char c = *q;
+                    if (c == '>' && tail_ == 2) {
+                        ++q;
+                        state_ = Text;
+                        break;
+                    }
+                    tail_ = c == ']' ? std::min(tail_ + 1, 2) : 0;
+                }
+                run_ += characters(p, q);
+                if (run_ > limit_)
+                    too_long();
+                put(p, q);
+                if (state_ == Text) {
+                    run_ = 0;
+                    blank_ = true;
+                }
+                p = q;
+                break;
+            }
+            }
         }
+        to.resize(out_ - to.data());
     }
 
     // What was held back at the end goes on; the XML reader judges it.
-    void finish(QString& out)
+    void finish(QByteArray& out)
     {
         if (state_ == Open)
             out += pending_;
@@ -108,146 +218,111 @@ public:
 private:
     enum State { Text, Open, Tag, Quoted, Comment, Instruction, CData };
 
-    void step(char16_t c, QString& out)
+    // Called with "<" and the characters after it, one more each time, until it is told.
+    void opened()
     {
-        switch (state_) {
-        case Text:
-            if (c == u'<') {
-                state_ = Open;
-                pending_ = QStringLiteral("<");
-            } else {
-                text(&c, &c + 1, out);
-            }
-            return;
-        case Open:
-            pending_ += QChar(c);
-            opened(out);
-            return;
-        case Tag:
-            if (c == u'>') {
-                out += QChar(c);
-                state_ = Text;
-                run_ = 0;
-                blank_ = true;
-                return;
-            }
-            if (is_blank(c)) {
-                if (++blanks_ > 1)
-                    return;
-            } else {
-                blanks_ = 0;
-            }
-            if (c == u'"' || c == u'\'') {
-                quote_ = c;
-                state_ = Quoted;
-            }
-            in_tag(c, out);
-            return;
-        case Quoted:
-            if (c == quote_) {
-                state_ = Tag;
-                blanks_ = 0;
-            }
-            in_tag(c, out);
-            return;
-        case Comment: // ends at "-->"
-            if (c == u'>' && tail_ == 2)
-                state_ = Text; // the text around it goes on as one
-            tail_ = c == u'-' ? std::min(tail_ + 1, 2) : 0;
-            return;
-        case Instruction: // ends at "?>"
-            if (c == u'>' && tail_ == 1)
-                state_ = Text;
-            tail_ = c == u'?' ? 1 : 0;
-            return;
-        case CData: // ends at "]]>"
-            out += QChar(c);
-            if (++run_ > limit_)
-                too_long();
-            if (c == u'>' && tail_ == 2) {
-                state_ = Text;
-                run_ = 0;
-                blank_ = true;
-            }
-            tail_ = c == u']' ? std::min(tail_ + 1, 2) : 0;
-            return;
-        }
-    }
-
-    void opened(QString& out)
-    {
-        static const QString comment = QStringLiteral("<!--");
-        static const QString cdata = QStringLiteral("<![CDATA[");
+        static constexpr QByteArrayView comment("<!--");
+        static constexpr QByteArrayView cdata("<![CDATA[");
         tail_ = 0;
         if (pending_ == comment) {
             state_ = Comment;
             return;
         }
-        if (pending_ == u"<?") {
+        if (pending_ == "<?") {
             state_ = Instruction;
             return;
         }
         if (pending_ == cdata) {
-            out += pending_;
+            put(pending_.cbegin(), pending_.cend());
             state_ = CData;
             run_ = 0;
             return;
         }
-        if (pending_.at(1) == u'!') {
-            if (comment.startsWith(pending_) || cdata.startsWith(pending_))
-                return; // more to come
-            fail(QStringLiteral("%1含有文档类型定义（DTD）或无效的声明").arg(part_));
-        }
-        // An element's tag; its second character is read as part of it.
-        const char16_t second = pending_.at(1).unicode();
-        out += QLatin1Char('<');
-        state_ = Tag;
-        tag_ = 1;
-        blanks_ = 0;
-        step(second, out);
+        if (comment.startsWith(pending_) || cdata.startsWith(pending_))
+            return; // more to come
+        fail(QStringLiteral("%1含有文档类型定义（DTD）或无效的声明").arg(part_));
     }
 
-    static bool plain_in_tag(char16_t c)
-    {
-        return !is_blank(c) && c != u'>' && c != u'"' && c != u'\'';
-    }
+    static bool plain_in_tag(char c) { return !is_blank(c) && c != '>' && c != '"' && c != '\''; }
 
     // A piece of text: what passes the limit must be blanks of a text that is blanks only, and
     // is dropped.
-    void text(const char16_t* p, const char16_t* q, QString& out)
+    void text(const char* p, const char* q)
     {
-        const qint64 room = std::max<qint64>(0, limit_ - run_);
-        const char16_t* const kept = q - p <= room ? q : p + room;
-        for (const char16_t* b = p; blank_ && b < q; ++b)
-            blank_ = is_blank(*b);
-        run_ += q - p;
-        if (kept < q && !blank_)
+        if (blank_)
+            blank_ = std::all_of(p, q, [](char c) { return is_blank(c); });
+        if (blank_) {
+            const qint64 room = std::max<qint64>(0, limit_ - run_);
+            run_ += q - p;
+            put(p, p + std::min<qint64>(q - p, room));
+            return;
+        }
+        run_ += characters(p, q);
+        if (run_ > limit_)
             too_long();
-        out.append(QStringView(p, kept - p));
+        put(p, q);
     }
 
-    void in_tag(char16_t c, QString& out)
+    void in_tag(const char* p, const char* q)
     {
-        out += QChar(c);
-        if (++tag_ > limit_)
+        tag_ += characters(p, q);
+        if (tag_ > limit_)
             too_long();
+        put(p, q);
+    }
+
+    void put(const char* p, const char* q)
+    {
+        std::memcpy(out_, p, size_t(q - p));
+        out_ += q - p;
     }
 
     [[noreturn]] void too_long() const
     {
-        fail(QStringLiteral("%1中有一段文本或标记超过读取上限%2个字符").arg(part_).arg(limit_));
+        fail_limit(QStringLiteral("%1中有一段文本或标记超过读取上限%2个字符").arg(part_).arg(limit_));
     }
 
     const QString part_;
     const qint64 limit_;
     State state_ = Text;
-    QString pending_;
-    qint64 run_ = 0;   // characters of the current text or CDATA section
+    QByteArray pending_;
+    char* out_ = nullptr; // where feed() writes next
+    qint64 run_ = 0;    // characters of the current text or CDATA section
     bool blank_ = true; // the current text is blanks so far
-    qint64 tag_ = 0;   // characters of the current tag
-    int blanks_ = 0;   // blanks in a row inside a tag
-    int tail_ = 0;     // how much of an end mark has been seen
-    char16_t quote_ = 0;
+    qint64 tag_ = 0;    // characters of the current tag
+    int blanks_ = 0;    // blanks in a row inside a tag
+    int tail_ = 0;      // how much of an end mark has been seen
+    char quote_ = 0;
+};
+
+// Tells whether pieces of bytes are UTF-8, a character being allowed to span two pieces.
+class Utf8Check {
+public:
+    bool feed(const char* p, const char* q)
+    {
+        for (; p < q; ++p) {
+            const auto b = static_cast<unsigned char>(*p);
+            if (more_ > 0) {
+                if ((b & 0xC0) != 0x80)
+                    return false;
+                --more_;
+            } else if (b >= 0x80) {
+                if (b >= 0xC2 && b <= 0xDF)
+                    more_ = 1;
+                else if (b >= 0xE0 && b <= 0xEF)
+                    more_ = 2;
+                else if (b >= 0xF0 && b <= 0xF4)
+                    more_ = 3;
+                else
+                    return false;
+            }
+        }
+        return true;
+    }
+    bool complete() const { return more_ == 0; }
+
+private:
+    int more_ = 0;
 };
 
 // A budget of characters; taking more than is left fails with its message.
@@ -257,25 +332,49 @@ struct Budget {
     void take(qint64 n)
     {
         if (n > left)
-            fail(message);
+            fail_limit(message);
         left -= n;
     }
 };
 
-// One part of the archive, inflated in chunks only as the XML reader asks for more, and counted
-// as it is inflated.
+// One part of the archive, inflated here in chunks only as the XML reader asks for more, and
+// counted as it is inflated. The archive library would compare a part's CRC only once it had been
+// read to the size the directory declares, and takes the size from the file's words: here every
+// part is inflated to the end of its deflate stream, and its size and CRC-32 must be the ones
+// the directory records, or the file is damaged.
 class PartStream {
 public:
     PartStream(QuaZip& zip, const QString& entry, QString what, const SheetLimits& limits)
-        : what_(std::move(what)), limit_(limits.part_bytes), depth_limit_(limits.depth), file_(&zip),
-          filter_(what_, limits.run_chars)
+        : what_(std::move(what)), entry_(entry), limit_(limits.part_bytes), depth_limit_(limits.depth),
+          element_limit_(limits.elements), file_(&zip), filter_(what_, limits.run_chars)
     {
-        // The workbook names its sheet's part itself: that name is the file's words.
         if (!zip.setCurrentFile(entry))
-            fail(QStringLiteral("缺少%1（%2）").arg(what_, core::quoted(entry)));
-        if (!file_.open(QIODevice::ReadOnly))
-            fail(QStringLiteral("无法读取%1（%2）").arg(what_, core::quoted(entry)));
+            fail(QStringLiteral("缺少") + named());
+        // What the directory records, without the entry's name and comments.
+        unz_file_info64 info{};
+        int method = 0, level = 0;
+        if (unzGetCurrentFileInfo64(zip.getUnzFile(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+            !file_.open(QIODevice::ReadOnly, &method, &level, true))
+            fail(QStringLiteral("无法读取") + named());
+        crc_wanted_ = quint32(info.crc);
+        size_wanted_ = info.uncompressed_size;
+        if (info.flag & 1)
+            fail(QStringLiteral("%1已加密，无法读取").arg(named()));
+        if (method == Z_DEFLATED) {
+            if (inflateInit2(&z_, -MAX_WBITS) != Z_OK)
+                fail(QStringLiteral("无法读取") + named());
+            inflating_ = true;
+        } else if (method != 0) {
+            fail(QStringLiteral("%1的压缩方式（%2）无法读取").arg(named()).arg(method));
+        }
     }
+    ~PartStream()
+    {
+        if (inflating_)
+            inflateEnd(&z_);
+    }
+    PartStream(const PartStream&) = delete;
+    PartStream& operator=(const PartStream&) = delete;
 
     // The next token; never Invalid: a broken part fails. After the document's root element has
     // ended, EndDocument, whatever follows it.
@@ -286,7 +385,10 @@ public:
             if (token == QXmlStreamReader::StartElement) {
                 // The reader keeps every open element with its namespaces.
                 if (++depth_ > depth_limit_)
-                    fail(QStringLiteral("%1的元素嵌套超过读取上限%2层").arg(what_).arg(depth_limit_));
+                    fail_limit(QStringLiteral("%1的元素嵌套超过读取上限%2层").arg(what_).arg(depth_limit_));
+                // Each element costs time whether it is kept or not.
+                if (++elements_ > element_limit_)
+                    fail_limit(QStringLiteral("%1中的元素超过读取上限%2个").arg(what_).arg(element_limit_));
             } else if (token == QXmlStreamReader::EndElement) {
                 if (--depth_ == 0)
                     ended_ = true;
@@ -314,8 +416,9 @@ public:
         }
     }
 
-    // The text of the element just started, with its children's, taken from `budget`.
-    QString text(Budget& budget)
+    // The text of the element just started, with its children's, taken from `budget` unless
+    // that is null (a text that is not kept).
+    QString text(Budget* budget)
     {
         QString out;
         const int d = depth_;
@@ -324,43 +427,136 @@ public:
             if (token == QXmlStreamReader::EndDocument)
                 break;
             if (token == QXmlStreamReader::Characters) {
-                budget.take(xml.text().size());
+                if (budget)
+                    budget->take(xml.text().size());
                 out += xml.text();
             }
         }
         return out;
     }
 
+    // The rest of the part is inflated and checked, unread: what was read stands only if the
+    // whole part is sound.
+    void finish()
+    {
+        while (!ended_stream_)
+            inflate_some();
+    }
+
+    // Reads the part with `read`; when that fails on what it found, a damaged part is named
+    // instead, since damage is the likelier cause (a limit passed says nothing of damage and is
+    // not followed by more work).
+    template <typename Read>
+    void read_checked(Read&& read)
+    {
+        try {
+            read();
+        } catch (const LimitPassed&) {
+            throw;
+        } catch (const SpreadsheetError&) {
+            finish();
+            throw;
+        }
+        finish();
+    }
+
     QXmlStreamReader xml;
 
 private:
+    // Inflates the next piece into out_ (empty once the stream has ended and been checked).
+    void inflate_some()
+    {
+        out_size_ = 0;
+        while (out_size_ == 0 && !ended_stream_) {
+            if (avail_in_ == 0 && !raw_done_) {
+                const qint64 n = file_.read(in_.get(), qint64(kInPiece));
+                if (n < 0)
+                    damaged(QStringLiteral("的压缩数据无法读取"));
+                raw_done_ = n == 0;
+                next_in_ = in_.get();
+                avail_in_ = size_t(n);
+            }
+            if (!inflating_) {
+                out_size_ = std::min(avail_in_, kPiece);
+                std::memcpy(out_.get(), next_in_, out_size_);
+                next_in_ += out_size_;
+                avail_in_ -= out_size_;
+                ended_stream_ = raw_done_ && avail_in_ == 0;
+            } else {
+                z_.next_in = reinterpret_cast<Bytef*>(next_in_);
+                z_.avail_in = uInt(avail_in_);
+                z_.next_out = reinterpret_cast<Bytef*>(out_.get());
+                z_.avail_out = uInt(kPiece);
+                const int r = inflate(&z_, Z_NO_FLUSH);
+                out_size_ = kPiece - z_.avail_out;
+                next_in_ = reinterpret_cast<char*>(z_.next_in);
+                avail_in_ = z_.avail_in;
+                if (r == Z_STREAM_END)
+                    ended_stream_ = true;
+                else if (r == Z_BUF_ERROR || (r == Z_OK && out_size_ == 0)) {
+                    if (raw_done_ && avail_in_ == 0)
+                        damaged(QStringLiteral("的压缩数据不完整"));
+                } else if (r != Z_OK) {
+                    damaged(QStringLiteral("的压缩数据无效"));
+                }
+            }
+            inflated_ += qint64(out_size_);
+            if (inflated_ > limit_)
+                fail_limit(QStringLiteral("%1解压后超过读取上限%2").arg(what_, megabytes(limit_)));
+            crc_ = crc32_z(crc_, reinterpret_cast<const Bytef*>(out_.get()), out_size_);
+        }
+        if (!ended_stream_)
+            return;
+        if (quint64(inflated_) != size_wanted_)
+            damaged(QStringLiteral("解压后为%1字节，与记录的%2字节不符").arg(inflated_).arg(size_wanted_));
+        if (crc_ != crc_wanted_)
+            damaged(QStringLiteral("的CRC-32校验值与记录不符"));
+    }
+
+    // The part with its entry, as a message names it. The workbook names its parts itself: the
+    // entry is the file's words, quoted.
+    QString named() const { return QStringLiteral("%1（%2）").arg(what_, core::quoted(entry_)); }
+
+    [[noreturn]] void damaged(const QString& how) const
+    {
+        fail(QStringLiteral("文件已损坏：") + named() + how);
+    }
+
     bool feed()
     {
         if (done_)
             return false;
-        char bytes[64 * 1024];
-        const qint64 n = file_.read(bytes, sizeof bytes);
-        if (n < 0)
-            fail(QStringLiteral("%1的压缩数据已损坏").arg(what_));
-        QString chunk;
-        if (n == 0) {
+        QByteArray chunk;
+        inflate_some();
+        if (out_size_ == 0) {
             done_ = true;
-            file_.close();
-            if (file_.getZipError() != 0)
-                fail(QStringLiteral("%1的压缩数据校验失败，文件已损坏").arg(what_));
+            if (!utf8_.complete())
+                fail(QStringLiteral("%1的文字编码无效").arg(what_));
             filter_.finish(chunk);
         } else {
-            inflated_ += n;
-            if (inflated_ > limit_)
-                fail(QStringLiteral("%1解压后超过读取上限%2").arg(what_, megabytes(limit_)));
-            if (!decoder_)
-                decoder_.emplace(encoding(bytes, n));
-            const QString text = (*decoder_)(QByteArrayView(bytes, n));
-            if (decoder_->hasError())
-                fail(QStringLiteral("%1的文字编码无效").arg(what_));
-            filter_.feed(text, chunk);
+            const char* bytes = out_.get();
+            qint64 n = qint64(out_size_);
+            if (!encoding_) {
+                encoding_ = encoding(bytes, n);
+                if (*encoding_ == QStringConverter::Utf8 && n >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0) {
+                    bytes += 3; // the byte order mark says nothing more
+                    n -= 3;
+                } else if (*encoding_ != QStringConverter::Utf8) {
+                    decoder_.emplace(*encoding_);
+                }
+            }
+            if (!decoder_) {
+                if (!utf8_.feed(bytes, bytes + n))
+                    fail(QStringLiteral("%1的文字编码无效").arg(what_));
+                filter_.feed(QByteArrayView(bytes, n), chunk);
+            } else {
+                const QString text = (*decoder_)(QByteArrayView(bytes, n));
+                if (decoder_->hasError())
+                    fail(QStringLiteral("%1的文字编码无效").arg(what_));
+                filter_.feed(text.toUtf8(), chunk);
+            }
         }
-        // Given as text, the reader keeps to our decoding whatever the declaration says.
+        // Without its declaration (dropped) the reader takes the bytes as UTF-8, as they are.
         xml.addData(chunk);
         return true;
     }
@@ -376,12 +572,31 @@ private:
     }
 
     const QString what_;
+    const QString entry_;
     const qint64 limit_;
     const int depth_limit_;
+    const qint64 element_limit_;
     QuaZipFile file_;
     MarkupFilter filter_;
-    std::optional<QStringDecoder> decoder_;
+    std::optional<QStringConverter::Encoding> encoding_;
+    std::optional<QStringDecoder> decoder_; // for a part in UTF-16
+    Utf8Check utf8_;
+    z_stream z_{};
+    bool inflating_ = false;
+    static constexpr size_t kInPiece = 16 * 1024; // deflated, so it inflates to several pieces
+    static constexpr size_t kPiece = 64 * 1024;
+    std::unique_ptr<char[]> in_{new char[kInPiece]}; // not cleared: only what is read is used
+    std::unique_ptr<char[]> out_{new char[kPiece]};
+    char* next_in_ = nullptr;
+    size_t avail_in_ = 0;
+    size_t out_size_ = 0;
+    bool raw_done_ = false;
+    bool ended_stream_ = false;
+    quint32 crc_wanted_ = 0;
+    quint64 size_wanted_ = 0;
+    uLong crc_ = 0;
     qint64 inflated_ = 0;
+    qint64 elements_ = 0;
     int depth_ = 0;
     bool ended_ = false;
     bool done_ = false;
@@ -390,33 +605,61 @@ private:
 const QString kSheetPart = QStringLiteral("工作表");
 const QString kSharedPart = QStringLiteral("共享字符串表");
 
-// "xl/worksheets/sheet1.xml" of the first sheet that the workbook lists.
-QString first_sheet_entry(QuaZip& zip, const SheetLimits& limits)
+// The parts that the workbook's relationships name: its first sheet and its shared strings.
+struct WorkbookParts {
+    QString sheet;
+    QString strings;
+    bool strings_named = false; // by a relationship, so the part must exist
+};
+
+// A relationship's target as an entry of the archive: from the archive's root, or from the
+// workbook's folder.
+QString workbook_target(const QString& target)
+{
+    if (target.startsWith(QLatin1Char('/')))
+        return target.mid(1);
+    return QStringLiteral("xl/") + target;
+}
+
+WorkbookParts workbook_parts(QuaZip& zip, const SheetLimits& limits)
 {
     QString rel_id;
     {
         PartStream wb(zip, QStringLiteral("xl/workbook.xml"), QStringLiteral("工作簿"), limits);
-        while (rel_id.isEmpty() && wb.next() != QXmlStreamReader::EndDocument) {
-            if (wb.xml.tokenType() == QXmlStreamReader::StartElement && wb.xml.name() == u"sheet") {
-                for (const QXmlStreamAttribute& a : wb.xml.attributes())
-                    if (a.name() == u"id")
-                        rel_id = a.value().toString();
+        wb.read_checked([&] {
+            while (rel_id.isEmpty() && wb.next() != QXmlStreamReader::EndDocument) {
+                if (wb.xml.tokenType() == QXmlStreamReader::StartElement && wb.xml.name() == u"sheet") {
+                    for (const QXmlStreamAttribute& a : wb.xml.attributes())
+                        if (a.name() == u"id")
+                            rel_id = a.value().toString();
+                }
             }
-        }
+        });
     }
     if (rel_id.isEmpty())
         fail(QStringLiteral("工作簿中没有工作表"));
+    WorkbookParts parts;
     PartStream rels(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), QStringLiteral("工作簿关系表"), limits);
-    while (rels.next() != QXmlStreamReader::EndDocument) {
-        if (rels.xml.tokenType() == QXmlStreamReader::StartElement && rels.xml.name() == u"Relationship" &&
-            rels.xml.attributes().value(QStringLiteral("Id")) == rel_id) {
-            const QString target = rels.xml.attributes().value(QStringLiteral("Target")).toString();
-            if (target.startsWith(QLatin1Char('/')))
-                return target.mid(1);
-            return QStringLiteral("xl/") + target;
+    rels.read_checked([&] {
+        while (rels.next() != QXmlStreamReader::EndDocument) {
+            if (rels.xml.tokenType() != QXmlStreamReader::StartElement || rels.xml.name() != u"Relationship")
+                continue;
+            const QXmlStreamAttributes attrs = rels.xml.attributes();
+            const QString target = workbook_target(attrs.value(QStringLiteral("Target")).toString());
+            if (parts.sheet.isEmpty() && attrs.value(QStringLiteral("Id")) == rel_id) {
+                parts.sheet = target;
+            } else if (!parts.strings_named && attrs.value(QStringLiteral("Type")).endsWith(u"/sharedStrings")) {
+                parts.strings = target;
+                parts.strings_named = true;
+            }
         }
-    }
-    fail(QStringLiteral("找不到第一个工作表"));
+    });
+    if (parts.sheet.isEmpty())
+        fail(QStringLiteral("找不到第一个工作表"));
+    // A workbook that names no shared strings may still have them under their usual name.
+    if (!parts.strings_named)
+        parts.strings = QStringLiteral("xl/sharedStrings.xml");
+    return parts;
 }
 
 // The text of a string item (<si> or <is>): its texts and those of its runs, not its phonetic
@@ -429,7 +672,7 @@ QString string_item(PartStream& part, Budget& budget)
         if (part.xml.tokenType() != QXmlStreamReader::StartElement)
             continue;
         if (part.xml.name() == u"t")
-            text += part.text(budget);
+            text += part.text(&budget);
         else if (part.xml.name() == u"rPh")
             part.skip();
     }
@@ -437,7 +680,7 @@ QString string_item(PartStream& part, Budget& budget)
 }
 
 // "C12" -> (11, 2); at most three letters, as far as a sheet reaches.
-bool cell_position(const QString& ref, int& row, int& col)
+bool cell_position(QStringView ref, int& row, int& col)
 {
     col = 0;
     int i = 0;
@@ -464,11 +707,17 @@ public:
     void count()
     {
         if (++kept_ > limit_)
-            fail(QStringLiteral("要读取的单元格超过读取上限%1个").arg(limit_));
+            fail_limit(QStringLiteral("要读取的单元格超过读取上限%1个").arg(limit_));
     }
+    // Cells come in the sheet's order, as a rule: each goes in at the end, found without a search.
     void put(int row, int col, QVariant value)
     {
-        sheet_.cells[row][col].value = std::move(value);
+        auto& rows = sheet_.cells;
+        if (last_ == rows.end() || last_->first != row)
+            last_ = rows.try_emplace(rows.empty() || rows.rbegin()->first < row ? rows.end() : rows.lower_bound(row), row);
+        auto& cells = last_->second;
+        const auto at = cells.empty() || cells.rbegin()->first < col ? cells.end() : cells.lower_bound(col);
+        cells.insert_or_assign(at, col, Cell{std::move(value)});
         sheet_.columns = std::max(sheet_.columns, col + 1);
     }
 
@@ -476,7 +725,10 @@ private:
     Sheet& sheet_;
     const int limit_;
     int kept_ = 0;
+    std::map<int, std::map<int, Cell>>::iterator last_ = sheet_.cells.end();
 };
+
+constexpr qint64 kInMemory = qint64(16) << 20;
 
 Budget text_budget(const SheetLimits& limits)
 {
@@ -484,9 +736,16 @@ Budget text_budget(const SheetLimits& limits)
             QStringLiteral("要读取的单元格文本共超过读取上限%1个字符").arg(limits.text_chars)};
 }
 
-Sheet read_xlsx(const QString& path, const SheetWindow& window, const SheetLimits& limits)
+// `bytes`: the whole file, or empty when it is read from the disk.
+Sheet read_xlsx(const QString& path, QByteArray bytes, const SheetWindow& window, const SheetLimits& limits)
 {
-    QuaZip zip(path);
+    QBuffer buffer(&bytes);
+    std::optional<QuaZip> zip_holder;
+    if (!bytes.isEmpty() && buffer.open(QIODevice::ReadOnly))
+        zip_holder.emplace(&buffer);
+    else
+        zip_holder.emplace(path);
+    QuaZip& zip = *zip_holder;
     if (!zip.open(QuaZip::mdUnzip))
         fail(QStringLiteral("文件不是有效的xlsx表格"));
     // A part is found by walking the archive's directory, each entry remembered on the way, and
@@ -494,8 +753,8 @@ Sheet read_xlsx(const QString& path, const SheetWindow& window, const SheetLimit
     int entries = 0;
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile())
         if (++entries > limits.entries)
-            fail(QStringLiteral("文件中的条目超过读取上限%1个").arg(limits.entries));
-    const QString entry = first_sheet_entry(zip, limits);
+            fail_limit(QStringLiteral("文件中的条目超过读取上限%1个").arg(limits.entries));
+    const WorkbookParts parts = workbook_parts(zip, limits);
 
     Sheet sheet;
     Keeper keeper(sheet, limits.cells);
@@ -505,77 +764,80 @@ Sheet read_xlsx(const QString& path, const SheetWindow& window, const SheetLimit
     };
     std::vector<SharedCell> shared; // resolved once the sheet is read, from what it needs
     {
-        PartStream xml(zip, entry, kSheetPart, limits);
+        PartStream xml(zip, parts.sheet, kSheetPart, limits);
         int next_row = -1, next_col = 0;
-        while (xml.next() != QXmlStreamReader::EndDocument) {
-            if (xml.xml.tokenType() != QXmlStreamReader::StartElement)
-                continue;
-            const auto attrs = xml.xml.attributes();
-            if (xml.xml.name() == u"row") {
-                const QString r = attrs.value(QStringLiteral("r")).toString();
-                bool ok = true;
-                next_row = r.isEmpty() ? next_row + 1 : r.toInt(&ok) - 1;
-                if (!ok || next_row < 0)
-                    fail(QStringLiteral("行号无效: \"%1\"").arg(core::quoted(r)));
-                next_col = 0;
-                continue;
-            }
-            if (xml.xml.name() != u"c")
-                continue;
-            int row = std::max(next_row, 0), col = next_col;
-            const QString ref = attrs.value(QStringLiteral("r")).toString();
-            if (!ref.isEmpty() && !cell_position(ref, row, col))
-                fail(QStringLiteral("单元格位置无效: \"%1\"").arg(core::quoted(ref)));
-            next_col = col + 1;
-            if (row >= window.rows || col >= window.columns) {
-                xml.skip(); // not read, so it cannot fail the reading
-                continue;
-            }
-            const QString type = attrs.value(QStringLiteral("t")).toString();
-            QString v;
-            bool has_v = false;
-            bool formula = false;
-            const int d = xml.depth();
-            while (xml.next() != QXmlStreamReader::EndDocument && xml.depth() >= d) {
+        xml.read_checked([&] {
+            while (xml.next() != QXmlStreamReader::EndDocument) {
                 if (xml.xml.tokenType() != QXmlStreamReader::StartElement)
                     continue;
-                if (xml.xml.name() == u"f") {
-                    formula = true;
-                    xml.skip();
-                } else if (xml.xml.name() == u"v") {
-                    Budget probe = budget; // a number's text is not kept
-                    v = xml.text(type == u"str" || type == u"e" ? budget : probe);
-                    has_v = true;
-                } else if (xml.xml.name() == u"is") {
-                    v = string_item(xml, budget);
-                    has_v = true;
+                const bool is_row = xml.xml.name() == u"row";
+                if (!is_row && xml.xml.name() != u"c")
+                    continue;
+                const auto attrs = xml.xml.attributes();
+                if (is_row) {
+                    const QStringView r = attrs.value(QStringLiteral("r"));
+                    bool ok = true;
+                    next_row = r.isEmpty() ? next_row + 1 : r.toInt(&ok) - 1;
+                    if (!ok || next_row < 0)
+                        fail(QStringLiteral("行号无效: \"%1\"").arg(core::quoted(r.toString())));
+                    next_col = 0;
+                    continue;
+                }
+                int row = std::max(next_row, 0), col = next_col;
+                const QStringView ref = attrs.value(QStringLiteral("r"));
+                if (!ref.isEmpty() && !cell_position(ref, row, col))
+                    fail(QStringLiteral("单元格位置无效: \"%1\"").arg(core::quoted(ref.toString())));
+                next_col = col + 1;
+                if (row >= window.rows || col >= window.columns) {
+                    xml.skip(); // not read, so it cannot fail the reading
+                    continue;
+                }
+                const QStringView type = attrs.value(QStringLiteral("t")); // attrs outlives it
+                QString v;
+                bool has_v = false;
+                bool formula = false;
+                const int d = xml.depth();
+                while (xml.next() != QXmlStreamReader::EndDocument && xml.depth() >= d) {
+                    if (xml.xml.tokenType() != QXmlStreamReader::StartElement)
+                        continue;
+                    if (xml.xml.name() == u"f") {
+                        formula = true;
+                        xml.skip();
+                    } else if (xml.xml.name() == u"v") {
+                        // A number's text is not kept.
+                        v = xml.text(type == u"str" || type == u"e" ? &budget : nullptr);
+                        has_v = true;
+                    } else if (xml.xml.name() == u"is") {
+                        v = string_item(xml, budget);
+                        has_v = true;
+                    } else {
+                        xml.skip();
+                    }
+                }
+                if (formula && v.isEmpty())
+                    fail(QStringLiteral("单元格%1是没有保存计算结果的公式（请在Excel中打开并保存后再导入）")
+                             .arg(cell_name(row, col)));
+                if (!has_v)
+                    continue; // a styled cell without content is empty
+                keeper.count();
+                if (type == u"s") {
+                    bool ok = false;
+                    const int k = v.toInt(&ok);
+                    if (!ok || k < 0)
+                        fail(QStringLiteral("共享字符串索引无效: \"%1\"").arg(core::quoted(v)));
+                    shared.push_back({row, col, k});
+                } else if (type == u"str" || type == u"inlineStr" || type == u"e") {
+                    keeper.put(row, col, v);
+                } else if (type == u"b") {
+                    keeper.put(row, col, v == u"1" ? QStringLiteral("True") : QStringLiteral("False"));
                 } else {
-                    xml.skip();
+                    const auto number = parse_number(v);
+                    if (!number)
+                        fail(QStringLiteral("单元格%1的数值无效: \"%2\"").arg(cell_name(row, col), core::quoted(v)));
+                    keeper.put(row, col, *number);
                 }
             }
-            if (formula && v.isEmpty())
-                fail(QStringLiteral("单元格%1是没有保存计算结果的公式（请在Excel中打开并保存后再导入）")
-                         .arg(cell_name(row, col)));
-            if (!has_v)
-                continue; // a styled cell without content is empty
-            keeper.count();
-            if (type == u"s") {
-                bool ok = false;
-                const int k = v.toInt(&ok);
-                if (!ok || k < 0)
-                    fail(QStringLiteral("共享字符串索引无效: \"%1\"").arg(core::quoted(v)));
-                shared.push_back({row, col, k});
-            } else if (type == u"str" || type == u"inlineStr" || type == u"e") {
-                keeper.put(row, col, v);
-            } else if (type == u"b") {
-                keeper.put(row, col, v == u"1" ? QStringLiteral("True") : QStringLiteral("False"));
-            } else {
-                const auto number = parse_number(v);
-                if (!number)
-                    fail(QStringLiteral("单元格%1的数值无效: \"%2\"").arg(cell_name(row, col), core::quoted(v)));
-                keeper.put(row, col, *number);
-            }
-        }
+        });
     }
     if (shared.empty())
         return sheet;
@@ -584,19 +846,21 @@ Sheet read_xlsx(const QString& path, const SheetWindow& window, const SheetLimit
     std::map<int, std::optional<QString>> strings;
     for (const SharedCell& c : shared)
         strings.emplace(c.index, std::nullopt);
-    if (zip.setCurrentFile(QStringLiteral("xl/sharedStrings.xml"))) {
-        PartStream xml(zip, QStringLiteral("xl/sharedStrings.xml"), kSharedPart, limits);
+    if (parts.strings_named || zip.setCurrentFile(parts.strings)) {
+        PartStream xml(zip, parts.strings, kSharedPart, limits);
         const int last = strings.rbegin()->first;
         int index = -1;
-        while (index < last && xml.next() != QXmlStreamReader::EndDocument) {
-            if (xml.xml.tokenType() != QXmlStreamReader::StartElement || xml.xml.name() != u"si")
-                continue;
-            const auto wanted = strings.find(++index);
-            if (wanted == strings.end())
-                xml.skip();
-            else
-                wanted->second = string_item(xml, budget);
-        }
+        xml.read_checked([&] {
+            while (index < last && xml.next() != QXmlStreamReader::EndDocument) {
+                if (xml.xml.tokenType() != QXmlStreamReader::StartElement || xml.xml.name() != u"si")
+                    continue;
+                const auto wanted = strings.find(++index);
+                if (wanted == strings.end())
+                    xml.skip();
+                else
+                    wanted->second = string_item(xml, budget);
+            }
+        });
     }
     for (const SharedCell& c : shared) {
         const std::optional<QString>& text = strings.at(c.index);
@@ -631,13 +895,28 @@ QString xls_reader_program()
 
 QString xls_failure(int stage, int code, int row, int col, qint64 memory)
 {
+    if (stage == xls::kStream && code == xls::kNotCompound)
+        return QStringLiteral("文件不是可读的Excel表格（.xlsx或.xls）");
+    if (stage == xls::kStream) {
+        const QString how = code == xls::kLoop      ? QStringLiteral("成环，读取不会结束")
+                            : code == xls::kOutside ? QStringLiteral("指向文件之外")
+                                                    : QStringLiteral("比它记录的长度短");
+        return QStringLiteral("文件已损坏：工作簿数据流的扇区链%1").arg(how);
+    }
     if (code == FREEXL_INSUFFICIENT_MEMORY)
-        return QStringLiteral("读取这个.xls文件需要的内存超过上限%1（文件声明的表格过大）").arg(megabytes(memory));
+        // FreeXL answers so as well when a damaged record asks it for an absurd amount.
+        return QStringLiteral("读取这个.xls文件需要的内存超过上限%1（文件声明的表格过大，或文件已损坏）").arg(megabytes(memory));
+    // Not a compound file, or one without a workbook: no spreadsheet. Anything else FreeXL
+    // refuses is a damaged one.
+    if (stage == xls::kOpen && (code == FREEXL_INVALID_CFBF_HEADER || code == FREEXL_BIFF_WORKBOOK_NOT_FOUND))
+        return QStringLiteral("文件不是可读的Excel表格（.xlsx或.xls；FreeXL错误码 %1）").arg(code);
+    if (code == FREEXL_INVALID_CHARACTER || code == FREEXL_UNSUPPORTED_CHARSET)
+        return QStringLiteral("文件中的文字无法按它声明的编码读取（FreeXL错误码 %1）").arg(code);
     switch (stage) {
-    case xls::kOpen: return QStringLiteral("文件不是可读的Excel表格（.xlsx或.xls；FreeXL错误码 %1）").arg(code);
-    case xls::kSelect: return QStringLiteral("无法选择第一个工作表");
-    case xls::kDimensions: return QStringLiteral("无法读取工作表大小");
-    default: return QStringLiteral("无法读取单元格%1").arg(cell_name(row, col));
+    case xls::kOpen: return QStringLiteral("文件已损坏：无法读取其中的工作簿（FreeXL错误码 %1）").arg(code);
+    case xls::kSelect: return QStringLiteral("文件已损坏：无法选择第一个工作表（FreeXL错误码 %1）").arg(code);
+    case xls::kDimensions: return QStringLiteral("文件已损坏：无法读取工作表大小（FreeXL错误码 %1）").arg(code);
+    default: return QStringLiteral("文件已损坏：无法读取单元格%1（FreeXL错误码 %2）").arg(cell_name(row, col)).arg(code);
     }
 }
 
@@ -650,6 +929,8 @@ QString system_text(int error_number)
 {
     fail(QStringLiteral("读取.xls文件超过%1秒仍未完成，已停止读取（文件可能已损坏）").arg(seconds));
 }
+
+constexpr int kPipeBytes = 1 << 20;
 
 Sheet read_xls(const QString& path, const SheetWindow& window, const SheetLimits& limits)
 {
@@ -675,6 +956,9 @@ Sheet read_xls(const QString& path, const SheetWindow& window, const SheetLimits
     const int spawned = ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
+    // A larger pipe lets the reader's output come in fewer, larger reads (where the system
+    // allows it; the default serves too).
+    ::fcntl(fds[0], F_SETPIPE_SZ, kPipeBytes);
     if (spawned != 0) {
         ::close(fds[0]);
         fail(QStringLiteral("无法开始读取.xls文件: %1").arg(system_text(spawned)));
@@ -748,7 +1032,7 @@ Sheet read_xls(const QString& path, const SheetWindow& window, const SheetLimits
                     break;
                 const std::int32_t n = int_at(used + 9);
                 if (n > 3 * budget.left) // UTF-8 takes at most three bytes a character
-                    fail(budget.message);
+                    fail_limit(budget.message);
                 if (left < 13 + n)
                     break;
                 const QString text = QString::fromUtf8(pending.constData() + used + 13, n);
@@ -769,13 +1053,15 @@ Sheet read_xls(const QString& path, const SheetWindow& window, const SheetLimits
             continue;
         if (polled == 0)
             fail_too_slow(limits.xls_seconds);
-        char bytes[64 * 1024];
-        const ssize_t n = ::read(child.fd, bytes, sizeof bytes);
+        // Read straight behind what is pending, as much as the pipe holds.
+        const qsizetype had = pending.size();
+        pending.resize(had + kPipeBytes);
+        const ssize_t n = ::read(child.fd, pending.data() + had, kPipeBytes);
+        pending.resize(had + std::max<ssize_t>(n, 0));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
-        pending.append(bytes, n);
     }
     const int status = child.wait();
     if (error)
@@ -846,13 +1132,30 @@ Sheet read_first_sheet(const QString& path, SheetWindow window, SheetLimits limi
     char magic[4] = {};
     const bool got = regular && ::read(fd, magic, sizeof magic) >= 0;
     const int e = errno;
+    const bool zip = got && std::memcmp(magic, "PK\x03\x04", 4) == 0;
+    // The archive is read by many small reads and seeks: a file of a usual size is read into
+    // memory at once, a larger one from the disk as it goes.
+    QByteArray whole;
+    if (zip && info.st_size <= kInMemory) {
+        whole.resize(qsizetype(info.st_size));
+        for (qsizetype at = 0; at < whole.size();) {
+            const ssize_t n = ::pread(fd, whole.data() + at, size_t(whole.size() - at), off_t(at));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                whole.clear(); // read from the disk after all
+                break;
+            }
+            at += n;
+        }
+    }
     ::close(fd);
     if (!regular)
         fail(QString::fromUtf8(S_ISDIR(info.st_mode) ? "这是文件夹，不是文件: %1" : "不是普通文件: %1").arg(path));
     if (!got)
         fail(QStringLiteral("无法读取文件: %1（%2）").arg(path, read_cause(e)));
-    if (std::memcmp(magic, "PK\x03\x04", 4) == 0)
-        return read_xlsx(path, window, limits);
+    if (zip)
+        return read_xlsx(path, std::move(whole), window, limits);
     return read_xls(path, window, limits);
 }
 

@@ -42,6 +42,9 @@ struct SheetLimits {
     qint64 run_chars = qint64(256) << 10;  // one text, tag or CDATA section of a part (a cell
                                            // holds at most 32767 characters, escaped six times)
     int depth = 64;                        // elements inside each other (a sheet needs seven)
+    int elements = 5000000;                // the elements of one part, read or passed over (a
+                                           // sheet of 100 000 cells has about 250 000): each
+                                           // takes time, kept or not
     int cells = 100000;                    // the cells kept
     qint64 text_chars = qint64(8) << 20;   // the texts of all cells kept, together
     qint64 xls_bytes = qint64(512) << 20;  // the memory the .xls reader may take

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QTableWidget>
+#include <algorithm>
 #include <exception>
 
 #include "core/dialog_keys.h"
@@ -53,6 +54,13 @@ QString skipped_text(const MatrixOrigin& origin)
     if (shown < s.size())
         which += QStringLiteral("等，共%1").arg(s.size());
     return QStringLiteral("导入时跳过了%1%2（第一个单元格为空），这些%2中的数据未导入").arg(which, unit);
+}
+
+// A label is a text; a row of numbers is data.
+bool holds_text(const std::vector<QVariant>& values)
+{
+    return std::any_of(values.begin(), values.end(),
+                       [](const QVariant& v) { return v.typeId() != QMetaType::Double; });
 }
 
 } // namespace
@@ -123,6 +131,8 @@ DataMatrix VLEImportWindow::read_excel_to_matrix(const QString& file_path, Matri
                 where.skipped.push_back(r);
             }
         }
+        if (!where.skipped.empty() && !data_matrix.empty() && where.skipped.front() < where.sheet_rows.front() - 1)
+            where.labels = holds_text(data_matrix.front());
     } else if (arrangement == kHorizontal) {
         // One point per sheet column; a column whose first cell is empty is skipped the same
         // way. The second row ends at its first gap among the columns kept; without a first row
@@ -153,6 +163,12 @@ DataMatrix VLEImportWindow::read_excel_to_matrix(const QString& file_path, Matri
                 data_matrix.push_back(std::move(row));
                 where.sheet_rows.push_back(r + 1);
             }
+        }
+        if (!where.skipped.empty() && !columns.empty() && where.skipped.front() < columns.front()) {
+            std::vector<QVariant> first;
+            for (const auto& row : data_matrix)
+                first.push_back(row.front());
+            where.labels = holds_text(first);
         }
     }
     if (origin)
@@ -188,7 +204,8 @@ void VLEImportWindow::on_select_excel_file()
         arrangement = ui->combobox_data_arrangement->currentText();
         if (arrangement == kVertical) {
             if (matrix.size() > 1) {
-                matrix.erase(matrix.begin());
+                if (origin.labels)
+                    matrix.erase(matrix.begin());
                 DataMatrix transposed(matrix.front().size());
                 for (const auto& row : matrix)
                     for (size_t k = 0; k < row.size(); ++k)
@@ -196,7 +213,7 @@ void VLEImportWindow::on_select_excel_file()
                 matrix = std::move(transposed);
             }
         } else if (arrangement == kHorizontal) {
-            if (!matrix.empty() && matrix.front().size() > 1)
+            if (origin.labels && !matrix.empty() && matrix.front().size() > 1)
                 for (auto& row : matrix)
                     row.erase(row.begin());
         }

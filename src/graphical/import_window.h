@@ -22,6 +22,10 @@ struct MatrixOrigin {
     std::vector<int> sheet_rows;
     std::vector<int> skipped;
     bool columns = false; // `skipped` holds columns
+    // The first matrix row (vertical) or the first value of each row (horizontal) holds the
+    // labels. Not so when the sheet's first row (column) with a value was skipped and what
+    // follows it holds numbers only: that row was the label row, and the numbers are data.
+    bool labels = true;
 };
 
 // A reading or validation failure of the spreadsheet import, its message unchanged.

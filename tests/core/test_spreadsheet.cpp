@@ -122,11 +122,20 @@ private slots:
     void xls_beside_a_thread_converting_text();
     void xls_reader_that_fails_data();
     void xls_reader_that_fails();
+    void shared_strings_by_relationship_data();
+    void shared_strings_by_relationship();
+    void damaged_xlsx_data();
+    void damaged_xlsx();
+    void damaged_xls_data();
+    void damaged_xls();
 
 private:
     QTemporaryDir dir;
     QTemporaryDir hostile;
     bool hostile_made = false;
+    QTemporaryDir damaged;
+    bool damaged_made = false;
+    bool make_damaged();
 };
 
 void SpreadsheetTest::initTestCase()
@@ -134,6 +143,9 @@ void SpreadsheetTest::initTestCase()
     QVERIFY(dir.isValid());
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(kMakeSheets), dir.path()});
+    QVERIFY(p.waitForFinished(60000));
+    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TEST_FIXTURES_DIR "/make_strings.py"), dir.path()});
     QVERIFY(p.waitForFinished(60000));
     QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
 }
@@ -279,9 +291,14 @@ void SpreadsheetTest::hostile_files_data()
                                                << "refused: 共享字符串表中有一段文本或标记超过读取上限262144个字符";
     QTest::newRow("strings past the budget that no cell uses") << "unused-strings-past-the-budget.xlsx"
                                                                << "table: x  0.5 0.75";
-    QTest::newRow("a size field of 100 bytes") << "size-says-100-bytes.xlsx"
-                                               << "refused: 工作表的压缩数据校验失败，文件已损坏";
-    QTest::newRow("a size field of 4 GB") << "size-says-4-gb.xlsx" << table;
+    // The sizes the directory records are not trusted for memory, and a part that inflates to
+    // another size is damaged.
+    QTest::newRow("a size field of 100 bytes")
+        << "size-says-100-bytes.xlsx"
+        << "refused: 文件已损坏：工作表（xl/worksheets/sheet1.xml）解压后为67109253字节，与记录的100字节不符";
+    QTest::newRow("a size field of 4 GB")
+        << "size-says-4-gb.xlsx"
+        << "refused: 文件已损坏：工作表（xl/worksheets/sheet1.xml）解压后为67109253字节，与记录的4000000000字节不符";
     QTest::newRow("elements inside each other") << "deep.xlsx" << "refused: 工作表的元素嵌套超过读取上限64层";
     QTest::newRow("entities that multiply") << "entities.xlsx"
                                             << "refused: 工作表含有文档类型定义（DTD）或无效的声明";
@@ -289,6 +306,8 @@ void SpreadsheetTest::hostile_files_data()
     QTest::newRow("a sheet named with a line break")
         << "sheet-named-with-a-line-break.xlsx" << QString::fromUtf8("refused: 缺少工作表（xl/worksheets/sheet1\\nforged\\u202E.xml）");
     QTest::newRow("more cells than kept") << "many-cells.xlsx" << "refused: 要读取的单元格超过读取上限100000个";
+    // Six million empty cells in 24 MB: few bytes, no cell kept, but each element takes time.
+    QTest::newRow("more elements than read") << "many-elements.xlsx" << "refused: 工作表中的元素超过读取上限5000000个";
     QTest::newRow("ten thousand entries beside the parts") << "many-entries.xlsx"
                                                           << "refused: 文件中的条目超过读取上限10000个";
     QTest::newRow("a part outside the archive") << "a-target-outside.xlsx"
@@ -296,7 +315,7 @@ void SpreadsheetTest::hostile_files_data()
     QTest::newRow("a part named with a line break") << "a-target-with-a-line-break.xlsx"
                                                     << "refused: 缺少工作表（xl/worksheets/sheet\\n1.xml）";
     QTest::newRow("four sheets that declare the whole grid")
-        << "whole-grid-sheets.xls" << "refused: 读取这个.xls文件需要的内存超过上限512 MB（文件声明的表格过大）";
+        << "whole-grid-sheets.xls" << "refused: 读取这个.xls文件需要的内存超过上限512 MB（文件声明的表格过大";
 }
 
 // Memory cannot be blown whatever the file says: each file is read with 192 MB to spare and
@@ -421,6 +440,133 @@ void SpreadsheetTest::xls_reader_that_fails()
     const pid_t pid = pid_t(f.readAll().trimmed().toInt());
     QVERIFY(pid > 0);
     QVERIFY(::kill(pid, 0) != 0 && errno == ESRCH);
+}
+
+void SpreadsheetTest::shared_strings_by_relationship_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("outcome"); // the header read, or the refusal
+    QTest::newRow("named strings.xml") << "strings-named.xlsx" << "x y";
+    QTest::newRow("an absolute target") << "strings-absolute.xlsx" << "x y";
+    QTest::newRow("no relationship, the usual name") << "strings-usual.xlsx" << "x y";
+    // The relationship is the file's word: a part of the usual name beside it is not taken.
+    QTest::newRow("named, but missing") << "strings-elsewhere.xlsx" << "缺少共享字符串表（xl/strings.xml）";
+}
+
+void SpreadsheetTest::shared_strings_by_relationship()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, outcome);
+    QString said;
+    try {
+        const core::Sheet s = core::read_first_sheet(dir.filePath(name));
+        said = s.at(0, 0).text() + QLatin1Char(' ') + s.at(0, 1).text();
+        QCOMPARE(s.at(1, 1).text(), QStringLiteral("0.75"));
+    } catch (const core::SpreadsheetError& e) {
+        said = QString::fromUtf8(e.what());
+    }
+    QCOMPARE(said, outcome);
+}
+
+bool SpreadsheetTest::make_damaged()
+{
+    if (damaged_made)
+        return true;
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TEST_FIXTURES_DIR "/make_damaged.py"), damaged.path()});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+        qWarning("%s", p.readAllStandardError().constData());
+        return false;
+    }
+    return damaged_made = true;
+}
+
+namespace {
+
+// Every cell of a sheet as "B7 0.291667", in order.
+QStringList cells_of(const core::Sheet& s)
+{
+    QStringList out;
+    for (const auto& [r, row] : s.cells)
+        for (const auto& [c, cell] : row)
+            out << core::column_letters(c) + QString::number(r + 1) + QLatin1Char(' ') + cell.text();
+    return out;
+}
+
+} // namespace
+
+void SpreadsheetTest::damaged_xlsx_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("damage"); // how the refusal begins
+    QTest::addColumn<bool>("refused");   // it must be refused; else the sound table may come
+    const QString sheet = QStringLiteral("文件已损坏：工作表（xl/worksheets/sheet1.xml）");
+    const QString strings = QStringLiteral("文件已损坏：共享字符串表（xl/sharedStrings.xml）");
+    const QString workbook = QStringLiteral("文件已损坏：工作簿（xl/workbook.xml）");
+    const QString rels = QStringLiteral("文件已损坏：工作簿关系表（xl/_rels/workbook.xml.rels）");
+    // The flip that a reader stopping at the sheet's end let through: a well-formed sheet
+    // whose number differs, told only by the CRC.
+    QTest::newRow("sheet, one digit changed") << "flip-sheet-digit.xlsx" << sheet + QStringLiteral("的CRC-32校验值与记录不符") << true;
+    // A flip anywhere else: refused as damaged, or (where the bit is padding) the sound table.
+    for (const char* where : {"first", "quarter", "half", "three-quarters", "last"}) {
+        for (const auto& [part, text] : {std::pair{"sheet", sheet}, std::pair{"strings", strings},
+                                         std::pair{"workbook", workbook}, std::pair{"rels", rels}}) {
+            const QString name = QStringLiteral("flip-%1-%2.xlsx").arg(QLatin1String(part), QLatin1String(where));
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(part), QLatin1String(where))))
+                << name << text << false;
+        }
+    }
+}
+
+// A damaged part is never read as data: every part the import uses is inflated to its end and
+// checked against the CRC and size the archive records.
+void SpreadsheetTest::damaged_xlsx()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, damage);
+    QFETCH(bool, refused);
+    QVERIFY(make_damaged());
+    const QStringList sound = cells_of(core::read_first_sheet(damaged.filePath(QStringLiteral("sound.xlsx"))));
+    QCOMPARE(sound.size(), 50);
+    QVERIFY(sound.contains(QStringLiteral("B8 0.540062")));
+    try {
+        const QStringList read = cells_of(core::read_first_sheet(damaged.filePath(name)));
+        QVERIFY2(!refused, "a damaged part was read");
+        QCOMPARE(read, sound);
+    } catch (const core::SpreadsheetError& e) {
+        QVERIFY2(QString::fromUtf8(e.what()).startsWith(damage), e.what());
+    }
+}
+
+void SpreadsheetTest::damaged_xls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("outcome"); // the last cell read, or how the refusal begins
+    QTest::newRow("sound") << "sound.xls" << "0.999966 0.999983";
+    QTest::newRow("workbook stream loops") << "loop.xls" << "文件已损坏：工作簿数据流的扇区链成环，读取不会结束";
+    QTest::newRow("workbook stream leaves the file") << "outside.xls" << "文件已损坏：工作簿数据流的扇区链指向文件之外";
+    QTest::newRow("sector size broken") << "shift.xls" << "文件已损坏：无法读取其中的工作簿（FreeXL错误码 -11）";
+    // FreeXL takes a broken first record for a request of memory it cannot have.
+    QTest::newRow("first record broken") << "bof.xls"
+                                         << "读取这个.xls文件需要的内存超过上限512 MB（文件声明的表格过大，或文件已损坏）";
+}
+
+// What FreeXL would read past the damage (the same sectors again, as rows that are not in the
+// file) is named as damage, not as a row of another length.
+void SpreadsheetTest::damaged_xls()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, outcome);
+    QVERIFY(make_damaged());
+    QString said;
+    try {
+        const core::Sheet s = core::read_first_sheet(damaged.filePath(name));
+        QCOMPARE(s.rows(), 30000);
+        said = s.at(29999, 0).text().left(8) + QLatin1Char(' ') + s.at(29999, 1).text().left(8);
+    } catch (const core::SpreadsheetError& e) {
+        said = QString::fromUtf8(e.what());
+    }
+    QVERIFY2(said.startsWith(outcome), qPrintable(said));
 }
 
 QTEST_MAIN(SpreadsheetTest)

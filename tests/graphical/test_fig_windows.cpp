@@ -320,6 +320,15 @@ void FigWindowsTest::import_data()
         << "{}" << 12 << QStringList{"0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "1.0", "1.0", n}
         << QStringList{"0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "0.9", "1.0", "1.0", n} << ""
         << "导入时跳过了第3、5、7、9、11、13、15、17、19、21至22等，共12行（第一个单元格为空），这些行中的数据未导入";
+    // A label row without its first label is skipped; the numbers below it are all data, the
+    // first row of them too. A label row of texts below a skipped note is still the labels
+    // (above).
+    QTest::newRow("a label row without its first label")
+        << "垂直" << R"([[null,"y"],[0.1,0.2],[0.3,0.5],[0.5,0.7]])" << "{}" << 4 << QStringList{"0.1", "0.3", "0.5", n}
+        << QStringList{"0.2", "0.5", "0.7", n} << "" << "导入时跳过了第1行（第一个单元格为空），这些行中的数据未导入";
+    QTest::newRow("a label column without its first label")
+        << "水平" << R"([[null,0.1,0.4],["y",0.3,0.6]])" << "{}" << 3 << QStringList{"0.1", "0.4", n}
+        << QStringList{"0.3", "0.6", n} << "" << "导入时跳过了第A列（第一个单元格为空），这些列中的数据未导入";
     // The row is named by its number on the sheet, whatever was skipped above it.
     QTest::newRow("row number after a skipped row")
         << "垂直" << R"([["x","y"],[0.1,0.2],[0.3,0.5],[0.5,0.7],[null,0.5],[0.7]])" << "{}" << 0 << QStringList{}
