@@ -3,11 +3,15 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
 
 #include "core/logging.h"
 #include "core/numbers.h"
+#include "core/save_path.h"
 #include "help/help_internal.h"
 
 namespace help {
@@ -41,6 +45,15 @@ void walk(const QString& root, const QString& path, bool is_root, DocStructure& 
             for (const QFileInfo& e : entries) {
                 if (e.isDir() || !e.fileName().endsWith(QLatin1String(".html")))
                     continue;
+                // A link loop or a chain longer than the system follows leads nowhere, neither
+                // out nor in: named as the system names it, and not listed, since no read can
+                // open it.
+                struct stat st {};
+                if (::stat(QFile::encodeName(path + sep + e.fileName()).constData(), &st) != 0 && errno == ELOOP) {
+                    logger().warning(QStringLiteral("跳过无法打开的文件: ") + detail::in_log(path + sep + e.fileName()) +
+                                     QStringLiteral(": ") + core::read_cause(ELOOP));
+                    continue;
+                }
                 if (!inside_help_folder(path + sep + e.fileName(), root)) {
                     logger().warning(QStringLiteral("跳过帮助目录以外的文件: ") + detail::in_log(path + sep + e.fileName()));
                     continue;

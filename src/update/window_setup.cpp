@@ -12,6 +12,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -20,6 +21,7 @@
 #include "core/fonts.h"
 #include "core/logging.h"
 #include "core/numbers.h"
+#include "core/screen_fit.h"
 #include "update/update_check.h"
 
 namespace update {
@@ -279,8 +281,10 @@ public:
         // The height the window gains goes to the text, not to the lines around it.
         if (auto* box = qobject_cast<QBoxLayout*>(window->layout()))
             box->setStretchFactor(this, 1);
-        // A new text reaches the viewport as a layout request.
+        // A new text reaches the viewport as a layout request; the window manager's frame, some
+        // time after the show, as a move.
         viewport()->installEventFilter(this);
+        window->installEventFilter(this);
         fit_window();
     }
 
@@ -292,7 +296,9 @@ protected:
             take_margins();
             fit_lines();
             fit_window();
-        } else if (watched == viewport() && event->type() == QEvent::LayoutRequest) {
+        } else if ((watched == viewport() && event->type() == QEvent::LayoutRequest) ||
+                   (watched == window_ && event->type() == QEvent::Move && window_->windowHandle() &&
+                    window_->windowHandle()->frameMargins() != fitted_frame_)) {
             fit_window();
         }
         return QScrollArea::eventFilter(watched, event);
@@ -337,6 +343,8 @@ private:
         if (!window_ || fitting_)
             return;
         fitting_ = true;
+        if (window_->windowHandle())
+            fitted_frame_ = window_->windowHandle()->frameMargins();
         if (window_->layout())
             window_->layout()->activate();
         const int wanted = above_ + below_ + label_->heightForWidth(width());
@@ -357,8 +365,9 @@ private:
         int limit = std::numeric_limits<int>::max();
         if (screen) {
             free = screen->availableGeometry();
-            const int frame = window_->isVisible() ? window_->frameGeometry().height() - window_->height() : 0;
-            limit = std::max(least_height_, free.height() - frame);
+            // Shown, the window has a frame, or will have one like the last window's: the
+            // window manager frames it only after the show.
+            limit = std::max(least_height_, window_->isVisible() ? core::room_on_screen(window_).height() : free.height());
         }
         target = std::min(target, limit);
         // A bar only where the text is longer than the screen holds: a bar shown in passing
@@ -381,7 +390,9 @@ private:
                 break;
             window_->setFixedHeight(next);
         }
-        if (screen) {
+        if (screen && window_->isVisible()) {
+            core::keep_on_screen(window_);
+        } else if (screen) {
             const QRect outer = window_->frameGeometry();
             if (outer.bottom() > free.bottom())
                 window_->move(window_->x(), std::max(free.top(), window_->y() - (outer.bottom() - free.bottom())));
@@ -407,6 +418,7 @@ private:
     QWidget* window_ = nullptr;
     int least_height_ = 0;
     bool fitting_ = false;
+    QMargins fitted_frame_;
 };
 
 } // namespace

@@ -199,6 +199,15 @@ void PageReadTest::links_without_end_named()
         QVERIFY(QFile::link(l.section('|', 1), folder + l.section('|', 0, 0)));
     const QString path = folder + "p.html";
     HelpWindow w;
+    // The contents list a page that opens, and name one that cannot as what it is, not as a
+    // file outside the help folder.
+    const QString listed = QString::fromUtf8("跳过无法打开的文件: ") + path + QString::fromUtf8(": 路径中的符号链接过多");
+    bool in_tree = false;
+    for (const auto& [title, file] : w.doc_paths)
+        in_tree = in_tree || file == path;
+    QCOMPARE(in_tree, readable);
+    QCOMPARE(log_messages("WARNING").contains(listed), !readable);
+    QVERIFY2(log_messages("WARNING").filter(QString::fromUtf8("以外")).isEmpty(), qPrintable(read_log()));
     w.show();
     QVERIFY(wait_load(w.content_browser, [] {}));
     QVERIFY(wait_load(w.content_browser, [&] { w.load_html_file_and_select_tree(path); }));
