@@ -1,6 +1,7 @@
 #include "condition/davit.h"
 
 #include "condition/annotations.h"
+#include "condition/sheet_geometry.h"
 
 #include <algorithm>
 #include <numbers>
@@ -41,7 +42,15 @@ DavitExtent david_extent(double R, const DavitRow& d)
     const double left = std::min({px - d.A1, px - d.A13, px - d.A17, px - d.A18,
                                   xa - d.A5 / 2 - 60, xa - d.OD / 2 - d.A11, xa - d.A7 / 2,
                                   xa - d.OD / 2 - 70, bx - d.A33 / 2, bx - d.A35});
-    return {top, left, top + d.OD / 2, (xa + d.S - d.e) - 7 * d.OD};
+    // The height's line by the standard's rule, x = (Cx - e) - 7 OD, unless its text, standing
+    // on the line's left, could reach the davit's outline or the shell at some scale: the line
+    // then runs left of the whole davit.
+    const double rule_x = (xa + d.S - d.e) - 7 * d.OD;
+    // The largest text (that of the first factor) at the smallest scale (the last factor).
+    const double text_reach = (sheet::kDimensionGap + sheet::kDimensionTexts.front().height) *
+                              sheet::kDimensionTexts.back().factor;
+    const bool in_the_way = rule_x > left && rule_x < px + text_reach;
+    return {top, left, top + d.OD / 2, in_the_way ? left - d.OD / 2 : rule_x};
 }
 
 // The expressions follow the davit standard's dimensioning term by term, left to right; keep

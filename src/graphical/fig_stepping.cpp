@@ -284,6 +284,7 @@ int FigCalSolution::fig_cal()
         QString line;
         int steps = 0;
         double least_drop = kInfinity;
+        int last_rise = -1; // the step count when a step last climbed
     };
     Run runs[2] = {{QStringLiteral("精馏线")}, {QStringLiteral("提馏线")}};
     // One section: steps on the line y = k·x + b while x is at least `bound` (named `target`).
@@ -326,6 +327,21 @@ int FigCalSolution::fig_cal()
                 }
             }
             if (steps == kMaxSteps) {
+                // A staircase that still climbs now and then goes back and forth rather than
+                // creeping down: the range of its last steps says where.
+                if (run.last_rise >= 0 && run.steps - run.last_rise <= kFirstLook) {
+                    const auto last = theoretical_steps.end() - std::min<std::ptrdiff_t>(kFirstLook, run.steps);
+                    const auto [lo, hi] = std::minmax_element(last, theoretical_steps.end());
+                    throw CalculationError(
+                        QStringLiteral("逐板图解已达上限%1块理论板，阶梯在x=%2处仍未到达%3=%4："
+                                       "%5上的阶梯时升时降，在x=%6至%7之间往复")
+                            .arg(kMaxSteps)
+                            .arg(message_composition(x_current, {bound}), target,
+                                 message_composition(bound, {x_current}), run.line,
+                                 message_composition(lo->first, {hi->first}),
+                                 message_composition(hi->first, {lo->first}))
+                            .toStdString());
+                }
                 const Run& close = &run == &runs[1] && runs[0].steps > run.steps ? runs[0] : run;
                 throw CalculationError(
                     QStringLiteral("逐板图解已达上限%1块理论板，阶梯在x=%2处仍未到达%3=%4："
@@ -354,7 +370,9 @@ int FigCalSolution::fig_cal()
                         .toStdString());
             const double x_next = x_on_segment(equil_data, *seg, y_current);
             climbed = !(x_next < x_current);
-            if (!climbed)
+            if (climbed)
+                run.last_rise = run.steps;
+            else
                 run.least_drop = std::min(run.least_drop, x_current - x_next);
             ++steps;
             ++run.steps;

@@ -39,7 +39,8 @@ public:
     // section cannot end because its operating line touches or crosses the curve (a pinch: the
     // message names the line and the x the steps run into, from above or from below; the
     // section's steps are dropped), or after kMaxSteps steps (the message names the line whose
-    // steps fell least); the counts of the section in progress then stay 0.
+    // steps fell least, or, where the steps still climb now and then, the x they swing
+    // between); the counts of the section in progress then stay 0.
     int fig_cal();
 
     // Writes `distribution` to a .docx at `file_path` and opens it; returns the result line.

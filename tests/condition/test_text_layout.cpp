@@ -403,10 +403,21 @@ void TestTextLayout::davit_reach_crosses_no_line_data()
         p.sheet_size = QStringLiteral("A2");
         return p;
     }();
+    // The standard's line for the height runs on the post or between post and shell.
+    QTest::addRow("arm 1300 on D 1000, A1: the height's text by the lugs") << with_davit(support::reference_column(), 500, 1300);
+    QTest::addRow("arm 1400: the height's line inside the post") << with_davit(support::reference_column(), 500, 1400);
+    QTest::addRow("arm 1600: the height's line between post and shell") << with_davit(support::reference_column(), 500, 1600);
+    QTest::addRow("arm 2200: the height's line on the shell") << with_davit(support::reference_column(), 500, 2200);
+    QTest::addRow("W 1000, arm 1800 on D 1600") << with_davit(tall_column(), 1000, 1800);
+    QTest::addRow("W 1000, arm 2400 on D 1600, A3") << [] {
+        ColumnParameters p = with_davit(tall_column(), 1000, 2400);
+        p.sheet_size = QStringLiteral("A3");
+        return p;
+    }();
 }
 
-// The davit's reach text stands clear of every line: its own pipes and U-bolt, the column's
-// outline and the other dimensions.
+// The davit's reach and height texts stand clear of every line: its own pipes and U-bolt, the
+// column's outline and the other dimensions.
 void TestTextLayout::davit_reach_crosses_no_line()
 {
     QFETCH(ColumnParameters, column);
@@ -414,9 +425,10 @@ void TestTextLayout::davit_reach_crosses_no_line()
     const QString out = work_->path(QStringLiteral("davit-%1-%2.dxf").arg(p.david_size.W).arg(p.david_size.S));
     QVERIFY(draw(p, out));
     const QString reach = QString::number(p.david_size.S);
-    const QJsonObject got = run_pieces(kCrossings, out, {reach});
+    const QString height = QString::number(p.david_size.L);
+    const QJsonObject got = run_pieces(kCrossings, out, {reach, height});
     QVERIFY(!got.isEmpty());
-    QCOMPARE(got["texts"].toArray().size(), 1);
+    QCOMPARE(got["texts"].toArray().size(), 2);
     QStringList crossings;
     for (const QJsonValue& v : got["crossings"].toArray())
         crossings << v.toString();

@@ -772,6 +772,14 @@ void TestFigStepping::step_ceiling_is_no_pinch_data()
         << FigPar{0.799, 0.05, {{0, 0}, {0.2, 0.55}, {0.4, 0.6}, {0.8, 0.8}, {1, 1}}, 0.5, b, strip_k,
                   0.05 - strip_k * 0.05}
         << "逐板图解已达上限100000块理论板，阶梯在x=" << "：精馏线与相平衡线相距过近，每块板x只下降4e-06" << 99994;
+    // A last pair that turns back, (0.923, 0.8772)-(0.772, 0.9762): the steps swing between about
+    // 0.87 and 0.91 on the rectifying line, each fall undone by the next climb.
+    QTest::newRow("back and forth")
+        << FigPar{0.92, 0.265,
+                  {{0, 0}, {0.097, 0.2736}, {0.251, 0.5403}, {0.371, 0.6741}, {0.487, 0.769},
+                   {0.649, 0.8664}, {0.923, 0.8772}, {0.772, 0.9762}, {1, 1}},
+                  0.665775, 0.307487, 1.476777, -0.126346}
+        << "逐板图解已达上限100000块理论板，阶梯在x=" << "：精馏线上的阶梯时升时降，在x=0.8549至0.9227之间往复" << 0;
 }
 
 void TestFigStepping::step_ceiling_is_no_pinch()
