@@ -1,7 +1,9 @@
 #include "core/process.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace core {
 
@@ -11,6 +13,17 @@ void end_process(int status)
         QCoreApplication::exit(0);
     else
         std::exit(status);
+}
+
+void allow_webengine_as_root()
+{
+    if (::geteuid() != 0)
+        return;
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--no-sandbox")) {
+        flags += flags.isEmpty() ? "--no-sandbox" : " --no-sandbox";
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    }
 }
 
 } // namespace core

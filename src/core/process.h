@@ -6,4 +6,8 @@ namespace core {
 // the process; before the loop exists (a failed start) the process ends directly.
 void end_process(int status);
 
+// WebEngine refuses to start as root unless its sandbox is off; users are not root. Called by
+// both programs before their application object exists.
+void allow_webengine_as_root();
+
 } // namespace core

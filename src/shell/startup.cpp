@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/fonts.h"
+#include "core/process.h"
 #include "core/logging.h"
 #include "core/program_tree.h"
 #include "shell/main_window.h"
@@ -48,18 +49,6 @@ void print_line(const QString& text)
     std::fflush(stdout);
 }
 
-// WebEngine refuses to start as root unless its sandbox is off; users are not root.
-void allow_webengine_as_root()
-{
-    if (::geteuid() != 0)
-        return;
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (!flags.contains("--no-sandbox")) {
-        flags += flags.isEmpty() ? "--no-sandbox" : " --no-sandbox";
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
-    }
-}
-
 int run()
 {
     try {
@@ -72,7 +61,7 @@ int run()
     // What the tree's set-up did with the user's own entries, now that there is a log to say it.
     for (const core::TreeNote& note : core::take_tree_notes())
         logger().log(note.level, note.text);
-    allow_webengine_as_root();
+    core::allow_webengine_as_root();
 
     // No shared GL context: it would load the GL driver at start for the help window's web view
     // alone, which now comes with the help module and draws without one.

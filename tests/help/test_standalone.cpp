@@ -99,17 +99,25 @@ void StandaloneTest::enters_the_programs_tree_data()
     QTest::addColumn<bool>("from_run_tree");
     QTest::addColumn<QString>("log");
     QTest::addColumn<QString>("started");
+    QTest::addColumn<bool>("engine_flags");
     // Started elsewhere, both programs work in the per-user tree, made from the build's tree as
     // from an installed one: the logs land there and the help pages are found.
     QTest::newRow("help, from an empty folder") << QStringLiteral(TESMORAK_HELP_EXE) << false
-                                                << QStringLiteral("help_system.log") << QStringLiteral("帮助系统启动成功");
+                                                << QStringLiteral("help_system.log") << QStringLiteral("帮助系统启动成功")
+                                                << true;
     QTest::newRow("main program, from an empty folder") << QStringLiteral(TESMORAK_EXE) << false
-                                                        << QStringLiteral("tsmain.log") << QString();
+                                                        << QStringLiteral("tsmain.log") << QString() << true;
     // The build's tree is the developer's: both programs stay in it.
     QTest::newRow("help, in the build's tree") << QStringLiteral(TESMORAK_HELP_EXE) << true
-                                               << QStringLiteral("help_system.log") << QStringLiteral("帮助系统启动成功");
+                                               << QStringLiteral("help_system.log") << QStringLiteral("帮助系统启动成功")
+                                               << true;
     QTest::newRow("main program, in the build's tree") << QStringLiteral(TESMORAK_EXE) << true
-                                                       << QStringLiteral("tsmain.log") << QString();
+                                                       << QStringLiteral("tsmain.log") << QString() << true;
+    // Started as a user starts it, with no flags for the web engine: run by root, the help's
+    // web view must not refuse to start for its sandbox.
+    QTest::newRow("help, no flags for the web engine") << QStringLiteral(TESMORAK_HELP_EXE) << false
+                                                       << QStringLiteral("help_system.log")
+                                                       << QStringLiteral("帮助系统启动成功") << false;
 }
 
 void StandaloneTest::enters_the_programs_tree()
@@ -118,21 +126,25 @@ void StandaloneTest::enters_the_programs_tree()
     QFETCH(bool, from_run_tree);
     QFETCH(QString, log);
     QFETCH(QString, started);
+    QFETCH(bool, engine_flags);
     const QString folder = from_run_tree ? QStringLiteral(TESMORAK_RUN_DIR) : wd_->dir.path();
     const QString user_tree = home_->filePath(QStringLiteral(".local/share/Tesmorak"));
     const QString log_path = (from_run_tree ? folder : user_tree) + QStringLiteral("/Log/") + log;
     QFile::remove(log_path);
 
     QProcess p;
-    start(p, folder, program);
+    start(p, folder, program, [&](QProcessEnvironment& env) {
+        if (!engine_flags)
+            env.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"));
+    });
     QVERIFY(p.waitForStarted());
     auto text = [&] {
         QFile f(log_path);
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     };
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(log_path) && text().contains(started), 30000);
-    // A start that failed would have ended.
-    QVERIFY2(!p.waitForFinished(1000), p.readAllStandardError().constData());
+    // A start that failed would have ended; a web engine that refused, within a few seconds.
+    QVERIFY2(!p.waitForFinished(engine_flags ? 1000 : 5000), p.readAllStandardError().constData());
     p.kill();
     p.waitForFinished();
 

@@ -1,4 +1,5 @@
 // The help browser as a program of its own.
+#include "core/process.h"
 #include "core/program_tree.h"
 #include "core/save_file.h"
 #include "help/help_window.h"
@@ -18,5 +19,7 @@ int main(int argc, char** argv)
             help::logger().log(note.level, note.text);
     } catch (const std::exception&) {
     }
+    // Run by root, the web view would start without a word and show nothing.
+    core::allow_webengine_as_root();
     return help::main(argc, argv);
 }
