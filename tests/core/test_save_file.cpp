@@ -402,7 +402,14 @@ void SaveFileTest::a_killed_save_leaves_nothing_that_piles_up()
         });
         QVERIFY2(said.contains(QStringLiteral("ended by a signal")), qPrintable(said));
     }
-    QCOMPARE(content(file), kOld);
+    // What the file holds, read while its owner may.
+    const auto content_of_file = [&] {
+        ::chmod(QFile::encodeName(file).constData(), 0600);
+        const QByteArray bytes = content(file);
+        ::chmod(QFile::encodeName(file).constData(), mode_t(mode));
+        return bytes;
+    };
+    QCOMPARE(content_of_file(), kOld);
     QStringList left = entries(dir.path());
     left.removeOne(QStringLiteral("塔板布置图.dxf"));
     QCOMPARE(left.size(), named_temporaries ? 3 : 0);
@@ -414,8 +421,7 @@ void SaveFileTest::a_killed_save_leaves_nothing_that_piles_up()
         QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(dir.filePath(name)).constData(), old, 0), 0);
     }
     QCOMPARE(save_as(QStringLiteral("bytes"), file, saver, named_temporaries), QStringLiteral("saved"));
-    QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0600), 0);
-    QCOMPARE(content(file), kSmall);
+    QCOMPARE(content_of_file(), kSmall);
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("塔板布置图.dxf")});
 }
 
