@@ -205,6 +205,8 @@ void remove_leftovers(int folder)
         if (!is_temporary_name(entry->d_name))
             continue;
         Descriptor file(::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (file.get() < 0 && errno == EACCES)   // it has the mode of a file its owner may only write
+            file.reset(::openat(folder, entry->d_name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat st {}, named {};
         if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
             now - st.st_mtime < kLeftoverAgeSeconds ||

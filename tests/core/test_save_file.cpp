@@ -361,14 +361,18 @@ void SaveFileTest::saves_any_name_the_system_takes()
 void SaveFileTest::a_killed_save_leaves_nothing_that_piles_up_data()
 {
     QTest::addColumn<bool>("named_temporaries");
-    QTest::newRow("unnamed temporaries") << false;
-    QTest::newRow("named temporaries") << true;
+    QTest::addColumn<int>("mode");
+    QTest::newRow("unnamed temporaries") << false << 0600;
+    QTest::newRow("named temporaries") << true << 0600;
+    // Its leftovers take that mode too: not even their owner may read them.
+    QTest::newRow("named temporaries, a file its owner may only write") << true << 0200;
 }
 
 // Killed three times, then saved: the old file until the save, then the new one, and nothing else.
 void SaveFileTest::a_killed_save_leaves_nothing_that_piles_up()
 {
     QFETCH(bool, named_temporaries);
+    QFETCH(int, mode);
     if (named_temporaries && !save_targets::kCanRefuseUnnamedFiles)
         QSKIP("no way here to make a file system refuse unnamed files");
     QTemporaryDir dir;
@@ -378,15 +382,34 @@ void SaveFileTest::a_killed_save_leaves_nothing_that_piles_up()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(kOld);
     }
-    QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+    // root reads whatever the mode: a user's file, saved by that user.
+    std::function<void()> saver;
+    if (::geteuid() == 0 && mode != 0600) {
+        const auto nobody = save_targets::nobody();
+        if (!nobody)
+            QSKIP("needs the user \"nobody\"");
+        QCOMPARE(::chown(QFile::encodeName(file).constData(), nobody->first, nobody->second), 0);
+        QCOMPARE(::chown(QFile::encodeName(dir.path()).constData(), nobody->first, nobody->second), 0);
+        saver = save_targets::become(nobody->first, nobody->second);
+    }
+    QCOMPARE(::chmod(QFile::encodeName(file).constData(), mode_t(mode)), 0);
     for (int i = 0; i < 3; ++i) {
-        const QString said = save_targets::run_in_child(QStringLiteral("killed"), file, [named_temporaries] {
+        const QString said = save_targets::run_in_child(QStringLiteral("killed"), file, [named_temporaries, saver] {
+            if (saver)
+                saver();
             if (named_temporaries && !save_targets::refuse_unnamed_files())
                 ::_exit(4);
         });
         QVERIFY2(said.contains(QStringLiteral("ended by a signal")), qPrintable(said));
     }
-    QCOMPARE(content(file), kOld);
+    // What the file holds, read while its owner may.
+    const auto content_of_file = [&] {
+        ::chmod(QFile::encodeName(file).constData(), 0600);
+        const QByteArray bytes = content(file);
+        ::chmod(QFile::encodeName(file).constData(), mode_t(mode));
+        return bytes;
+    };
+    QCOMPARE(content_of_file(), kOld);
     QStringList left = entries(dir.path());
     left.removeOne(QStringLiteral("塔板布置图.dxf"));
     QCOMPARE(left.size(), named_temporaries ? 3 : 0);
@@ -397,8 +420,8 @@ void SaveFileTest::a_killed_save_leaves_nothing_that_piles_up()
         const timespec old[2] = {{::time(nullptr) - 600, 0}, {::time(nullptr) - 600, 0}};
         QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(dir.filePath(name)).constData(), old, 0), 0);
     }
-    QCOMPARE(save_as(QStringLiteral("bytes"), file, {}, named_temporaries), QStringLiteral("saved"));
-    QCOMPARE(content(file), kSmall);
+    QCOMPARE(save_as(QStringLiteral("bytes"), file, saver, named_temporaries), QStringLiteral("saved"));
+    QCOMPARE(content_of_file(), kSmall);
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("塔板布置图.dxf")});
 }
 
