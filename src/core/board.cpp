@@ -5,6 +5,7 @@
 #include <QTextBlock>
 
 #include <algorithm>
+#include <utility>
 
 namespace core {
 
@@ -51,6 +52,26 @@ QString calc_check_failure(const QDateTime& when)
 }
 
 } // namespace
+
+namespace {
+
+std::function<QDateTime()>& board_clock()
+{
+    static std::function<QDateTime()> clock;
+    return clock;
+}
+
+} // namespace
+
+QDateTime board_now()
+{
+    return board_clock() ? board_clock()() : QDateTime::currentDateTime();
+}
+
+void set_board_clock(std::function<QDateTime()> clock)
+{
+    board_clock() = std::move(clock);
+}
 
 QString time_stamp(const QDateTime& when)
 {
@@ -132,7 +153,7 @@ void board_calc_check_report(QPlainTextEdit* board, const QStringList& problems)
     if (problems.isEmpty())
         return;
     board_replace(board, calc_check_report(problems).replace_text);
-    board_append(board, calc_check_failure(QDateTime::currentDateTime()));
+    board_append(board, calc_check_failure(board_now()));
 }
 
 } // namespace core

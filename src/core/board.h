@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QPlainTextEdit;
 
@@ -18,11 +19,16 @@ inline const QString kFailure = QStringLiteral("\u274C");       // ❌
 inline const QString kProgress = QStringLiteral("\u23F3");      // ⏳
 inline const QString kWarning = QStringLiteral("\u26A0\uFE0F"); // ⚠️
 
+// The time the boards stamp: now, unless a clock is set (the build's pictures of the boards take
+// a fixed one, so that the same sources make the same pictures).
+QDateTime board_now();
+void set_board_clock(std::function<QDateTime()> clock);
+
 // "Mon Dec  5 09:03:07 2026": English names in every locale, the day blank-padded to two places.
-QString time_stamp(const QDateTime& when = QDateTime::currentDateTime());
+QString time_stamp(const QDateTime& when = board_now());
 
 // The time stamp followed directly by `text`.
-QString stamped(const QString& text, const QDateTime& when = QDateTime::currentDateTime());
+QString stamped(const QString& text, const QDateTime& when = board_now());
 
 // "\n......" + marker + message + "......" (+ "\n" when asked).
 QString status_text(const QString& marker, const QString& message, bool trailing_newline = false);
@@ -32,7 +38,7 @@ QString problem_line(int number, const QString& message);
 
 // The report of a drawing tab: stamp, header, the problem lines or the pass line, then the note.
 QString drawing_check_report(const QStringList& problems, const QString& note = QString(),
-                             const QDateTime& when = QDateTime::currentDateTime());
+                             const QDateTime& when = board_now());
 
 // The report of a calculation tab, which reports problems only: the replace text (stamp, header,
 // lines) and the appended failure entry. Both are empty when there is no problem.
@@ -42,7 +48,7 @@ struct CalcCheckReport {
     bool empty() const { return replace_text.isEmpty(); }
 };
 CalcCheckReport calc_check_report(const QStringList& problems,
-                                  const QDateTime& when = QDateTime::currentDateTime());
+                                  const QDateTime& when = board_now());
 
 // Writing to a board. An action is what one handler writes: board_replace begins one at the top,
 // board_begin at the end of what the board holds. After every write the board shows the action's

@@ -118,7 +118,12 @@ QSize room_on_screen(const QWidget* window)
     const QScreen* s = window->screen();
     if (!s)
         return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    return s->availableGeometry().size().shrunkBy(frame_of(window));
+    const QSize room = s->availableGeometry().size().shrunkBy(frame_of(window));
+    // On a desktop scaled by a fraction the screen's area and the frame's margins are rounded to
+    // this program's pixels, up to half of one each, and the window is placed in whole device
+    // pixels: two pixels less keep the frame's edges on the screen.
+    const qreal ratio = s->devicePixelRatio();
+    return ratio == qRound(ratio) ? room : room - QSize(2, 2);
 }
 
 void keep_on_screen(QWidget* window)

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextEdit>
@@ -42,6 +44,46 @@ static bool framed_inside(QWidget* w, const QRect& area)
     return area.contains(w->frameGeometry());
 }
 
+// Where the window manager put the window's frame, in the display's own pixels, as xwininfo and
+// xprop read it from the X server; empty when there is no X display. On a desktop scaled by a
+// fraction this program's pixels are rounded, and a frame that fits in them can still reach a
+// device pixel past the screen's edge.
+static QString frame_off_x_screen(QWidget* w)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return QString();
+    auto run = [](const QStringList& args) {
+        QProcess p;
+        p.start(args.first(), args.mid(1));
+        p.waitForFinished(5000);
+        return QString::fromLocal8Bit(p.readAllStandardOutput());
+    };
+    auto number = [](const QString& text, const char* label) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QString::fromLatin1(label) + QStringLiteral(":\\s*(-?\\d+)")).match(text);
+        return m.hasMatch() ? m.captured(1).toInt() : INT_MIN;
+    };
+    const QString id = QString::number(w->winId());
+    const QString client = run({QStringLiteral("xwininfo"), QStringLiteral("-id"), id});
+    const QString root = run({QStringLiteral("xwininfo"), QStringLiteral("-root")});
+    const QStringList extents = run({QStringLiteral("xprop"), QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")})
+                                    .section(QLatin1Char('='), 1)
+                                    .split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (extents.size() != 4)
+        return QStringLiteral("no frame extents for window ") + id;
+    const int x = number(client, "Absolute upper-left X"), y = number(client, "Absolute upper-left Y");
+    const int width = number(client, "Width"), height = number(client, "Height");
+    const QRect frame(x - extents[0].trimmed().toInt(), y - extents[2].trimmed().toInt(),
+                      width + extents[0].trimmed().toInt() + extents[1].trimmed().toInt(),
+                      height + extents[2].trimmed().toInt() + extents[3].trimmed().toInt());
+    const QRect screen(0, 0, number(root, "Width"), number(root, "Height"));
+    if (screen.contains(frame))
+        return QString();
+    return QStringLiteral("frame %1,%2 %3x%4 on a %5x%6 display")
+        .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+        .arg(screen.width()).arg(screen.height());
+}
+
 // The frame's share of the window's size. Under a window manager the margins read zero for a
 // moment whenever the window system asks for them again; wait for the frame the window has.
 static QSize frame_size(QWidget* w)
@@ -50,6 +92,15 @@ static QSize frame_size(QWidget* w)
         (void)QTest::qWaitFor([w] { return !w->windowHandle()->frameMargins().isNull(); }, 2000);
     const QMargins m = w->windowHandle()->frameMargins();
     return QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+// The room the screen's area leaves the window inside its frame. On a desktop scaled by a fraction
+// the area and the margins read rounded, and the window keeps two pixels more from the edges so
+// that its frame stays on the screen in device pixels.
+static QSize room_in(QWidget* w, const QRect& area)
+{
+    const qreal dpr = w->devicePixelRatioF();
+    return area.size() - frame_size(w) - (dpr == qRound(dpr) ? QSize(0, 0) : QSize(2, 2));
 }
 
 // A size as the window has it: on a desktop scaled by a fraction the window system keeps whole
@@ -127,6 +178,8 @@ void SmallScreensTest::window_fits_the_screen()
                                           .arg(w.frameGeometry().x()).arg(w.frameGeometry().y())
                                           .arg(w.frameGeometry().width()).arg(w.frameGeometry().height())
                                           .arg(area.width()).arg(area.height())));
+    const QString first_off = frame_off_x_screen(&w);
+    QVERIFY2(first_off.isEmpty(), qPrintable(QStringLiteral("first shown: ") + first_off));
     // Switched to, and for tab 0 back from a smaller tab.
     w.tabs->setCurrentIndex(tab == 0 ? 2 : tab);
     w.tabs->setCurrentIndex(tab);
@@ -138,8 +191,9 @@ void SmallScreensTest::window_fits_the_screen()
                             .arg(w.frameGeometry().x()).arg(w.frameGeometry().y())
                             .arg(w.frameGeometry().width()).arg(w.frameGeometry().height())
                             .arg(area.width()).arg(area.height())));
-    const QSize frame = frame_size(&w);
-    const QSize room = area.size() - frame;
+    const QString off = frame_off_x_screen(&w);
+    QVERIFY2(off.isEmpty(), qPrintable(off));
+    const QSize room = room_in(&w, area);
     QVERIFY(w.minimumSize().width() <= room.width() && w.minimumSize().height() <= room.height());
 
     const QSize part = w.page_sizes.at(size_t(tab));
@@ -238,7 +292,9 @@ void SmallScreensTest::other_windows_fit_the_screen()
     framed_inside(w, area);
     QVERIFY2(area.contains(w->frameGeometry()),
              qPrintable(geometry_text(w->frameGeometry()) + QStringLiteral(" on ") + geometry_text(area)));
-    const QSize room = area.size() - frame_size(w);
+    const QString off = frame_off_x_screen(w);
+    QVERIFY2(off.isEmpty(), qPrintable(off));
+    const QSize room = room_in(w, area);
     COMPARE_SIZE(w, w->size(), own.boundedTo(room));
     for (QWidget* part : in_view) {
         const QRect r(part->mapTo(w, QPoint(0, 0)), part->size());

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QThread>
+#include <QTimeZone>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
@@ -24,6 +25,7 @@
 #include "cad/dxf/dxf.h"
 #include "cad/render/render.h"
 #include "condition/tab_state.h"
+#include "core/board.h"
 #include "core/desktop.h"
 #include "core/fonts.h"
 #include "core/save_file.h"
@@ -226,6 +228,18 @@ int run(int argc, char** argv)
                      qPrintable(QDir::currentPath()));
         return 1;
     }
+    // The boards in the pictures show the time of the release (or SOURCE_DATE_EPOCH, as
+    // reproducible builds set it), not the time of the build: the same sources, the same pictures.
+    QDateTime when = QDateTime::fromString(QStringLiteral(TESMORAK_RELEASE_TIME), Qt::RFC2822Date);
+    bool epoch_ok = false;
+    const qint64 epoch = qEnvironmentVariable("SOURCE_DATE_EPOCH").toLongLong(&epoch_ok);
+    if (epoch_ok)
+        when = QDateTime::fromSecsSinceEpoch(epoch, QTimeZone::utc());
+    if (!when.isValid()) {
+        std::fprintf(stderr, "tesmorak_forms: no release time in \"%s\"\n", TESMORAK_RELEASE_TIME);
+        return 1;
+    }
+    core::set_board_clock([when] { return when; });
     // The worked examples save pictures and documents; a build hands none of them to the desktop.
     core::desktop_opener() = [](const QString&) {};
     shell::MainWindow window;
