@@ -83,14 +83,10 @@ def box(e):
     x0, x1, y0, y1 = x0 - 0.25 * h, x1 + 0.25 * h, y0 - 0.2 * h, y1 + 0.2 * h
     c, s = math.cos(ang), math.sin(ang)
     return t, [(p[0] + x * c - y * s, p[1] + x * s + y * c) for x, y in ((x0, y1), (x1, y1), (x1, y0), (x0, y0))]
-)";
-
-// Whether two of the diagram's texts overlap.
-const char* const kClashes = R"(
-def apart(a, b):  # a separating axis between two convex quadrilaterals
+def separated(a, b):  # convex point sets, a separating axis among the edges' normals
     for poly in (a, b):
-        for i in range(4):
-            (x1, y1), (x2, y2) = poly[i], poly[(i + 1) % 4]
+        for i in range(len(poly)):
+            (x1, y1), (x2, y2) = poly[i], poly[(i + 1) % len(poly)]
             n = math.hypot(y1 - y2, x2 - x1)
             if n == 0:
                 continue
@@ -100,7 +96,10 @@ def apart(a, b):  # a separating axis between two convex quadrilaterals
             if max(pa) <= min(pb) or max(pb) <= min(pa):
                 return True
     return False
+)";
 
+// Whether two of the diagram's texts overlap.
+const char* const kClashes = R"(
 texts = []
 def take(e):
     if e.dxftype() in ('MTEXT', 'TEXT') and plain(e).strip():
@@ -116,7 +115,7 @@ for e in ezdxf.readfile(sys.argv[1]).modelspace():
     else:
         take(e)
 clashes = ['%s / %s' % (texts[i][0], texts[j][0]) for i in range(len(texts))
-           for j in range(i + 1, len(texts)) if not apart(texts[i][1], texts[j][1])]
+           for j in range(i + 1, len(texts)) if not separated(texts[i][1], texts[j][1])]
 print(json.dumps({'texts': len(texts), 'clashes': clashes}, ensure_ascii=False))
 )";
 
@@ -175,19 +174,6 @@ for e in entities:
 
 // Which lines cross the texts named on the command line.
 const char* const kCrossings = R"(
-def separated(a, b):  # convex point sets, a separating axis among the edges' normals
-    for poly in (a, b):
-        for i in range(len(poly)):
-            (x1, y1), (x2, y2) = poly[i], poly[(i + 1) % len(poly)]
-            n = math.hypot(y1 - y2, x2 - x1)
-            if n == 0:
-                continue
-            ax = ((y1 - y2) / n, (x2 - x1) / n)
-            pa = [x * ax[0] + y * ax[1] for x, y in a]
-            pb = [x * ax[0] + y * ax[1] for x, y in b]
-            if max(pa) <= min(pb) or max(pb) <= min(pa):
-                return True
-    return False
 # Of the texts that read alike, the highest: the davit's stand above the column.
 boxes = []
 for wanted in sys.argv[3:]:
