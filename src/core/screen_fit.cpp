@@ -17,6 +17,17 @@ namespace {
 // another window of this program is the best guess of the one it will get.
 QMargins last_frame;
 
+// The screen's available area as far as a frame may reach into it. On a desktop scaled by a
+// fraction the area and the frame's margins are rounded to this program's pixels, up to half of
+// one each, and the window is placed in whole device pixels: a pixel kept from each edge keeps
+// the frame's edges on the screen.
+QRect usable_area(const QScreen* s)
+{
+    const QRect area = s->availableGeometry();
+    const qreal ratio = s->devicePixelRatio();
+    return ratio == qRound(ratio) ? area : area.adjusted(1, 1, -1, -1);
+}
+
 QMargins frame_of(const QWidget* window)
 {
     const QMargins own = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
@@ -47,11 +58,11 @@ public:
         window->installEventFilter(this);
         poll_.setInterval(50);
         connect(&poll_, &QTimer::timeout, this, [this] {
-            // A second more once the frame is known, for the window manager's last word; on a
+            // Two seconds more once the frame is known, for the window manager's last word; on a
             // busy machine the frame can come seconds after the show.
             const bool framed = window_->windowHandle() && !window_->windowHandle()->frameMargins().isNull();
-            if (framed && framed_polls_left_ > 20)
-                framed_polls_left_ = 20;
+            if (framed && framed_polls_left_ > 40)
+                framed_polls_left_ = 40;
             if (--framed_polls_left_ <= 0)
                 poll_.stop();
             refit_if_framed();
@@ -100,10 +111,18 @@ private:
             return;
         const QSize room = room_on_screen(window_);
         const bool fits = window_->width() <= room.width() && window_->height() <= room.height() &&
-                          s->availableGeometry().contains(frame_rect(window_));
+                          usable_area(s).contains(frame_rect(window_));
         if (fits)
             return;
+        const QSize before = window_->size();
         fit_on_screen(window_);
+        // A window manager that places the window again while it maps it may keep the size it
+        // had and say only where it stands: the size the window already has is asked for again,
+        // by way of another one, since asking for the same size sends nothing.
+        if (window_->size() == before) {
+            window_->resize(before + QSize(0, 1));
+            window_->resize(before);
+        }
     }
 
     QWidget* window_;
@@ -118,12 +137,7 @@ QSize room_on_screen(const QWidget* window)
     const QScreen* s = window->screen();
     if (!s)
         return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    const QSize room = s->availableGeometry().size().shrunkBy(frame_of(window));
-    // On a desktop scaled by a fraction the screen's area and the frame's margins are rounded to
-    // this program's pixels, up to half of one each, and the window is placed in whole device
-    // pixels: two pixels less keep the frame's edges on the screen.
-    const qreal ratio = s->devicePixelRatio();
-    return ratio == qRound(ratio) ? room : room - QSize(2, 2);
+    return usable_area(s).size().shrunkBy(frame_of(window));
 }
 
 void keep_on_screen(QWidget* window)
@@ -131,7 +145,7 @@ void keep_on_screen(QWidget* window)
     const QScreen* s = window->screen();
     if (!s)
         return;
-    const QRect area = s->availableGeometry();
+    const QRect area = usable_area(s);
     const QRect frame = frame_rect(window);
     if (area.contains(frame))
         return;

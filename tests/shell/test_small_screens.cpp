@@ -84,6 +84,15 @@ static QString frame_off_x_screen(QWidget* w)
         .arg(screen.width()).arg(screen.height());
 }
 
+// The same, once the X server has done what was asked of it: on a busy machine the window manager
+// answers a resize some time after this program made it.
+static QString frame_off_x_screen_settled(QWidget* w)
+{
+    QString off;
+    (void)QTest::qWaitFor([&] { return (off = frame_off_x_screen(w)).isEmpty(); }, 3000);
+    return off;
+}
+
 // The frame's share of the window's size. Under a window manager the margins read zero for a
 // moment whenever the window system asks for them again; wait for the frame the window has.
 static QSize frame_size(QWidget* w)
@@ -178,12 +187,14 @@ void SmallScreensTest::window_fits_the_screen()
                                           .arg(w.frameGeometry().x()).arg(w.frameGeometry().y())
                                           .arg(w.frameGeometry().width()).arg(w.frameGeometry().height())
                                           .arg(area.width()).arg(area.height())));
-    const QString first_off = frame_off_x_screen(&w);
+    const QString first_off = frame_off_x_screen_settled(&w);
     QVERIFY2(first_off.isEmpty(), qPrintable(QStringLiteral("first shown: ") + first_off));
     // Switched to, and for tab 0 back from a smaller tab.
     w.tabs->setCurrentIndex(tab == 0 ? 2 : tab);
     w.tabs->setCurrentIndex(tab);
     QCoreApplication::processEvents();
+    // The window manager's answers to the fit may still be on their way; the size settles.
+    (void)QTest::qWaitFor([&] { return same_size(&w, w.size(), w.page_sizes.at(size_t(tab)).boundedTo(room_in(&w, area))); }, 3000);
     QCOMPARE(w.screen(), s);
 
     QVERIFY2(area.contains(w.frameGeometry()),
@@ -191,7 +202,7 @@ void SmallScreensTest::window_fits_the_screen()
                             .arg(w.frameGeometry().x()).arg(w.frameGeometry().y())
                             .arg(w.frameGeometry().width()).arg(w.frameGeometry().height())
                             .arg(area.width()).arg(area.height())));
-    const QString off = frame_off_x_screen(&w);
+    const QString off = frame_off_x_screen_settled(&w);
     QVERIFY2(off.isEmpty(), qPrintable(off));
     const QSize room = room_in(&w, area);
     QVERIFY(w.minimumSize().width() <= room.width() && w.minimumSize().height() <= room.height());
@@ -292,7 +303,7 @@ void SmallScreensTest::other_windows_fit_the_screen()
     framed_inside(w, area);
     QVERIFY2(area.contains(w->frameGeometry()),
              qPrintable(geometry_text(w->frameGeometry()) + QStringLiteral(" on ") + geometry_text(area)));
-    const QString off = frame_off_x_screen(w);
+    const QString off = frame_off_x_screen_settled(w);
     QVERIFY2(off.isEmpty(), qPrintable(off));
     const QSize room = room_in(w, area);
     COMPARE_SIZE(w, w->size(), own.boundedTo(room));
