@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/descriptor.h"
 #include "core/save_path.h"
 #include "help/help_internal.h"
 
@@ -17,15 +18,6 @@ namespace help::detail {
 namespace {
 
 // Closes the descriptor on every way out.
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 // The real path of an open descriptor as the system keeps it; empty when it cannot tell. A page
 // renamed over after it was opened keeps its place, marked " (deleted)" after its name.
 QString real_path_of(int fd)
@@ -68,17 +60,17 @@ FileRead read_file(const QString& path, const QString* wall)
 {
     if (wall && QFileInfo::exists(path) && !inside_help_folder(path, *wall))
         return failed(FileRead::Result::Outside);
-    Descriptor file;
+    core::Descriptor file;
     // Not blocking: a pipe in the folder must not hold the window up; it is no file to read.
     do
-        file.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    while (file.fd < 0 && errno == EINTR);
-    if (file.fd < 0)
+        file.reset(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    while (!file && errno == EINTR);
+    if (!file)
         return failed_with(errno);
     struct stat st {};
-    if (::fstat(file.fd, &st) != 0)
+    if (::fstat(file.get(), &st) != 0)
         return failed_with(errno);
-    if (wall && !lies_inside(real_path_of(file.fd), *wall))
+    if (wall && !lies_inside(real_path_of(file.get()), *wall))
         return failed(FileRead::Result::Outside);
     if (S_ISDIR(st.st_mode))
         return failed(FileRead::Result::Folder, core::read_cause(EISDIR));
@@ -86,9 +78,9 @@ FileRead read_file(const QString& path, const QString* wall)
         return failed(FileRead::Result::NotAFile, QStringLiteral("不是普通文件"));
     // Read through Qt from the descriptor itself, which the file now owns.
     QFile reader;
-    if (!reader.open(file.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+    if (!reader.open(file.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return failed(FileRead::Result::Failed, reader.errorString());
-    file.fd = -1;
+    file.release();
     FileRead out;
     out.bytes = reader.readAll();
     if (reader.error() != QFileDevice::NoError)
