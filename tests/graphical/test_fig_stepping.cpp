@@ -244,8 +244,8 @@ FigPar equal_typed_neighbours()
 }
 
 // A column whose two lines each run a few millionths below a straight stretch of the curve of
-// their own slope: the rectifying line 2.5e-6 below (0.7, 0.7600025)-(0.95, 0.9600025), every step
-// falling 3.125e-6, and the stripping line `gap` below (0, 0)-(0.3, 0.375), every step falling
+// their own slope: y = 0.8x + 0.2 `rectifying_gap` below the stretch from x 0.7 to 0.95, every step
+// falling rectifying_gap / 0.8, and y = 1.25x - gap below (0, 0)-(0.3, 0.375), every step falling
 // gap / 1.25. Between the stretches the curve bends away and the steps are large.
 FigPar two_slow_sections(double xd, double xw, double rectifying_gap, double gap)
 {
