@@ -66,8 +66,6 @@ bool FigMainWindow::check_data()
     if (k_d && b_d && k_s && b_s && problems.isEmpty()) {
         const double xe = core::round_to((*b_d - *b_s) / (*k_s - *k_d), 3);
         const double ye = core::round_to(*k_d * xe + *b_d, 3);
-        // The pairs as typed, before the tab adds its end points.
-        const EquilibriumData typed = convert_to_equilibrium_format(vle_data_processed);
         equalibru_data = convert_to_equilibrium_format(standard_process(vle_data_processed));
         std::optional<double> y_at_xe;
         bool zero_width = false;
@@ -83,18 +81,8 @@ bool FigMainWindow::check_data()
             fire("操作线数据或VLE数据有误，请核验");
         else if (ye >= core::round_to(*y_at_xe, 3))
             fire("操作线与相平衡线相交（R≤Rmin）");
-        // Two typed neighbours of equal y are a typing slip. A repeat next to an added end point
-        // is not: the stepping meets it only at exactly that y, and says so then.
-        const EquilibriumData& points = *equalibru_data;
-        const std::size_t added = points.size() - typed.size();
-        const std::size_t front =
-            added == 2 || (added == 1 && !typed.empty() && points.front() != typed.front()) ? 1 : 0;
-        for (size_t i = front + 1; i < front + typed.size(); ++i) {
-            if (points[i].second == points[i - 1].second) {
-                fire("VLE数据中有两个相邻点的y相同，无法由y求x，请检查数据");
-                break;
-            }
-        }
+        // Neighbours of equal y pass (a repeated text is refused above): the curve is flat
+        // there, and only a step that meets that y fails, naming it.
     }
 
     // Our own rules, numbered on after those above: values the stepping can go through.

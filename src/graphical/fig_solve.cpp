@@ -137,7 +137,7 @@ void FigMainWindow::report_solution(const QString& head, const QStringList& warn
     if (s.xe < s.xw && !s.theoretical_steps.empty())
         append(core::status_text(
             core::kWarning, QStringLiteral("操作线交点xe=%1低于塔底组成xw=%2：提馏段没有理论板，进料板即再沸器")
-                                .arg(message_composition(s.xe, {s.xw}), message_composition(s.xw, {s.xe}))));
+                                .arg(message_composition(s.xe, {s.xw}), typed_composition(s.xw))));
     append(QStringLiteral("\n塔板分布如下：\n"));
     const int n = int(s.theoretical_steps.size());
     for (int c = 1; c <= n; ++c) {

@@ -247,6 +247,11 @@ QString message_composition(double x, std::vector<double> apart)
     return core::distinct_text(x, 4, apart);
 }
 
+QString typed_composition(double x)
+{
+    return core::number_text(x);
+}
+
 FigCalSolution::FigCalSolution(const FigPar& fig_par)
     : xd(fig_par.xd), xw(fig_par.xw), equil_data(fig_par.equil_data),
       distill_k(fig_par.distill_k), distill_b(fig_par.distill_b), strip_k(fig_par.strip_k),
@@ -279,7 +284,7 @@ int FigCalSolution::fig_cal()
     XFromYIndex index(equil_data);
     double x_current = xd;
     int steps = 0;
-    // What the guard names: the section that took the most steps, and the least they fell.
+    // What the guard names: the section where the staircase stands, and the least its steps fell.
     struct Run {
         QString line;
         int steps = 0;
@@ -287,10 +292,11 @@ int FigCalSolution::fig_cal()
         int last_rise = -1; // the step count when a step last climbed
     };
     Run runs[2] = {{QStringLiteral("精馏线")}, {QStringLiteral("提馏线")}};
-    // One section: steps on the line y = k·x + b while x is at least `bound` (named `target`).
-    // It is stepped as it stands; after kFirstLook steps, and wherever a step does not fall, it
-    // looks whether the staircase can end at all.
-    auto section = [&](Run& run, double k, double b, double bound, const QString& target) {
+    // One section: steps on the line y = k·x + b while x is at least `bound` (named `target`, and
+    // written by `bound_text` beside an x). It is stepped as it stands; after kFirstLook steps,
+    // and wherever a step does not fall, it looks whether the staircase can end at all.
+    auto section = [&](Run& run, double k, double b, double bound, const QString& target,
+                       const std::function<QString(double)>& bound_text) {
         const std::size_t start = theoretical_steps.size();
         const auto pinch = [&](double x) {
             // A section that cannot end has no plates to show.
@@ -298,7 +304,7 @@ int FigCalSolution::fig_cal()
             steps = int(start);
             return CalculationError(
                 QStringLiteral("阶梯在x=%1处停滞，无法到达%2=%3：%4与相平衡线在此相切或相交（夹点）")
-                    .arg(message_composition(x, {bound}), target, message_composition(bound, {x}), run.line)
+                    .arg(message_composition(x, {bound}), target, bound_text(x), run.line)
                     .toStdString());
         };
         std::optional<StepMap> map;
@@ -336,19 +342,24 @@ int FigCalSolution::fig_cal()
                         QStringLiteral("逐板图解已达上限%1块理论板，阶梯在x=%2处仍未到达%3=%4："
                                        "%5上的阶梯时升时降，在x=%6至%7之间往复")
                             .arg(kMaxSteps)
-                            .arg(message_composition(x_current, {bound}), target,
-                                 message_composition(bound, {x_current}), run.line,
+                            .arg(message_composition(x_current, {bound}), target, bound_text(x_current),
+                                 run.line,
                                  message_composition(lo->first, {hi->first}),
                                  message_composition(hi->first, {lo->first}))
                             .toStdString());
                 }
-                const Run& close = &run == &runs[1] && runs[0].steps > run.steps ? runs[0] : run;
+                // The section where the staircase stands is named, unless it is a stripping
+                // section that has only begun, with steps larger than the rectifying ones: the
+                // rectifying steps used up the guard then.
+                const bool begun_only = &run == &runs[1] && run.steps < kFirstLook &&
+                                        !(run.least_drop <= runs[0].least_drop);
+                const Run& close = begun_only ? runs[0] : run;
                 throw CalculationError(
                     QStringLiteral("逐板图解已达上限%1块理论板，阶梯在x=%2处仍未到达%3=%4："
                                    "%5与相平衡线相距过近，每块板x只下降%6")
                         .arg(kMaxSteps)
-                        .arg(message_composition(x_current, {bound}), target,
-                             message_composition(bound, {x_current}), close.line,
+                        .arg(message_composition(x_current, {bound}), target, bound_text(x_current),
+                             close.line,
                              core::distinct_text(std::isfinite(close.least_drop) ? close.least_drop : 0.0,
                                                  4, std::array{0.0}))
                         .toStdString());
@@ -380,14 +391,18 @@ int FigCalSolution::fig_cal()
             theoretical_steps.emplace_back(x_current, y_current);
         }
     };
-    section(runs[0], distill_k, distill_b, xe, QStringLiteral("操作线交点xe"));
+    // xe is computed and reads to the places that tell it from the x beside it; xd and xw read
+    // as the user typed them.
+    section(runs[0], distill_k, distill_b, xe, QStringLiteral("操作线交点xe"),
+            [this](double x) { return message_composition(xe, {x}); });
     // Without a rectifying step the feed plate would be plate 0.
     if (steps == 0)
         throw CalculationError(QStringLiteral("操作线交点xe=%1不低于塔顶组成xd=%2")
-                                   .arg(message_composition(xe, {xd}), message_composition(xd, {xe}))
+                                   .arg(message_composition(xe, {xd}), typed_composition(xd))
                                    .toStdString());
     distill_stages = steps - 1;
-    section(runs[1], strip_k, strip_b, xw, QStringLiteral("塔底组成xw"));
+    section(runs[1], strip_k, strip_b, xw, QStringLiteral("塔底组成xw"),
+            [this](double) { return typed_composition(xw); });
     strip_stages = steps - distill_stages - 1;
     return distill_stages + strip_stages;
 }

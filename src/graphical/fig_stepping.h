@@ -38,9 +38,10 @@ public:
     // lookup finds no value or meets two neighbouring points of equal y, when the staircase of a
     // section cannot end because its operating line touches or crosses the curve (a pinch: the
     // message names the line and the x the steps run into, from above or from below; the
-    // section's steps are dropped), or after kMaxSteps steps (the message names the line whose
-    // steps fell least, or, where the steps still climb now and then, the x they swing
-    // between); the counts of the section in progress then stay 0.
+    // section's steps are dropped), or after kMaxSteps steps (the message names the line of the
+    // section where the staircase stands, or the rectifying line where a stripping section has
+    // only begun with larger steps, or, where the steps still climb now and then, the x they
+    // swing between); the counts of the section in progress then stay 0.
     int fig_cal();
 
     // Writes `distribution` to a .docx at `file_path` and opens it; returns the result line.
@@ -115,5 +116,9 @@ QString composition_text(double x);
 // A composition in a message: to the report's four places, and to more where four would make it
 // read as 0, as 1 or as one of the values it is named beside ("1e-06", "0.9999995").
 QString message_composition(double x, std::vector<double> apart = {});
+
+// A composition the user typed (xd, xw) in a message: the shortest text that reads back as it,
+// so 1.2e-05 never reads as "1e-05".
+QString typed_composition(double x);
 
 } // namespace graphical

@@ -102,8 +102,15 @@ void FigCheckTest::rules_data()
         << QStringList{"0.95", "0.05", "0.7", "0", "1.3", "0"} << QStringList{"0", "0.0", "0.5"}
         << QStringList{"0.1", "0.2", "0.7"}
         << QStringList{"操作线交点处VLE数据有两个相邻点的x相同，无法插值，请检查数据"};
-    QTest::newRow("flat neighbours in y") << kFields << kX << QStringList{"0.25", "0.72", "0.720", "0.9"}
-                                          << QStringList{"VLE数据中有两个相邻点的y相同，无法由y求x，请检查数据"};
+    // Equal neighbouring y typed as different texts: the curve is flat there, and the stepping,
+    // not the check, fails where a step meets that y.
+    QTest::newRow("equal y as different texts") << kFields << kX << QStringList{"0.25", "0.72", "0.720", "0.9"}
+                                                << QStringList{};
+    QTest::newRow("equal y (0.67, 0.670) on the worked example's lines")
+        << QStringList{"0.9", "0.1", "0.6", "0.36", "1.5", "-0.05"} << QStringList{"0.1", "0.2", "0.4", "0.5", "0.6", "0.8"}
+        << QStringList{"0.25", "0.43", "0.67", "0.670", "0.82", "0.92"} << QStringList{};
+    QTest::newRow("equal y as the same text") << kFields << kX << QStringList{"0.25", "0.72", "0.72", "0.9"}
+                                              << QStringList{kDup};
     // The repeat comes with the end point the tab adds: not the user's, and the lookup never
     // divides on it.
     QTest::newRow("ends (0.98, 1.0)") << kFields << QStringList{"0.1", "0.3", "0.5", "0.8", "0.98"}
@@ -112,9 +119,9 @@ void FigCheckTest::rules_data()
                                         << QStringList{"0.0", "0.25", "0.55", "0.72", "0.9"} << QStringList{};
     QTest::newRow("starts (0.0, 0.05)") << kFields << QStringList{"0.0", "0.1", "0.3", "0.5", "0.8"}
                                         << QStringList{"0.05", "0.25", "0.55", "0.72", "0.9"} << QStringList{};
-    QTest::newRow("typed flat neighbours beside an added end")
+    QTest::newRow("equal y as different texts beside an added end")
         << kFields << QStringList{"0.1", "0.3", "0.5", "0.8", "0.9"} << QStringList{"0.25", "0.55", "0.72", "0.9", "0.90"}
-        << QStringList{"VLE数据中有两个相邻点的y相同，无法由y求x，请检查数据"};
+        << QStringList{};
 }
 
 void FigCheckTest::rules()

@@ -133,6 +133,7 @@ private slots:
     void real_drawing_end_to_end();
     void real_road_data();
     void real_road();
+    void intersection_below_xw_is_warned_data();
     void intersection_below_xw_is_warned();
     void columns_at_the_edges_are_solved_data();
     void columns_as_typed_are_solved_data();
@@ -466,11 +467,21 @@ void FigSolveTest::real_road()
              qPrintable(r.board()));
 }
 
+void FigSolveTest::intersection_below_xw_is_warned_data()
+{
+    QTest::addColumn<QString>("xw");
+    QTest::addColumn<QString>("named"); // as the warning writes it
+    QTest::newRow("xw 0.6") << "0.6" << "0.6";
+    QTest::newRow("xw as typed, not to four places") << "0.60005" << "0.60005";
+}
+
 void FigSolveTest::intersection_below_xw_is_warned()
 {
-    // The lines meet at x 0.5, below xw 0.6: the step below 0.5 is both feed plate and reboiler.
+    QFETCH(QString, xw);
+    QFETCH(QString, named);
+    // The lines meet at x 0.5, below xw: the step below 0.5 is both feed plate and reboiler.
     Road r;
-    figui::fill_fields(r.tab, {"0.95", "0.6", "0.7", "0.285", "1.3", "-0.015"});
+    figui::fill_fields(r.tab, {"0.95", xw, "0.7", "0.285", "1.3", "-0.015"});
     r.dialog_answers << QStringLiteral("/tmp/a.dxf");
     r.click();
     QVERIFY(r.tab.calsloution);
@@ -479,7 +490,8 @@ void FigSolveTest::intersection_below_xw_is_warned()
     const QString text = r.board();
     QVERIFY2(text.contains(QStringLiteral("提馏段(包括进料板、不包括再沸器)：0块;进料板在第") +
                            QString::number(r.tab.calsloution->theoretical_steps.size()) +
-                           QStringLiteral("块\n\n......⚠️操作线交点xe=0.5低于塔底组成xw=0.6：提馏段没有理论板，进料板即再沸器......")),
+                           QStringLiteral("块\n\n......⚠️操作线交点xe=0.5低于塔底组成xw=%1：提馏段没有理论板，进料板即再沸器......")
+                               .arg(named)),
              qPrintable(text));
     // A sound column gets no such line.
     Road sound;
@@ -545,6 +557,13 @@ void FigSolveTest::columns_as_typed_are_solved_data()
     QTest::newRow("first step rises") << QStringList{"0.1", "0.2", "0.4", "0.6", "0.95", "0.7"}
                                       << QStringList{"0.25", "0.43", "0.67", "0.82", "0.9", "0.93"}
                                       << "理论板数(不包括再沸器)：7块,其中精馏段：3块,提馏段(包括进料板、不包括再沸器)：4块";
+    // Neighbours of equal y typed as different texts: no step meets that y.
+    QTest::newRow("equal y (0.67, 0.670)") << QStringList{"0.1", "0.2", "0.4", "0.5", "0.6", "0.8"}
+                                           << QStringList{"0.25", "0.43", "0.67", "0.670", "0.82", "0.92"}
+                                           << "理论板数(不包括再沸器)：7块,其中精馏段：4块,提馏段(包括进料板、不包括再沸器)：3块";
+    QTest::newRow("equal y (0.92, 0.920) at the end") << QStringList{"0.1", "0.2", "0.4", "0.6", "0.8", "0.9"}
+                                                      << QStringList{"0.25", "0.43", "0.67", "0.82", "0.92", "0.920"}
+                                                      << "理论板数(不包括再沸器)：6块,其中精馏段：3块,提馏段(包括进料板、不包括再沸器)：3块";
 }
 
 // Tables as users type them, on the worked example's lines: through the check and the stepping

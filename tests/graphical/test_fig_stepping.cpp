@@ -235,6 +235,25 @@ FigPar worked_lines(const EquilibriumData& table)
     return p;
 }
 
+// The worked example's table with a point put in at x 0.5 whose y repeats its neighbour's 0.67,
+// typed as another text: no step meets y = 0.67, so the curve's flat stretch never matters.
+FigPar equal_typed_neighbours()
+{
+    return worked_lines(as_the_tab_builds({"0.1", "0.2", "0.4", "0.5", "0.6", "0.8"},
+                                          {"0.25", "0.43", "0.67", "0.670", "0.82", "0.92"}));
+}
+
+// A column whose two lines each run a few millionths below a straight stretch of the curve of
+// their own slope: y = 0.8x + 0.2 `rectifying_gap` below the stretch from x 0.7 to 0.95, every step
+// falling rectifying_gap / 0.8, and y = 1.25x - gap below (0, 0)-(0.3, 0.375), every step falling
+// gap / 1.25. Between the stretches the curve bends away and the steps are large.
+FigPar two_slow_sections(double xd, double xw, double rectifying_gap, double gap)
+{
+    const double top = 0.76 + rectifying_gap;
+    return {xd, xw, {{0, 0}, {0.3, 0.375}, {0.5, 0.72}, {0.7, top}, {0.95, top + 0.2}, {1, 1}},
+            0.8, 0.2, 1.25, -gap};
+}
+
 // A rectifying line that climbs towards a crossing near the top: the last segment
 // (0.95, 0.94)-(1, 1) meets y = 0.69697x + 0.29394 at x 0.9819, above xd 0.97.
 FigPar climbing_column()
@@ -247,9 +266,11 @@ FigPar climbing_column()
 // Random columns as users type them: a few points of a curve of constant relative volatility,
 // rounded, now and then a point out of order or a y of 0 or 1 at an end; lines for a
 // saturated-liquid feed at a random reflux, kept where the tab's check lets them through.
-QList<FigPar> random_columns(int count)
+// With `equal_y`, that share of the tables gets a point whose y repeats its left neighbour's value,
+// typed with a trailing zero ("0.67", "0.670") as the check lets it through.
+QList<FigPar> random_columns(int count, unsigned seed = 24, double equal_y = 0)
 {
-    std::mt19937 gen(24);
+    std::mt19937 gen(seed);
     auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(gen); };
     auto chance = [&](double p) { return uniform(0, 1) < p; };
     QList<FigPar> out;
@@ -279,6 +300,10 @@ QList<FigPar> random_columns(int count)
         for (int i = 0; i < n; ++i) {
             tx << core::number_text(xs[i]);
             ty << core::number_text(ys[i]);
+        }
+        if (equal_y > 0 && chance(equal_y)) {
+            const int i = std::uniform_int_distribution<int>(1, n - 1)(gen);
+            ty[i] = ty[i - 1] + QLatin1Char('0');
         }
         if (tx.removeDuplicates() || ty.removeDuplicates())
             continue;
@@ -582,6 +607,7 @@ void TestFigStepping::finite_columns_end_data()
     QTest::newRow("xw 1e-7") << column(a25, 0.95, 1e-7, 2.0 / 3, 0.95 / 3, 0.5) << 33 << 4;
     QTest::newRow("xd 0.9999995")
         << FigPar{0.9999995, 0.05, a25, 2.0 / 3, 0.9999995 / 3, 1.37037, -0.0185185} << 36 << 29;
+    QTest::newRow("equal typed neighbours (0.67, 0.670)") << equal_typed_neighbours() << 8 << 4;
     // Relative volatility 1.02 at reflux 110: over a thousand steps.
     QTest::newRow("1 030 steps")
         << column(volatility_table(1.02, 6), 0.99, 0.01, 110.0 / 111, 0.99 / 111, 0.5) << 1030 << 515;
@@ -629,10 +655,17 @@ void TestFigStepping::columns_step_as_defined_data()
         {"climbs to a crossing", climbing_column()},
         {"pinch from above", ethanol_pinch()},
         {"long column", long_column(0.01)},
+        {"equal typed neighbours (0.67, 0.670)", equal_typed_neighbours()},
+        // The tab adds (1, 1) behind a typed pair of equal y.
+        {"equal typed neighbours at the end",
+         worked_lines(as_the_tab_builds({"0.1", "0.2", "0.4", "0.6", "0.8", "0.9"}, {"0.25", "0.43", "0.67", "0.82", "0.92", "0.920"}))},
     };
     const QList<FigPar> random = random_columns(400);
     for (int i = 0; i < random.size(); ++i)
         columns.emplace_back(QStringLiteral("random %1").arg(i), random[i]);
+    const QList<FigPar> equal_y = random_columns(300, 32, 1.0);
+    for (int i = 0; i < equal_y.size(); ++i)
+        columns.emplace_back(QStringLiteral("random, equal typed neighbours %1").arg(i), equal_y[i]);
     QList<FigPar> pars;
     for (const auto& c : columns)
         pars << c.second;
@@ -700,6 +733,11 @@ void TestFigStepping::pinches_name_where_they_stall_data()
                4.0 / 3, 0.05 - 4.0 / 3 * 0.05};
     QTest::newRow("crossing in the stripping section")
         << sag << 6 << "阶梯在x=0.4032处停滞，无法到达塔底组成xw=0.05：提馏线" << 0.4032;
+    // xw reads as typed, not to the four places of a computed composition.
+    FigPar sag_xw = sag;
+    sag_xw.xw = 0.05125;
+    QTest::newRow("xw with five places")
+        << sag_xw << 6 << "阶梯在x=0.4032处停滞，无法到达塔底组成xw=0.05125：提馏线" << 0.4032;
     // y = 0.5x + 0.5 runs below the curve and touches its corner (0.5, 0.75), exactly.
     const EquilibriumData corner{{0, 0}, {0.25, 0.7}, {0.5, 0.75}, {0.75, 0.9}, {1, 1}};
     QTest::newRow("tangent at a table point")
@@ -772,6 +810,16 @@ void TestFigStepping::step_ceiling_is_no_pinch_data()
         << FigPar{0.799, 0.05, {{0, 0}, {0.2, 0.55}, {0.4, 0.6}, {0.8, 0.8}, {1, 1}}, 0.5, b, strip_k,
                   0.05 - strip_k * 0.05}
         << "逐板图解已达上限100000块理论板，阶梯在x=" << "：精馏线与相平衡线相距过近，每块板x只下降4e-06" << 99994;
+    // Both sections slow: 64 009 rectifying steps of 3.125e-6, then stripping steps of 2e-6 that
+    // would need 150 000; the staircase stands in the stripping section, and xw reads as typed.
+    QTest::newRow("both sections slow, the stripping steps smaller")
+        << two_slow_sections(0.9, 1.2e-5, 2.5e-6, 2.5e-6) << "逐板图解已达上限100000块理论板，阶梯在x="
+        << "处仍未到达塔底组成xw=1.2e-05：提馏线与相平衡线相距过近，每块板x只下降2e-06" << 64008;
+    // 50 009 rectifying steps of 3e-6, then 49 991 stripping steps of 4e-6 that have not reached
+    // xw: the section where the staircase stands is named, though its steps are larger and fewer.
+    QTest::newRow("both sections slow, the stripping steps larger")
+        << two_slow_sections(0.85, 0.05, 2.4e-6, 5e-6) << "逐板图解已达上限100000块理论板，阶梯在x="
+        << "处仍未到达塔底组成xw=0.05：提馏线与相平衡线相距过近，每块板x只下降4e-06" << 50008;
     // A last pair that turns back, (0.923, 0.8772)-(0.772, 0.9762): the steps swing between about
     // 0.87 and 0.91 on the rectifying line, each fall undone by the next climb.
     QTest::newRow("back and forth")
@@ -840,6 +888,9 @@ void TestFigStepping::failures_data()
     high.xd = 0.4; // below xe 0.4556: no rectifying step, the feed plate would be plate 0
     QTest::newRow("xd below the intersection")
         << high << false << 0 << "操作线交点xe=0.4556不低于塔顶组成xd=0.4";
+    high.xd = 0.40001; // as typed, not "0.4"
+    QTest::newRow("xd with five places below the intersection")
+        << high << false << 0 << "操作线交点xe=0.4556不低于塔顶组成xd=0.40001";
     // Lines that meet at 0.5000000000000001: the message shows compositions, not float noise.
     FigPar noise = worked_example();
     noise.xd = 0.4;
