@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace core {
@@ -54,11 +55,26 @@ void forget_save_folder()
     last_folder.clear();
 }
 
+QString filter_suffix(const QString& filter)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.([^\\s;()*?\\[\\]]+)"));
+    return pattern.match(filter).captured(1);
+}
+
 QString ask_save_path(QWidget* parent, const QString& caption, const QString& proposed_name,
                       const QString& filter)
 {
-    const QString path =
-        QFileDialog::getSaveFileName(parent, caption, save_dialog_start(proposed_name), filter);
+    const QFileInfo start(save_dialog_start(proposed_name));
+    QFileDialog dialog(parent, caption, start.absolutePath(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The dialog adds the suffix before it looks for the file, so the file it asks about
+    // replacing is the file that is written.
+    dialog.setDefaultSuffix(filter_suffix(filter));
+    dialog.selectFile(start.fileName());
+    QString path;
+    if (dialog.exec() == QDialog::Accepted)
+        path = dialog.selectedFiles().value(0);
     remember_save_folder(path);
     return path;
 }

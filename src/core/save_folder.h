@@ -21,7 +21,12 @@ void remember_save_folder(const QString& chosen_path);
 // Forgets the remembered folder (for tests).
 void forget_save_folder();
 
-// Qt's save dialog, started as above; the folder of a chosen file is remembered.
+// The suffix of the first pattern of a dialog filter ("dxf" of "图形文件 (*.dxf)"), or empty.
+QString filter_suffix(const QString& filter);
+
+// Qt's save dialog, started as above. A name typed without a suffix gets the filter's before
+// the dialog looks for it, so its question about replacing a file names the file that will be
+// written, and the path returned is that file. The folder of a chosen file is remembered.
 QString ask_save_path(QWidget* parent, const QString& caption, const QString& proposed_name,
                       const QString& filter);
 
