@@ -8,6 +8,8 @@
 // It looks at the window on top every few milliseconds and acts through queued calls, so a
 // question opened by the dialog runs its own event loop while the driver keeps looking.
 
+#include "core/save_folder.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
@@ -18,6 +20,16 @@
 #include <QTimer>
 
 namespace save_dialog_driver {
+
+// What the real dialog returns for `typed` under `filter`, for a stand-in that answers in its
+// place: a file name without a point gets the filter's suffix.
+inline QString as_the_dialog_returns(const QString& typed, const QString& filter)
+{
+    const QString suffix = core::filter_suffix(filter);
+    if (typed.isEmpty() || suffix.isEmpty() || typed.section(QLatin1Char('/'), -1).contains(QLatin1Char('.')))
+        return typed;
+    return typed + QLatin1Char('.') + suffix;
+}
 
 struct Seen {
     int dialogs = 0;
