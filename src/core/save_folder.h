@@ -5,6 +5,7 @@
 
 #include <QString>
 
+class QAbstractFileIconProvider;
 class QWidget;
 
 namespace core {
@@ -20,6 +21,10 @@ void remember_save_folder(const QString& chosen_path);
 
 // Forgets the remembered folder (for tests).
 void forget_save_folder();
+
+// The icons and type texts of the save dialogs: by a file's name, never by reading it (some files
+// that look regular block a read, /proc/kmsg as root, and the dialog would hang on their folder).
+QAbstractFileIconProvider* save_dialog_icons();
 
 // The suffix of the first pattern of a dialog filter ("dxf" of "图形文件 (*.dxf)"), or empty.
 QString filter_suffix(const QString& filter);

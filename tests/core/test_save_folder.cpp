@@ -1,7 +1,14 @@
 // Where the save dialogs start: the documents folder first, then the last folder chosen, never
 // the working tree.
 
+#include <QAbstractFileIconProvider>
+#include <QImage>
+#include <QThread>
 #include <QtTest>
+
+#include <atomic>
+#include <memory>
+#include <unistd.h>
 
 #include "core/save_folder.h"
 #include "support/save_dialog_driver.h"
@@ -115,10 +122,48 @@ private slots:
         QCOMPARE(seen.folder, at("Documents"));
         QCOMPARE(seen.proposed, "工艺条件图.dxf");
         QCOMPARE(seen.filters, QStringList{filter});
+        QCOMPARE(seen.icons, core::save_dialog_icons());
         QCOMPARE(seen.questions.size(), asked.isEmpty() ? 0 : 1);
         if (!asked.isEmpty())
             QVERIFY2(seen.questions[0].startsWith(asked + ' '), qPrintable(seen.questions[0]));
         QCOMPARE(path, returned.isEmpty() || returned.startsWith('/') ? returned : out.filePath(returned));
+    }
+
+    // The dialog tells a file's type by its name: it never reads a file, so a folder holding one
+    // whose read blocks (/proc/kmsg, for root) is listed like any other.
+    void the_dialog_never_reads_a_file_for_its_type_data()
+    {
+        QTest::addColumn<QString>("file");   // below a fresh folder unless absolute
+        QTest::addColumn<QString>("type");   // the type the dialog shows, or empty: any
+        QTest::newRow("picture bytes without a suffix") << "noext" << "unknown";
+        QTest::newRow("drawing") << "plan.dxf" << "DXF vector image";
+        if (::geteuid() == 0)
+            QTest::newRow("a file whose read blocks") << "/proc/kmsg" << "";
+    }
+    void the_dialog_never_reads_a_file_for_its_type()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, type);
+        QTemporaryDir where;
+        const QString path = file.startsWith('/') ? file : where.filePath(file);
+        if (!file.startsWith('/')) {
+            QImage picture(4, 4, QImage::Format_RGB32);
+            picture.fill(Qt::red);
+            QVERIFY(picture.save(path, "PNG"));
+        }
+        const QAbstractFileIconProvider* icons = core::save_dialog_icons();
+        QString said;
+        std::atomic<bool> done = false;
+        std::unique_ptr<QThread> asker(QThread::create([&] {
+            icons->icon(QFileInfo(path));
+            said = icons->type(QFileInfo(path));
+            done = true;
+        }));
+        asker->start();
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+        asker->wait();
+        if (!type.isEmpty())
+            QCOMPARE(said, type);
     }
 
     void a_removed_folder_falls_back_to_documents()

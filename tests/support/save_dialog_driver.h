@@ -38,6 +38,7 @@ struct Seen {
     QString folder;
     QString proposed;
     QStringList filters;
+    const QAbstractFileIconProvider* icons = nullptr;
     QStringList questions;
 };
 
@@ -79,6 +80,7 @@ private:
         seen_.title = dialog->windowTitle();
         seen_.folder = dialog->directory().absolutePath();
         seen_.filters = dialog->nameFilters();
+        seen_.icons = dialog->iconProvider();
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         seen_.proposed = name ? name->text() : QString();
         const QString typed = typed_;
