@@ -2,6 +2,9 @@
 
 #include "cad/error.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace cad {
 
 void cad_scaling(Space model_space, int SCfactor, const Point& base_point)
@@ -10,6 +13,21 @@ void cad_scaling(Space model_space, int SCfactor, const Point& base_point)
     const double factor = 1.0 / SCfactor;
     for (Entity e : model_space.Entities())
         if (e.ObjectID() != 0) e.ScaleEntity(base_point, factor);
+}
+
+void save_drawing(Document doc, const QString& path)
+{
+    // Made absolute and clean here, so the save road names a missing folder, or a folder in the
+    // file's place, itself.
+    const QString target = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    try {
+        doc.SaveAs(target);
+    } catch (const std::exception& e) {
+        const QString said = user_cause(e);
+        if (said.isEmpty())
+            throw;
+        throw SaveFailure(said);
+    }
 }
 
 void replace_text_in_cad(Document doc, const QString& find_text, const QString& replace_text)

@@ -139,16 +139,7 @@ bool CADThread::draw_conditiondiagram(
         acad->Wait(0.5);
         doc.SendCommand(QStringLiteral("Z\nE\n"));
         acad->Wait(0.5);
-        // The save road names a folder that is missing or a folder in the file's place itself.
-        const QString target = QDir::cleanPath(QFileInfo(conditiondiagram_path).absoluteFilePath());
-        try {
-            doc.SaveAs(target);
-        } catch (const std::exception& e) {
-            const QString said = cad::user_cause(e);
-            if (said.isEmpty())
-                throw;
-            throw DrawingFailure(said);
-        }
+        cad::save_drawing(doc, conditiondiagram_path);
         doc.Close();
         close_all(*acad, true);
         acad->Quit();
@@ -159,6 +150,8 @@ bool CADThread::draw_conditiondiagram(
         return true;
     } catch (const DrawingFailure& e) {
         cause = QString::fromUtf8(e.what());
+    } catch (const cad::SaveFailure& e) {
+        cause = e.cause();
     } catch (const std::exception& e) {
         const QString words = QString::fromUtf8(e.what());
         const QString said = cad::user_cause(e);

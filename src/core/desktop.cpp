@@ -3,8 +3,10 @@
 #include "core/logging.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -21,19 +23,89 @@ namespace core {
 
 namespace {
 
-// How long the desktop's tools may take: an answer of xdg-mime, and the opener's own verdict
-// (an opener still running then has started the program, which runs as long as the user keeps it).
+// How long the desktop's tools may take: both questions to xdg-mime together, and the opener's
+// own verdict (an opener still running then has started the program, which runs as long as the
+// user keeps it).
 constexpr int kAnswerMs = 3000;
 constexpr int kVerdictMs = 1500;
 
-// Waits at most `ms` for `p` to end. On the GUI thread the window keeps painting meanwhile, but
-// takes no input: no click can start another road while this one waits.
+bool on_gui_thread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// What the user does with mouse, keys, wheel, touch or pen, or drops onto a window.
+bool is_user_input(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::NativeGesture:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// While the desktop is asked, the window keeps painting and may be closed, but what the user
+// does with it is dropped: a loop that only excludes input defers it, and a click made during
+// the wait would then land after it, on a second dialog or on whatever has moved under the
+// pointer. Input already on its way when the wait ends is dropped with it.
+class DroppedInput : public QObject {
+public:
+    DroppedInput()
+    {
+        if (on_gui_thread())
+            QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~DroppedInput() override
+    {
+        if (!on_gui_thread())
+            return;
+        try {
+            if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+                QGuiApplication::sync();
+            else
+                QCoreApplication::processEvents();
+        } catch (...) {
+        }
+        QCoreApplication::instance()->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        return event->spontaneous() && is_user_input(event->type());
+    }
+};
+
+// Waits at most `ms` for `p` to end. On the GUI thread the window keeps painting meanwhile; the
+// caller holds a DroppedInput, so no click can start another road while this one waits.
 bool wait_for_end(QProcess& p, int ms)
 {
     if (p.state() == QProcess::NotRunning)
         return true;
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread())
+    if (!on_gui_thread())
         return p.waitForFinished(ms);
     QEventLoop loop;
     QTimer timer;
@@ -43,7 +115,7 @@ bool wait_for_end(QProcess& p, int ms)
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(ms);
     // A quitting application ends this loop early too; the caller sees a process still running.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop.exec();
     return p.state() == QProcess::NotRunning;
 }
 
@@ -53,18 +125,22 @@ struct Answer {
     int status = 0; // the exit status, for a failed one
 };
 
-// What `program` answers: only a clean end (status 0) counts. One that does not end in time is
-// killed with everything it started, and reaped.
-Answer answer_of(const QString& program, const QStringList& arguments)
+// What `program` answers by `deadline`: only a clean end (status 0) counts. One that does not
+// end in time is killed with everything it started, and reaped.
+Answer answer_of(const QString& program, const QStringList& arguments, const QDeadlineTimer& deadline)
 {
+    if (deadline.hasExpired())
+        return {Answer::TooSlow, {}};
     QProcess p;
     p.setProcessChannelMode(QProcess::SeparateChannels);
     p.setStandardInputFile(QProcess::nullDevice());
     p.setChildProcessModifier([] { ::setpgid(0, 0); });
     p.start(program, arguments);
-    if (!p.waitForStarted(kAnswerMs))
+    const bool started = p.waitForStarted(int(deadline.remainingTime()));
+    if (!started && !deadline.hasExpired())
         return {Answer::NotRun, {}};
-    if (!wait_for_end(p, kAnswerMs)) {
+    // Still starting when the time ran out counts as slow.
+    if (!started || !wait_for_end(p, int(deadline.remainingTime()))) {
         if (const qint64 pid = p.processId(); pid > 0)
             ::kill(-pid_t(pid), SIGKILL);
         p.kill();
@@ -206,14 +282,19 @@ void open_with_desktop(const QString& path)
     const QString xdg_mime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
     if (xdg_mime.isEmpty())
         throw DesktopError(QStringLiteral("无法询问桌面用哪个程序打开文件（找不到 xdg-mime）"));
+    const DroppedInput dropped;
+    // Both questions together: two slow answers hold the window no longer than one.
+    const QDeadlineTimer deadline(kAnswerMs);
     // The type as the desktop itself sees it, so the answer is the one its opener goes by.
-    const Answer filetype = answer_of(xdg_mime, {QStringLiteral("query"), QStringLiteral("filetype"), file});
+    const Answer filetype =
+        answer_of(xdg_mime, {QStringLiteral("query"), QStringLiteral("filetype"), file}, deadline);
     if (filetype.kind == Answer::TooSlow)
         no_answer(filetype); // a desktop that hangs is not asked twice
     QString type = filetype.line.section(QLatin1Char(';'), 0, 0).trimmed();
     if (type.isEmpty())
         type = QMimeDatabase().mimeTypeForFile(file).name();
-    const Answer program = answer_of(xdg_mime, {QStringLiteral("query"), QStringLiteral("default"), type});
+    const Answer program =
+        answer_of(xdg_mime, {QStringLiteral("query"), QStringLiteral("default"), type}, deadline);
     if (program.kind != Answer::Clean)
         no_answer(program);
     if (program.line.isEmpty())

@@ -20,8 +20,9 @@ public:
 // Hands the file at `path` to the program the desktop names for its type. Throws DesktopError
 // when the file is not there, the desktop cannot be asked, does not answer cleanly within a few
 // seconds or names no program (or an entry whose program is gone), or the opener fails within a
-// moment of its start. Meanwhile the window keeps painting but takes no input; it may be closed
-// (a window deleted on close is gone when this returns).
+// moment of its start. Meanwhile the window keeps painting and may be closed (a window deleted on
+// close is gone when this returns); what the user clicks or types meanwhile is dropped, never
+// replayed after the wait.
 void open_with_desktop(const QString& path);
 
 // The hand-over every road uses: open_with_desktop, unless a test has put its own in place.

@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace core {
@@ -20,6 +23,34 @@ QString documents_folder()
         return docs;
     return QDir::homePath();
 }
+
+// The dialog's icons and type column go by a file's name, never by its content: reading a file
+// to tell its type blocks on some that look regular (/proc/kmsg as root), and the dialog would
+// then hang as soon as it lists their folder.
+class IconsByName : public QFileIconProvider {
+public:
+    QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
+    QIcon icon(const QFileInfo& info) const override
+    {
+        if (!info.isFile())
+            return QFileIconProvider::icon(info.isDir() ? Folder : File);
+        return QIcon::fromTheme(by_name(info).iconName(), QFileIconProvider::icon(File));
+    }
+    QString type(const QFileInfo& info) const override
+    {
+        if (!info.isFile())
+            return QFileIconProvider::type(info);
+        const QMimeType mime = by_name(info);
+        return mime.comment().isEmpty() ? mime.name() : mime.comment();
+    }
+
+private:
+    QMimeType by_name(const QFileInfo& info) const
+    {
+        return mimes_.mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+    }
+    QMimeDatabase mimes_;
+};
 
 } // namespace
 
@@ -54,11 +85,33 @@ void forget_save_folder()
     last_folder.clear();
 }
 
+QAbstractFileIconProvider* save_dialog_icons()
+{
+    static IconsByName icons; // outlives every dialog, whose folder reader may still ask it
+    return &icons;
+}
+
+QString filter_suffix(const QString& filter)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.([^\\s;()*?\\[\\]]+)"));
+    return pattern.match(filter).captured(1);
+}
+
 QString ask_save_path(QWidget* parent, const QString& caption, const QString& proposed_name,
                       const QString& filter)
 {
-    const QString path =
-        QFileDialog::getSaveFileName(parent, caption, save_dialog_start(proposed_name), filter);
+    const QFileInfo start(save_dialog_start(proposed_name));
+    QFileDialog dialog(parent, caption, start.absolutePath(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The dialog adds the suffix before it looks for the file, so the file it asks about
+    // replacing is the file that is written.
+    dialog.setDefaultSuffix(filter_suffix(filter));
+    dialog.setIconProvider(save_dialog_icons());
+    dialog.selectFile(start.fileName());
+    QString path;
+    if (dialog.exec() == QDialog::Accepted)
+        path = dialog.selectedFiles().value(0);
     remember_save_folder(path);
     return path;
 }

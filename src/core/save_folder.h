@@ -5,6 +5,7 @@
 
 #include <QString>
 
+class QAbstractFileIconProvider;
 class QWidget;
 
 namespace core {
@@ -21,7 +22,16 @@ void remember_save_folder(const QString& chosen_path);
 // Forgets the remembered folder (for tests).
 void forget_save_folder();
 
-// Qt's save dialog, started as above; the folder of a chosen file is remembered.
+// The icons and type texts of the save dialogs: by a file's name, never by reading it (some files
+// that look regular block a read, /proc/kmsg as root, and the dialog would hang on their folder).
+QAbstractFileIconProvider* save_dialog_icons();
+
+// The suffix of the first pattern of a dialog filter ("dxf" of "图形文件 (*.dxf)"), or empty.
+QString filter_suffix(const QString& filter);
+
+// Qt's save dialog, started as above. A name typed without a suffix gets the filter's before
+// the dialog looks for it, so its question about replacing a file names the file that will be
+// written, and the path returned is that file. The folder of a chosen file is remembered.
 QString ask_save_path(QWidget* parent, const QString& caption, const QString& proposed_name,
                       const QString& filter);
 

@@ -67,12 +67,11 @@ void FigMainWindow::on_cal_start()
 
 void FigMainWindow::choose_fig_save_path()
 {
-    // The drawing is a DXF file.
-    QString path = save_path_chooser(ui->centralwidget->window(), kCaption,
-                                     QStringLiteral("图解理论板数.dxf"),
-                                     QStringLiteral("图形文件(*.dxf)"));
-    if (!path.isEmpty() && !path.endsWith(QStringLiteral(".dxf"), Qt::CaseInsensitive))
-        path += path.endsWith(QLatin1Char('.')) ? QStringLiteral("dxf") : QStringLiteral(".dxf");
+    // The drawing is a DXF file; the dialog adds the suffix itself, before it asks about
+    // replacing, so the file it returns is the one the user confirmed.
+    const QString path = save_path_chooser(ui->centralwidget->window(), kCaption,
+                                           QStringLiteral("图解理论板数.dxf"),
+                                           QStringLiteral("图形文件(*.dxf)"));
     fig_path = path;
     append(status(core::kInfo, path.isEmpty() ? "取消选择保存位置" : "选择完成"));
 }

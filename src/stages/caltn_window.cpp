@@ -231,11 +231,8 @@ QString caltnMainWindow::ask_save_path(const QString& proposed, const QString& f
 
 void caltnMainWindow::choose_jieti_save_path()
 {
-    QString path = ask_save_path(QStringLiteral("阶梯图.png"), QStringLiteral("图形文件 (*.png)"));
-    // The dialog adds no suffix of its own; a name typed without one still opens as a picture.
-    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
-        path += path.endsWith(QLatin1Char('.')) ? QStringLiteral("png") : QStringLiteral(".png");
-    jieti_path = path;
+    // The dialog adds ".png" to a name typed without a suffix, before it asks about replacing.
+    jieti_path = ask_save_path(QStringLiteral("阶梯图.png"), QStringLiteral("图形文件 (*.png)"));
 }
 
 void caltnMainWindow::choose_docx_save_path()

@@ -144,15 +144,16 @@ std::pair<bool, int> tbCADThread::draw_taban()
         holes_total = draw_hole_step(model_space, v);
 
         step = QStringLiteral("保存图形文件");
-        // The save road names a folder that is missing or a folder in the file's place itself.
-        const QString out = QDir::cleanPath(QFileInfo(taban_path).absoluteFilePath());
         if (expected_holes_ > 0)
             emit saving_signal();
-        doc.SaveAs(out);
+        cad::save_drawing(doc, taban_path);
         doc.Close();
         close_all(*acad, true);
         acad->Quit();
         return {true, holes_total};
+    } catch (const cad::SaveFailure& e) {
+        // Said as the condition tab says it: the save road's words name the file and why.
+        cause = e.cause();
     } catch (const std::exception& e) {
         const QString words = QString::fromUtf8(e.what());
         const QString said = cad::user_cause(e);

@@ -121,11 +121,9 @@ void tb_choose_savepath(Ui* ui)
     core::board_replace(ui->tb_plainTextEdit_messageboard,
                         core::stamped(core::status_text(core::kInfo, QStringLiteral("选择保存位置"))));
     TbState& state = tb_state();
-    QString path = state.choose_path(ui->centralwidget->window(), QStringLiteral("选择文件保存位置"),
-                                     QStringLiteral("塔板布置图.dxf"), QStringLiteral("图形文件 (*.dxf)"));
-    // The dialog adds no suffix of its own.
-    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
-        path += path.endsWith(QLatin1Char('.')) ? QStringLiteral("dxf") : QStringLiteral(".dxf");
+    // The file the dialog returns is the one the user confirmed: it adds the suffix itself.
+    const QString path = state.choose_path(ui->centralwidget->window(), QStringLiteral("选择文件保存位置"),
+                                           QStringLiteral("塔板布置图.dxf"), QStringLiteral("图形文件 (*.dxf)"));
     state.taban_path = path;
     append(ui, path.isEmpty() ? core::status_text(core::kInfo, QStringLiteral("取消选择保存位置"))
                               : core::status_text(core::kSuccess, QStringLiteral("选择完成")));

@@ -8,6 +8,7 @@
 #include "cad/viewer/open_result_thread.h"
 #include "cad/viewer/viewer.h"
 #include "core/logging.h"
+#include "support/save_dialog_driver.h"
 #include "support/stub_desktop.h"
 #include "support/viewer_probe.h"
 
@@ -113,6 +114,8 @@ private slots:
     void show_from_a_worker_thread_opens_on_the_gui_thread();
     void pdf_export_plots_the_sheet();
     void pdf_export_failure_names_the_file();
+    void pdf_export_asks_about_the_file_it_writes_data();
+    void pdf_export_asks_about_the_file_it_writes();
     void other_program_reports_on_the_status_line_data();
     void other_program_reports_on_the_status_line();
     void closed_while_the_desktop_is_asked();
@@ -390,10 +393,11 @@ void TestViewer::pdf_export_plots_the_sheet()
     QString proposed;
     int asked = 0;
     const QString target = dir_.filePath(QStringLiteral("sheet plot"));
-    cad::viewer::services().choose_pdf_path = [&](QWidget*, const QString&, const QString& name, const QString&) {
+    cad::viewer::services().choose_pdf_path = [&](QWidget*, const QString&, const QString& name, const QString& filter) {
         ++asked;
         proposed = name;
-        return asked == 1 ? QString() : target;
+        // Answered as the real dialog would answer the name typed.
+        return asked == 1 ? QString() : save_dialog_driver::as_the_dialog_returns(target, filter);
     };
     w->action("action_export_pdf")->trigger(); // cancelled
     QVERIFY(!QFile::exists(target + ".pdf"));
@@ -408,6 +412,51 @@ void TestViewer::pdf_export_plots_the_sheet()
     const QString out = QString::fromUtf8(info.readAllStandardOutput());
     // The 420 × 297 frame plots on an A3 sheet, landscape.
     QVERIFY2(out.contains(QRegularExpression("Page size:\\s+1191 x 842 pts")), qPrintable(out));
+}
+
+// The real save dialog, typed into: ".pdf" is added in the dialog, before it looks for the file,
+// so an old plot of that name is replaced only after its question, and a No writes nothing.
+void TestViewer::pdf_export_asks_about_the_file_it_writes_data()
+{
+    QTest::addColumn<bool>("present");   // an old "plot.pdf" stands first
+    QTest::addColumn<bool>("replace");   // the answer to the dialog's question
+    QTest::newRow("new plot") << false << false;
+    QTest::newRow("old plot kept") << true << false;
+    QTest::newRow("old plot replaced") << true << true;
+}
+
+void TestViewer::pdf_export_asks_about_the_file_it_writes()
+{
+    QFETCH(bool, present);
+    QFETCH(bool, replace);
+    const QString path = dir_.filePath(QStringLiteral("asked.dxf"));
+    ViewerWindow* w = cad::viewer::show(path, make_drawing(path, frame_and_crosses));
+    QTemporaryDir out;
+    const QString plot = out.filePath(QStringLiteral("plot.pdf"));
+    if (present) {
+        QFile f(plot);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old plot");
+    }
+    save_dialog_driver::SaveDialogDriver driver(out.filePath(QStringLiteral("plot")), replace);
+    w->action("action_export_pdf")->trigger();
+    const save_dialog_driver::Seen& seen = driver.seen();
+    QCOMPARE(seen.parent, w);
+    QCOMPARE(seen.title, "导出PDF");
+    QCOMPARE(seen.proposed, "asked.pdf");
+    QCOMPARE(seen.questions.size(), present ? 1 : 0);
+    if (present)
+        QVERIFY2(seen.questions[0].startsWith("plot.pdf "), qPrintable(seen.questions[0]));
+    QFile f(plot);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    if (present && !replace) {
+        QCOMPARE(f.readAll(), "old plot");
+        QCOMPARE(w->statusText(), QDir::toNativeSeparators(path));
+    } else {
+        QVERIFY(f.readAll().startsWith("%PDF"));
+        QCOMPARE(w->statusText(), "已导出PDF：" + QDir::toNativeSeparators(plot));
+    }
+    QVERIFY(!QFile::exists(out.filePath(QStringLiteral("plot"))));
 }
 
 void TestViewer::pdf_export_failure_names_the_file()

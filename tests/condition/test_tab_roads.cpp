@@ -1,6 +1,7 @@
 // The roads behind the condition-diagram tab's buttons: draw (check, save path, drawing thread,
-// result), open result, help and exit. The save dialog and, mostly, the viewer are replaced by
-// stand-ins; the drawing itself is the real one, written as DXF and read back by ezdxf.
+// result), open result, help and exit. The save dialog (but where its own suffix rule is tested)
+// and, mostly, the viewer are replaced by stand-ins; the drawing itself is the real one, written
+// as DXF and read back by ezdxf.
 
 #include "support_tab_fixture.h"
 
@@ -11,6 +12,7 @@
 #include "condition/davit_table.h"
 #include "condition/open_result.h"
 #include "core/logging.h"
+#include "support/save_dialog_driver.h"
 #include "support/viewer_probe.h"
 
 #include <QApplication>
@@ -237,36 +239,65 @@ void TabRoadsTest::cancelled_dialog_empties_the_path()
     QVERIFY(controls_enabled(tab.ui));
 }
 
+// The real save dialog, typed into: the drawing goes to the file the dialog returns, and that is
+// the file it asked about. A name without a suffix gets ".dxf" in the dialog, before it looks
+// for the file, so an old drawing of that name is never replaced without the question.
 void TabRoadsTest::save_dialog_asks_for_a_dxf_data()
 {
-    QTest::addColumn<QString>("answer");
-    QTest::addColumn<QString>("path");
-    QTest::newRow("typed without suffix") << "out" << "out.dxf";
-    QTest::newRow("with suffix") << "out.dxf" << "out.dxf";
-    QTest::newRow("ending in a point") << "out." << "out.dxf";
-    QTest::newRow("point only in the folder") << "dir.d/out" << "dir.d/out.dxf";
-    QTest::newRow("suffix of another case") << "OUT.DXF" << "OUT.DXF";
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("present");   // an old drawing stands at `path` first
+    QTest::addColumn<bool>("replace");   // the answer to the dialog's question
+    QTest::addColumn<QString>("path");   // where the drawing goes; empty: the dialog was cancelled
+    QTest::newRow("typed without suffix") << "out" << false << false << "out.dxf";
+    QTest::newRow("with suffix") << "out.dxf" << false << false << "out.dxf";
+    QTest::newRow("ending in a point") << "out." << false << false << "out.";
+    QTest::newRow("point only in the folder") << "dir.d/out" << false << false << "dir.d/out.dxf";
+    QTest::newRow("suffix of another case") << "OUT.DXF" << false << false << "OUT.DXF";
+    QTest::newRow("old drawing kept") << "plan" << true << false << "";
+    QTest::newRow("old drawing replaced") << "plan" << true << true << "plan.dxf";
 }
 
 void TabRoadsTest::save_dialog_asks_for_a_dxf()
 {
-    QFETCH(QString, answer);
+    QFETCH(QString, typed);
+    QFETCH(bool, present);
+    QFETCH(bool, replace);
     QFETCH(QString, path);
     QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("dir.d"));
+    const QString old = dir.filePath("plan.dxf");
+    if (present) {
+        QFile f(old);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old drawing");
+    }
     Tab tab;
     fill_valid(tab);
-    Dialog dialog{dir.filePath(answer)};
-    answer_dialog(dialog);
+    save_dialog_driver::SaveDialogDriver driver(dir.filePath(typed), replace);
     click(tab.ui.pushButton_draw);
-    QCOMPARE(dialog.calls, 1);
-    QCOMPARE(dialog.parent, tab.ui.centralwidget->window());
-    QCOMPARE(dialog.title, "选择文件保存位置");
-    QCOMPARE(dialog.name, "工艺条件图.dxf");
-    QCOMPARE(dialog.filter, "图形文件 (*.dxf)");
+    const save_dialog_driver::Seen& seen = driver.seen();
+    QCOMPARE(seen.parent, tab.ui.centralwidget->window());
+    QCOMPARE(seen.title, "选择文件保存位置");
+    QCOMPARE(seen.proposed, "工艺条件图.dxf");
+    QCOMPARE(seen.filters, QStringList{"图形文件 (*.dxf)"});
+    QCOMPARE(seen.questions.size(), present ? 1 : 0);
+    if (present)
+        QVERIFY2(seen.questions[0].startsWith("plan.dxf "), qPrintable(seen.questions[0]));
+    if (path.isEmpty()) {
+        QCOMPARE(unstamped(tab.board()),
+                 "<T>\n......ℹ️选择保存位置......\n\n......ℹ️取消选择保存位置......\n\n......ℹ️取消绘制......");
+        QVERIFY(!condition::tab_state().cad_thread);
+        QFile f(old);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), "old drawing");
+        return;
+    }
     QCOMPARE(condition::tab_state().conditiondiagram_path, dir.filePath(path));
     QVERIFY(condition::tab_state().cad_thread);
     QCOMPARE(condition::tab_state().cad_thread->conditiondiagram_path, dir.filePath(path));
     QTRY_VERIFY_WITH_TIMEOUT(ended(tab), 30000);
+    QVERIFY2(tab.board().contains("绘制完成"), qPrintable(tab.board()));
+    QVERIFY(QFileInfo(dir.filePath(path)).size() > 1000);
 }
 
 void TabRoadsTest::form_values_reach_the_drawing_thread()
@@ -349,15 +380,16 @@ void TabRoadsTest::full_draw_writes_the_dxf()
 {
     QTemporaryDir dir;
     Tab tab;
-    const QString path = dir.filePath("工艺条件图");
+    // The dialog returns the name with its suffix.
+    const QString path = dir.filePath("工艺条件图.dxf");
     draw(tab, path);
     QCOMPARE(unstamped(tab.board()),
              "<T>\n......ℹ️选择保存位置......\n\n......✅选择完成......\n" + kDrawing +
                  "\n\n......⏳正在绘制......\n\n<T>\n......✅绘制完成......");
-    QVERIFY(QFile::exists(path + ".dxf"));
+    QVERIFY(QFile::exists(path));
     QVERIFY(condition::tab_state().cad_thread->isFinished());
 
-    const QJsonObject dxf = read_with_ezdxf(path + ".dxf");
+    const QJsonObject dxf = read_with_ezdxf(path);
     QCOMPARE(dxf.value("errors").toInt(-1), 0);
     QCOMPARE(dxf.value("fixes").toInt(-1), 0);
     QVERIFY(dxf.value("kinds").toObject().value("LINE").toInt() > 100);

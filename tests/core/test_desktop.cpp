@@ -6,8 +6,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <csignal>
 
@@ -40,6 +46,56 @@ QString cause_of(const QString& path)
     }
 }
 
+// A click on `w` as a display delivers it: queued among the window-system events, handled when
+// the event loop next takes input.
+void queue_click(QWidget* w, QPoint at)
+{
+    using Sys = QWindowSystemInterface;
+    QWindow* window = w->window()->windowHandle();
+    const QPointF local = w->mapTo(w->window(), at);
+    const QPointF global = w->mapToGlobal(at);
+    Sys::handleMouseEvent<Sys::AsynchronousDelivery>(window, local, global, Qt::LeftButton, Qt::LeftButton,
+                                                     QEvent::MouseButtonPress);
+    Sys::handleMouseEvent<Sys::AsynchronousDelivery>(window, local, global, Qt::NoButton, Qt::LeftButton,
+                                                     QEvent::MouseButtonRelease);
+}
+
+void queue_keys(QWidget* w, const QString& text)
+{
+    using Sys = QWindowSystemInterface;
+    for (const QChar c : text) {
+        const int key = c.toUpper().unicode();
+        Sys::handleKeyEvent<Sys::AsynchronousDelivery>(w->window()->windowHandle(), QEvent::KeyPress, key,
+                                                       Qt::NoModifier, QString(c));
+        Sys::handleKeyEvent<Sys::AsynchronousDelivery>(w->window()->windowHandle(), QEvent::KeyRelease, key,
+                                                       Qt::NoModifier, QString(c));
+    }
+}
+
+// A window with what a user reaches for while waiting: a button, a field, a second tab, and a
+// button the test presses once the wait is over.
+struct Window {
+    QWidget top;
+    QPushButton* button = new QPushButton(QStringLiteral("画阶梯图"));
+    QLineEdit* field = new QLineEdit;
+    QTabWidget* tabs = new QTabWidget;
+    QPushButton* after = new QPushButton(QStringLiteral("after"));
+    int clicks = 0, clicks_after = 0;
+
+    Window()
+    {
+        auto* layout = new QVBoxLayout(&top);
+        tabs->addTab(new QWidget, QStringLiteral("第一页"));
+        tabs->addTab(new QWidget, QStringLiteral("第二页"));
+        for (QWidget* w : {static_cast<QWidget*>(button), static_cast<QWidget*>(field),
+                           static_cast<QWidget*>(tabs), static_cast<QWidget*>(after)})
+            layout->addWidget(w);
+        QObject::connect(button, &QPushButton::clicked, [this] { ++clicks; });
+        QObject::connect(after, &QPushButton::clicked, [this] { ++clicks_after; });
+        top.resize(400, 300);
+    }
+};
+
 } // namespace
 
 class DesktopTest : public QObject {
@@ -55,6 +111,9 @@ private slots:
     void only_a_clean_answer_counts_data();
     void only_a_clean_answer_counts();
     void a_desktop_that_hangs();
+    void input_during_the_wait_is_dropped_data();
+    void input_during_the_wait_is_dropped();
+    void two_slow_answers_share_one_bound();
 
 private:
     QTemporaryDir dir_;
@@ -233,6 +292,66 @@ void DesktopTest::a_desktop_that_hangs()
     const QString child = first_line(desktop.path() + QStringLiteral("/child.pid"));
     QVERIFY(!child.isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(state_of(child).isEmpty() || state_of(child) == QLatin1String("Z"), 10000);
+}
+
+// Clicks, keys and a tab switch made while xdg-mime hangs never arrive, not during the wait and
+// not after it; the first click after the wait is taken as usual.
+void DesktopTest::input_during_the_wait_is_dropped_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::newRow("click on a button") << "click";
+    QTest::newRow("keys into a field") << "keys";
+    QTest::newRow("click on another tab") << "tab";
+}
+
+void DesktopTest::input_during_the_wait_is_dropped()
+{
+    QFETCH(QString, input);
+    const QString path = dir_.filePath(QStringLiteral("阶梯图.png"));
+    QVERIFY(QImage(4, 4, QImage::Format_RGB32).save(path, "PNG"));
+    stub_desktop::StubDesktop desktop;
+    desktop.stub_tool(QStringLiteral("xdg-mime"), QStringLiteral("sleep 60 & wait"));
+    desktop.stub_opener();
+    Window w;
+    w.top.show();
+    w.top.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.top));
+    w.field->setFocus();
+    QTRY_VERIFY(w.field->hasFocus());
+    // The only events taken inside the call are those of its wait.
+    bool queued = false;
+    QTimer::singleShot(0, &w.top, [&] {
+        queued = true;
+        if (input == QLatin1String("click"))
+            queue_click(w.button, w.button->rect().center());
+        else if (input == QLatin1String("keys"))
+            queue_keys(w.field, QStringLiteral("abc"));
+        else
+            queue_click(w.tabs->tabBar(), w.tabs->tabBar()->tabRect(1).center());
+    });
+    QCOMPARE(cause_of(path), QStringLiteral("桌面没有及时回答用哪个程序打开文件（xdg-mime 在 3 秒内没有结束）"));
+    QVERIFY(queued);
+    // Input is taken again: once this click has arrived, anything queued before it has too.
+    queue_click(w.after, w.after->rect().center());
+    QTRY_COMPARE(w.clicks_after, 1);
+    QCOMPARE(w.clicks, 0);
+    QCOMPARE(w.field->text(), QString());
+    QCOMPARE(w.tabs->currentIndex(), 0);
+}
+
+// Each question alone answers within the bound, both together do not: the second is cut short
+// and the file is not handed over.
+void DesktopTest::two_slow_answers_share_one_bound()
+{
+    const QString path = dir_.filePath(QStringLiteral("bound.png"));
+    QVERIFY(QImage(4, 4, QImage::Format_RGB32).save(path, "PNG"));
+    stub_desktop::StubDesktop desktop;
+    desktop.add_program(QStringLiteral("image/png"));
+    desktop.stub_tool(QStringLiteral("xdg-mime"),
+                      QStringLiteral("sleep 2; case $2 in filetype) echo image/png;; default) echo stub-viewer.desktop;; esac"));
+    desktop.stub_opener();
+    QCOMPARE(cause_of(path), QStringLiteral("桌面没有及时回答用哪个程序打开文件（xdg-mime 在 3 秒内没有结束）"));
+    QCOMPARE(desktop.launched(), QStringList());
 }
 
 QTEST_MAIN(DesktopTest)

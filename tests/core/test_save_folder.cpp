@@ -1,9 +1,17 @@
 // Where the save dialogs start: the documents folder first, then the last folder chosen, never
 // the working tree.
 
+#include <QAbstractFileIconProvider>
+#include <QImage>
+#include <QThread>
 #include <QtTest>
 
+#include <atomic>
+#include <memory>
+#include <unistd.h>
+
 #include "core/save_folder.h"
+#include "support/save_dialog_driver.h"
 
 class SaveFolderTest : public QObject {
     Q_OBJECT
@@ -54,6 +62,108 @@ private slots:
         QCOMPARE(core::save_dialog_folder(), at("work/out"));
         core::remember_save_folder(at("Documents/工艺条件图.dxf"));
         QCOMPARE(core::save_dialog_folder(), at("Documents"));
+    }
+
+    // The real dialog, typed into: a name without a suffix gets the filter's before the dialog
+    // looks for the file, so its question names the file that is then written, and a No writes
+    // nothing. A name with a suffix of its own stays as typed.
+    void the_dialog_asks_about_the_file_it_returns_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("present");   // files made in a fresh folder first
+        QTest::addColumn<QString>("typed");         // below that folder unless absolute
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<QString>("asked");         // the file the question names, or empty
+        QTest::addColumn<QString>("returned");      // below that folder unless absolute; empty: cancelled
+        const QString dxf = QStringLiteral("图形文件 (*.dxf)");
+        QTest::newRow("drawing present, kept")
+            << dxf << QStringList{"plan.dxf"} << "plan" << false << "plan.dxf" << "";
+        QTest::newRow("drawing present, replaced")
+            << dxf << QStringList{"plan.dxf"} << "plan" << true << "plan.dxf" << "plan.dxf";
+        QTest::newRow("picture present")
+            << "图形文件 (*.png)" << QStringList{"noext.png"} << "noext" << false << "noext.png" << "";
+        QTest::newRow("document present")
+            << "WORD文档 (*.docx)" << QStringList{"report.docx"} << "report" << true << "report.docx" << "report.docx";
+        QTest::newRow("plot present")
+            << "PDF 文件 (*.pdf)" << QStringList{"sheet.pdf"} << "sheet" << false << "sheet.pdf" << "";
+        QTest::newRow("nothing present") << dxf << QStringList() << "plan" << false << "" << "plan.dxf";
+        QTest::newRow("only the bare name present")
+            << dxf << QStringList{"plan"} << "plan" << false << "" << "plan.dxf";
+        QTest::newRow("a suffix of its own") << dxf << QStringList() << "plan.v2" << false << "" << "plan.v2";
+        QTest::newRow("the suffix in capitals")
+            << dxf << QStringList{"OUT.DXF"} << "OUT.DXF" << true << "OUT.DXF" << "OUT.DXF";
+        QTest::newRow("a point in the folder only")
+            << dxf << QStringList{"dir.d/out.dxf"} << "dir.d/out" << true << "out.dxf" << "dir.d/out.dxf";
+        QTest::newRow("a device") << dxf << QStringList() << "/dev/null" << false << "" << "/dev/null.dxf";
+    }
+    void the_dialog_asks_about_the_file_it_returns()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, present);
+        QFETCH(QString, typed);
+        QFETCH(bool, replace);
+        QFETCH(QString, asked);
+        QFETCH(QString, returned);
+        QTemporaryDir where;
+        const QDir out(where.path());
+        for (const QString& name : present) {
+            QVERIFY(QDir().mkpath(QFileInfo(out.filePath(name)).absolutePath()));
+            QFile f(out.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        if (typed.contains('/') && !typed.startsWith('/'))
+            QVERIFY(out.mkpath(QFileInfo(typed).path()));
+        QWidget parent;
+        save_dialog_driver::SaveDialogDriver driver(typed.startsWith('/') ? typed : out.filePath(typed), replace);
+        const QString path = core::ask_save_path(&parent, "选择文件保存位置", "工艺条件图.dxf", filter);
+        const save_dialog_driver::Seen& seen = driver.seen();
+        QCOMPARE(seen.parent, &parent);
+        QCOMPARE(seen.title, "选择文件保存位置");
+        QCOMPARE(seen.folder, at("Documents"));
+        QCOMPARE(seen.proposed, "工艺条件图.dxf");
+        QCOMPARE(seen.filters, QStringList{filter});
+        QCOMPARE(seen.icons, core::save_dialog_icons());
+        QCOMPARE(seen.questions.size(), asked.isEmpty() ? 0 : 1);
+        if (!asked.isEmpty())
+            QVERIFY2(seen.questions[0].startsWith(asked + ' '), qPrintable(seen.questions[0]));
+        QCOMPARE(path, returned.isEmpty() || returned.startsWith('/') ? returned : out.filePath(returned));
+    }
+
+    // The dialog tells a file's type by its name: it never reads a file, so a folder holding one
+    // whose read blocks (/proc/kmsg, for root) is listed like any other.
+    void the_dialog_never_reads_a_file_for_its_type_data()
+    {
+        QTest::addColumn<QString>("file");   // below a fresh folder unless absolute
+        QTest::addColumn<QString>("type");   // the type the dialog shows, or empty: any
+        QTest::newRow("picture bytes without a suffix") << "noext" << "unknown";
+        QTest::newRow("drawing") << "plan.dxf" << "DXF vector image";
+        if (::geteuid() == 0)
+            QTest::newRow("a file whose read blocks") << "/proc/kmsg" << "";
+    }
+    void the_dialog_never_reads_a_file_for_its_type()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, type);
+        QTemporaryDir where;
+        const QString path = file.startsWith('/') ? file : where.filePath(file);
+        if (!file.startsWith('/')) {
+            QImage picture(4, 4, QImage::Format_RGB32);
+            picture.fill(Qt::red);
+            QVERIFY(picture.save(path, "PNG"));
+        }
+        const QAbstractFileIconProvider* icons = core::save_dialog_icons();
+        QString said;
+        std::atomic<bool> done = false;
+        std::unique_ptr<QThread> asker(QThread::create([&] {
+            icons->icon(QFileInfo(path));
+            said = icons->type(QFileInfo(path));
+            done = true;
+        }));
+        asker->start();
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+        asker->wait();
+        if (!type.isEmpty())
+            QCOMPARE(said, type);
     }
 
     void a_removed_folder_falls_back_to_documents()

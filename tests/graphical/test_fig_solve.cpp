@@ -10,6 +10,8 @@
 
 #include "core/desktop.h"
 #include "core/numbers.h"
+#include "core/save_folder.h"
+#include "support/save_dialog_driver.h"
 #include "graphical/fig_stepping.h"
 #include "graphical/fig_window.h"
 #include "graphical/plate_document.h"
@@ -43,7 +45,10 @@ struct Road {
             captions << caption;
             proposals << dir;
             filters << filter;
-            return dialog_answers.isEmpty() ? QString() : dialog_answers.takeFirst();
+            // Answered as the real dialog would answer the name typed.
+            return dialog_answers.isEmpty()
+                       ? QString()
+                       : save_dialog_driver::as_the_dialog_returns(dialog_answers.takeFirst(), filter);
         };
         tab.drawing_starter = [this](FigMainWindow*, const std::shared_ptr<FigCalSolution>& s,
                                      const QString& path, bool if_print) {
@@ -189,25 +194,78 @@ void FigSolveTest::chosen_path_starts_the_drawing()
     QVERIFY(r.board().endsWith(QStringLiteral("......ℹ️选择完成......")));
 }
 
+// The real save dialog, typed into: a name without a suffix gets the filter's in the dialog,
+// before it looks for the file, so the drawing or document goes to the file it asked about
+// replacing, and a No leaves the old one alone.
 void FigSolveTest::drawing_name_data()
 {
-    QTest::addColumn<QString>("chosen");
-    QTest::addColumn<QString>("drawn");
-    QTest::newRow("no suffix") << "/tmp/out/图解" << "/tmp/out/图解.dxf";
-    QTest::newRow("a bare point") << "/tmp/out/图解." << "/tmp/out/图解.dxf";
-    QTest::newRow("capital suffix kept") << "/tmp/out/图解.DXF" << "/tmp/out/图解.DXF";
-    QTest::newRow("a point in the folder only") << "/tmp/v1.2/图解" << "/tmp/v1.2/图解.dxf";
+    QTest::addColumn<bool>("document");   // "保存数据", else "开始图解"
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("present");  // a file standing first, or empty
+    QTest::addColumn<bool>("replace");     // the answer to the dialog's question
+    QTest::addColumn<QString>("saved");    // empty: the dialog was cancelled
+    QTest::newRow("no suffix") << false << "图解" << "" << false << "图解.dxf";
+    QTest::newRow("a bare point") << false << "图解." << "" << false << "图解.";
+    QTest::newRow("capital suffix kept") << false << "图解.DXF" << "" << false << "图解.DXF";
+    QTest::newRow("a point in the folder only") << false << "v1.2/图解" << "" << false << "v1.2/图解.dxf";
+    QTest::newRow("old drawing kept") << false << "plan" << "plan.dxf" << false << "";
+    QTest::newRow("old drawing replaced") << false << "plan" << "plan.dxf" << true << "plan.dxf";
+    QTest::newRow("document, no suffix") << true << "plates" << "" << false << "plates.docx";
+    QTest::newRow("old document kept") << true << "plates" << "plates.docx" << false << "";
+    QTest::newRow("old document replaced") << true << "plates" << "plates.docx" << true << "plates.docx";
 }
 
 void FigSolveTest::drawing_name()
 {
-    QFETCH(QString, chosen);
-    QFETCH(QString, drawn);
+    QFETCH(bool, document);
+    QFETCH(QString, typed);
+    QFETCH(QString, present);
+    QFETCH(bool, replace);
+    QFETCH(QString, saved);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("v1.2")));
+    if (!present.isEmpty()) {
+        QFile f(dir.filePath(present));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old file");
+    }
+    QStringList opened;
+    core::desktop_opener() = [&](const QString& path) { opened << path; };
     Road r;
-    r.dialog_answers << chosen;
-    r.click();
-    QCOMPARE(r.drawings, 1);
-    QCOMPARE(r.drawn_path, drawn);
+    r.tab.save_path_chooser = core::ask_save_path;
+    if (document) {
+        r.tab.calsloution = solution({{0.95, 0.9}, {0.5, 0.6}}, 0);
+        r.tab.on_figcad_success();
+    }
+    save_dialog_driver::SaveDialogDriver driver(dir.filePath(typed), replace);
+    if (document)
+        r.tab.ui->fig_pushButton_savefig_data->click();
+    else
+        r.click();
+    core::desktop_opener() = core::open_with_desktop;
+    const save_dialog_driver::Seen& seen = driver.seen();
+    QCOMPARE(seen.parent, r.tab.ui->centralwidget->window());
+    QCOMPARE(seen.proposed, document ? QStringLiteral("塔板组成分布.docx") : QStringLiteral("图解理论板数.dxf"));
+    QCOMPARE(seen.questions.size(), present.isEmpty() ? 0 : 1);
+    if (!present.isEmpty())
+        QVERIFY2(seen.questions[0].startsWith(present + ' '), qPrintable(seen.questions[0]));
+    if (saved.isEmpty()) {
+        QVERIFY(r.board().endsWith(document ? QStringLiteral("......ℹ️取消选择保存位置......")
+                                            : QStringLiteral("......ℹ️取消绘制......")));
+        QCOMPARE(r.drawings, 0);
+        QCOMPARE(opened, QStringList());
+        QFile f(dir.filePath(present));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), "old file");
+        return;
+    }
+    if (document) {
+        QCOMPARE(opened, QStringList{dir.filePath(saved)});
+        QVERIFY(QFileInfo(dir.filePath(saved)).size() > 100);
+    } else {
+        QCOMPARE(r.drawings, 1);
+        QCOMPARE(r.drawn_path, dir.filePath(saved));
+    }
 }
 
 void FigSolveTest::drawing_reports()

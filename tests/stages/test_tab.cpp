@@ -9,6 +9,8 @@
 #include "stages/caltn_window.h"
 #include "core/logging.h"
 #include "core/desktop.h"
+#include "core/save_folder.h"
+#include "support/save_dialog_driver.h"
 #include "support_stages.h"
 
 namespace {
@@ -401,29 +403,68 @@ void TabTest::plot_relative_path_and_other_suffix()
     QCOMPARE(QImageReader(absolute).format(), QByteArray("png"));
 }
 
+// The real save dialog, typed into: a name without a suffix gets the filter's in the dialog,
+// before it looks for the file, so the picture or document it returns is the file it asked about
+// replacing, and a No leaves the old one alone.
 void TabTest::plot_adds_the_png_suffix_data()
 {
+    QTest::addColumn<bool>("plot");       // the picture button, else the document button
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("saved");
-    QTest::newRow("no suffix") << "阶梯图" << "阶梯图.png";
-    QTest::newRow("a bare point") << "阶梯图." << "阶梯图.png";
-    QTest::newRow("a point in the folder only") << "v1.2/阶梯图" << "v1.2/阶梯图.png";
+    QTest::addColumn<QString>("present"); // a file standing first, or empty
+    QTest::addColumn<bool>("replace");    // the answer to the dialog's question
+    QTest::addColumn<QString>("saved");   // empty: the dialog was cancelled
+    QTest::newRow("no suffix") << true << "阶梯图" << "" << false << "阶梯图.png";
+    QTest::newRow("a bare point") << true << "阶梯图." << "" << false << "阶梯图.";
+    QTest::newRow("a point in the folder only") << true << "v1.2/阶梯图" << "" << false << "v1.2/阶梯图.png";
+    QTest::newRow("old picture kept") << true << "noext" << "noext.png" << false << "";
+    QTest::newRow("old picture replaced") << true << "noext" << "noext.png" << true << "noext.png";
+    QTest::newRow("document, no suffix") << false << "report" << "" << false << "report.docx";
+    QTest::newRow("old document kept") << false << "report" << "report.docx" << false << "";
+    QTest::newRow("old document replaced") << false << "report" << "report.docx" << true << "report.docx";
 }
 
 void TabTest::plot_adds_the_png_suffix()
 {
+    QFETCH(bool, plot);
     QFETCH(QString, typed);
+    QFETCH(QString, present);
+    QFETCH(bool, replace);
     QFETCH(QString, saved);
     Harness h;
+    h.tab.save_path_chooser = core::ask_save_path;
     h.calculate();
+    h.board()->clear();
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("v1.2")));
-    h.answer = dir.filePath(typed);
-    h.tab.ui->pushButton_savecurve->click();
-    QVERIFY(h.text().endsWith(QStringLiteral("\n<stamp>\n......✅绘制完成......\n\n......ℹ️打开成功......")));
+    if (!present.isEmpty()) {
+        QFile f(dir.filePath(present));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old file");
+    }
+    save_dialog_driver::SaveDialogDriver driver(dir.filePath(typed), replace);
+    (plot ? h.tab.ui->pushButton_savecurve : h.tab.ui->pushButton_savedocx)->click();
+    const save_dialog_driver::Seen& seen = driver.seen();
+    QCOMPARE(seen.parent, h.tab.ui->centralwidget->window());
+    QCOMPARE(seen.proposed, plot ? QStringLiteral("阶梯图.png") : QStringLiteral("逐板计算过程.docx"));
+    QCOMPARE(seen.questions.size(), present.isEmpty() ? 0 : 1);
+    if (!present.isEmpty())
+        QVERIFY2(seen.questions[0].startsWith(present + ' '), qPrintable(seen.questions[0]));
+    if (saved.isEmpty()) {
+        QCOMPARE(h.text(), kCancelled);
+        QCOMPARE(opened, QStringList());
+        QFile f(dir.filePath(present));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), "old file");
+        return;
+    }
+    QCOMPARE(h.text(), kChosen + (plot ? QStringLiteral("\n<stamp>\n......✅绘制完成......\n\n......ℹ️打开成功......")
+                                       : QStringLiteral("\n<stamp>\n......ℹ️计算过程成功保存......")));
     QCOMPARE(opened, QStringList{dir.filePath(saved)});
-    QCOMPARE(QImageReader(dir.filePath(saved)).format(), QByteArray("png"));
-    QVERIFY(!QFile::exists(dir.filePath(typed)) || QFileInfo(dir.filePath(typed)).isDir());
+    if (plot)
+        QCOMPARE(QImageReader(dir.filePath(saved)).format(), QByteArray("png"));
+    else
+        QVERIFY(QFileInfo(dir.filePath(saved)).size() > 100);
+    QVERIFY(!QFile::exists(dir.filePath(typed)) || typed == saved || QFileInfo(dir.filePath(typed)).isDir());
 }
 
 void TabTest::plot_open_failure()

@@ -295,7 +295,8 @@ private slots:
             << "unknown dimension style \"tb1-4\""
             << "图纸模板中没有标注样式“tb1-4”（图纸模板可能被改动过，请恢复程序自带的模板）";
         QTest::newRow("no template") << 6 << false << "打开模板korpe/c-tb.dxf" << "" << "";
-        QTest::newRow("output folder missing") << 7 << true << "保存图形文件" << "" << "";
+        // A refused save is said in the save road's own words, as on the condition tab.
+        QTest::newRow("output folder missing") << 7 << true << "" << "" << "保存位置的文件夹不存在：%1/missing";
         QTest::newRow("tower diameter not a number") << 8 << false << "绘制塔板轮廓"
             << "AddCircle: the radius nan is not finite" << "图形中有坐标不是有限的数值（请检查输入的尺寸是否过大或无效）";
         QTest::newRow("infinite edge zone") << 9 << false << "绘制塔板轮廓"
@@ -351,9 +352,12 @@ private slots:
         // The board is told the same cause, beginning with the step that failed.
         QFETCH(QString, step);
         const QString cause = thread.failure_cause();
-        QVERIFY2(cause.startsWith(step + QStringLiteral("失败：")), qPrintable(cause));
+        const QString prefix = step.isEmpty() ? QString() : step + QStringLiteral("失败：");
+        QVERIFY2(cause.startsWith(prefix), qPrintable(cause));
         if (!said.isEmpty())
-            QCOMPARE(cause, step + QStringLiteral("失败：") + said);
+            QCOMPARE(cause, prefix + (said.contains(QStringLiteral("%1"))
+                                          ? said.arg(QDir::cleanPath(wd.path(QString())))
+                                          : said));
         QVERIFY(lines[0].endsWith(QStringLiteral("绘制塔板时出错: ") + cause));
         // The failure closed and quit this thread's engine: nothing is left running here.
         QVERIFY_THROWS_EXCEPTION(cad::Error, cad::Application::GetActiveObject());

@@ -68,7 +68,8 @@ void SaveRoadsTest::failed_save_keeps_the_old_drawing()
     if (!place.skipped().isEmpty())
         QSKIP(qPrintable(place.skipped()));
     const save_targets::Said said = save_targets::said(place.run(road));
-    const QString cause = QStringLiteral("保存图形文件失败：") + place.cause();
+    // Worded as the condition tab words it: the save road's cause, which names the file.
+    const QString cause = place.cause();
     QCOMPARE(said.board, QStringLiteral("\n<T>\n......❌绘制失败：") + cause + QStringLiteral("......"));
     QVERIFY2(said.log.contains(QStringLiteral("绘制塔板时出错: ") + cause), qPrintable(said.log));
     QCOMPARE(place.changes(), QString());

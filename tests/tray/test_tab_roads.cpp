@@ -1,12 +1,14 @@
 // The roads behind the tray tab's draw and view-result buttons: check, save path, drawing thread
-// with its reports and hole count, and the open-result thread. The save dialog and, mostly, the
-// viewer are replaced by stand-ins; the drawing itself is the real one.
+// with its reports and hole count, and the open-result thread. The save dialog (but where its own
+// suffix rule is tested) and, mostly, the viewer are replaced by stand-ins; the drawing itself is
+// the real one.
 
 #include "support_tab_fixture.h"
 
 #include "cad/cad.h"
 #include "cad/viewer/viewer.h"
 #include "core/logging.h"
+#include "support/save_dialog_driver.h"
 #include "support/viewer_probe.h"
 #include "tray/tb_cad_thread.h"
 #include "tray/tb_draw_road.h"
@@ -175,35 +177,64 @@ void TabRoadsTest::cancelled_dialog_empties_the_path()
     QVERIFY(controls_enabled(tab));
 }
 
+// The real save dialog, typed into: the drawing goes to the file the dialog returns, and that is
+// the file it asked about. A name without a suffix gets ".dxf" in the dialog, before it looks
+// for the file, so an old drawing of that name is never replaced without the question.
 void TabRoadsTest::save_dialog_asks_for_a_dxf_data()
 {
-    QTest::addColumn<QString>("answer");
-    QTest::addColumn<QString>("path");
-    QTest::newRow("typed without suffix") << "out" << "out.dxf";
-    QTest::newRow("with suffix") << "out.dxf" << "out.dxf";
-    QTest::newRow("ending in a point") << "out." << "out.dxf";
-    QTest::newRow("point only in the folder") << "dir.d/out" << "dir.d/out.dxf";
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("present");   // an old drawing stands at "plan.dxf" first
+    QTest::addColumn<bool>("replace");   // the answer to the dialog's question
+    QTest::addColumn<QString>("path");   // where the drawing goes; empty: the dialog was cancelled
+    QTest::newRow("typed without suffix") << "out" << false << false << "out.dxf";
+    QTest::newRow("with suffix") << "out.dxf" << false << false << "out.dxf";
+    QTest::newRow("ending in a point") << "out." << false << false << "out.";
+    QTest::newRow("point only in the folder") << "dir.d/out" << false << false << "dir.d/out.dxf";
+    QTest::newRow("old drawing kept") << "plan" << true << false << "";
+    QTest::newRow("old drawing replaced") << "plan" << true << true << "plan.dxf";
 }
 
 void TabRoadsTest::save_dialog_asks_for_a_dxf()
 {
-    QFETCH(QString, answer);
+    QFETCH(QString, typed);
+    QFETCH(bool, present);
+    QFETCH(bool, replace);
     QFETCH(QString, path);
     QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("dir.d"));
+    const QString old = dir.filePath("plan.dxf");
+    if (present) {
+        QFile f(old);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old drawing");
+    }
     Tab tab;
     fill_valid(tab);
-    Dialog dialog{dir.filePath(answer)};
-    answer_dialog(dialog);
+    save_dialog_driver::SaveDialogDriver driver(dir.filePath(typed), replace);
     click(tab.ui->tb_pushButton_draw);
-    QCOMPARE(dialog.calls, 1);
-    QCOMPARE(dialog.parent, tab.ui->centralwidget->window());
-    QCOMPARE(dialog.title, "选择文件保存位置");
-    QCOMPARE(dialog.name, "塔板布置图.dxf");
-    QCOMPARE(dialog.filter, "图形文件 (*.dxf)");
+    const save_dialog_driver::Seen& seen = driver.seen();
+    QCOMPARE(seen.parent, tab.ui->centralwidget->window());
+    QCOMPARE(seen.title, "选择文件保存位置");
+    QCOMPARE(seen.proposed, "塔板布置图.dxf");
+    QCOMPARE(seen.filters, QStringList{"图形文件 (*.dxf)"});
+    QCOMPARE(seen.questions.size(), present ? 1 : 0);
+    if (present)
+        QVERIFY2(seen.questions[0].startsWith("plan.dxf "), qPrintable(seen.questions[0]));
+    if (path.isEmpty()) {
+        QCOMPARE(unstamped(tab.board()),
+                 "<T>\n......ℹ️选择保存位置......\n\n......ℹ️取消选择保存位置......\n\n......ℹ️取消绘制......");
+        QVERIFY(!tray::tb_state().tb_cad_thread);
+        QFile f(old);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), "old drawing");
+        return;
+    }
     QCOMPARE(tray::tb_state().taban_path, dir.filePath(path));
     QVERIFY(tray::tb_state().tb_cad_thread);
     QCOMPARE(tray::tb_state().tb_cad_thread->taban_path, dir.filePath(path));
     QTRY_VERIFY_WITH_TIMEOUT(ended(tab), 60000);
+    QVERIFY2(tab.board().contains("绘制完成"), qPrintable(tab.board()));
+    QVERIFY(QFileInfo(dir.filePath(path)).size() > 1000);
 }
 
 void TabRoadsTest::form_values_reach_the_drawing_thread_data()
@@ -280,7 +311,8 @@ void TabRoadsTest::drawing_reports_its_hole_count()
     Tab tab;
     fill_valid(tab);
     pick(tab.ui->tb_comboBox_taban_fenkuai, "3");
-    const QString path = dir.filePath("塔板布置图");
+    // The dialog returns the name with its suffix.
+    const QString path = dir.filePath("塔板布置图.dxf");
     draw(tab, path);
     const tray::tbCADThread* thread = tray::tb_state().tb_cad_thread;
     QVERIFY(thread && thread->isFinished());
@@ -290,7 +322,7 @@ void TabRoadsTest::drawing_reports_its_hole_count()
                                          QString::number(holes) + "个......");
     QCOMPARE(tab.ui->tb_lineEdit_real_holes->text(), QString::number(holes));
     QVERIFY(!tab.ui->tb_lineEdit_real_kong_area->text().isEmpty());
-    QVERIFY(QFile::exists(path + ".dxf"));
+    QVERIFY(QFile::exists(path));
 
     // A second drawing replaces the thread; its count is the one shown.
     type(tab.ui->tb_lineEdit_hole_dstnce, "30");
@@ -334,11 +366,11 @@ void TabRoadsTest::failed_drawing_keeps_the_last_count_data()
 {
     QTest::addColumn<QString>("place");   // where the file is to go, below a temporary folder
     QTest::addColumn<QString>("cause");   // "%1" is the temporary folder
-    QTest::newRow("missing folder") << "missing/tray.dxf" << "保存图形文件失败：保存位置的文件夹不存在：%1/missing";
-    QTest::newRow("folder is a file") << "plain/tray.dxf" << "保存图形文件失败：保存位置不是文件夹：%1/plain";
-    QTest::newRow("over a directory") << "folder.dxf" << "保存图形文件失败：保存路径是一个文件夹，不是文件：%1/folder.dxf";
+    QTest::newRow("missing folder") << "missing/tray.dxf" << "保存位置的文件夹不存在：%1/missing";
+    QTest::newRow("folder is a file") << "plain/tray.dxf" << "保存位置不是文件夹：%1/plain";
+    QTest::newRow("over a directory") << "folder.dxf" << "保存路径是一个文件夹，不是文件：%1/folder.dxf";
     QTest::newRow("a place no file can be written")
-        << "/proc/tray.dxf" << "保存图形文件失败：保存位置不能新建文件：/proc/tray.dxf";
+        << "/proc/tray.dxf" << "保存位置不能新建文件：/proc/tray.dxf";
 }
 
 void TabRoadsTest::failed_drawing_keeps_the_last_count()

@@ -5,11 +5,11 @@
 #include "cad/render/render.h"
 #include "core/desktop.h"
 #include "core/logging.h"
+#include "core/save_folder.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -326,10 +326,10 @@ void ViewerWindow::export_pdf()
 {
     const QFileInfo dxf(path_);
     const QString proposed = dxf.absoluteDir().filePath(dxf.completeBaseName() + QStringLiteral(".pdf"));
-    QString target = services().choose_pdf_path(this, QStringLiteral("导出PDF"), proposed,
-                                                QStringLiteral("PDF 文件 (*.pdf)"));
+    // The dialog adds ".pdf" itself, before it asks about replacing a file.
+    const QString target = services().choose_pdf_path(this, QStringLiteral("导出PDF"), proposed,
+                                                      QStringLiteral("PDF 文件 (*.pdf)"));
     if (target.isEmpty()) return;
-    if (QFileInfo(target).suffix().isEmpty()) target += QStringLiteral(".pdf");
     const QString shown = QDir::toNativeSeparators(target);
     QString text;
     try {
@@ -521,7 +521,7 @@ namespace {
 void install_real(Services& s)
 {
     s.choose_pdf_path = [](QWidget* parent, const QString& title, const QString& proposed, const QString& filter) {
-        return QFileDialog::getSaveFileName(parent, title, proposed, filter);
+        return core::ask_save_path(parent, title, proposed, filter);
     };
     s.show_wait = std::chrono::seconds(30);
 }
