@@ -548,6 +548,11 @@ void SpreadsheetTest::damaged_xls_data()
     QTest::newRow("sound") << "sound.xls" << "0.999966 0.999983";
     QTest::newRow("workbook stream loops") << "loop.xls" << "文件已损坏：工作簿数据流的扇区链成环，读取不会结束";
     QTest::newRow("workbook stream leaves the file") << "outside.xls" << "文件已损坏：工作簿数据流的扇区链指向文件之外";
+    // A small workbook lies in the mini stream: its chain in the mini table is walked the same way.
+    QTest::newRow("mini stream: workbook loops") << "mini-loop.xls" << "文件已损坏：工作簿数据流的扇区链成环，读取不会结束";
+    QTest::newRow("mini stream: workbook leaves it") << "mini-outside.xls" << "文件已损坏：工作簿数据流的扇区链指向文件之外";
+    QTest::newRow("mini stream: workbook ends early") << "mini-short.xls" << "文件已损坏：工作簿数据流的扇区链比它记录的长度短";
+    QTest::newRow("mini stream: its own chain loops") << "mini-root-loop.xls" << "文件已损坏：工作簿数据流的扇区链成环，读取不会结束";
     QTest::newRow("sector size broken") << "shift.xls" << "文件已损坏：无法读取其中的工作簿（FreeXL错误码 -11）";
     // FreeXL takes a broken first record for a request of memory it cannot have.
     QTest::newRow("first record broken") << "bof.xls"
