@@ -477,12 +477,10 @@ public:
     {
         if (!zip.setCurrentFile(entry))
             fail(QStringLiteral("缺少") + named());
-        // What the directory records, without the entry's comment.
+        // What the directory records, without the entry's name and comment.
         unz_file_info64 info{};
-        QByteArray name(4096, '\0');
-        if (unzGetCurrentFileInfo64(zip.getUnzFile(), &info, name.data(), uLong(name.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
+        if (unzGetCurrentFileInfo64(zip.getUnzFile(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
             fail(QStringLiteral("无法读取") + named());
-        name.truncate(qsizetype(std::min<uLong>(info.size_filename, uLong(name.size()))));
         crc_wanted_ = quint32(info.crc);
         size_wanted_ = info.uncompressed_size;
         if (info.flag & 1)
@@ -493,18 +491,13 @@ public:
         int opened_method = 0, level = 0;
         const bool opened = file_.open(QIODevice::ReadOnly, &opened_method, &level, true);
         if (method == Z_DEFLATED) {
-            if (inflateInit2(&z_, -MAX_WBITS) != Z_OK)
+            if (inflateInit2(&z_.stream, -MAX_WBITS) != Z_OK)
                 fail(QStringLiteral("无法读取") + named());
-            inflating_ = true;
+            z_.begun = true;
         }
         // The archive library refuses an entry whose local header disagrees with the directory.
         if (!opened)
-            refuse_local_header(zip, info, name);
-    }
-    ~PartStream()
-    {
-        if (inflating_)
-            inflateEnd(&z_);
+            refuse_local_header(zip, info);
     }
     PartStream(const PartStream&) = delete;
     PartStream& operator=(const PartStream&) = delete;
@@ -609,21 +602,21 @@ private:
                 next_in_ = in_.get();
                 avail_in_ = size_t(n);
             }
-            if (!inflating_) {
+            if (!z_.begun) {
                 out_size_ = std::min(avail_in_, kPiece);
                 std::memcpy(out_.get(), next_in_, out_size_);
                 next_in_ += out_size_;
                 avail_in_ -= out_size_;
                 ended_stream_ = raw_done_ && avail_in_ == 0;
             } else {
-                z_.next_in = reinterpret_cast<Bytef*>(next_in_);
-                z_.avail_in = uInt(avail_in_);
-                z_.next_out = reinterpret_cast<Bytef*>(out_.get());
-                z_.avail_out = uInt(kPiece);
-                const int r = inflate(&z_, Z_NO_FLUSH);
-                out_size_ = kPiece - z_.avail_out;
-                next_in_ = reinterpret_cast<char*>(z_.next_in);
-                avail_in_ = z_.avail_in;
+                z_.stream.next_in = reinterpret_cast<Bytef*>(next_in_);
+                z_.stream.avail_in = uInt(avail_in_);
+                z_.stream.next_out = reinterpret_cast<Bytef*>(out_.get());
+                z_.stream.avail_out = uInt(kPiece);
+                const int r = inflate(&z_.stream, Z_NO_FLUSH);
+                out_size_ = kPiece - z_.stream.avail_out;
+                next_in_ = reinterpret_cast<char*>(z_.stream.next_in);
+                avail_in_ = z_.stream.avail_in;
                 if (r == Z_STREAM_END)
                     ended_stream_ = true;
                 else if (r == Z_BUF_ERROR || (r == Z_OK && out_size_ == 0)) {
@@ -672,8 +665,11 @@ private:
     // starts) and checked as every part is: data that is not what the directory records is
     // named as damaged data. Where it is, the local header alone is wrong, and the fields that
     // disagree are named.
-    [[noreturn]] void refuse_local_header(QuaZip& zip, const unz_file_info64& info, const QByteArray& name)
+    [[noreturn]] void refuse_local_header(QuaZip& zip, const unz_file_info64& info)
     {
+        QByteArray name(qsizetype(info.size_filename), '\0');
+        if (unzGetCurrentFileInfo64(zip.getUnzFile(), nullptr, name.data(), uLong(name.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
+            fail(QStringLiteral("无法读取") + named());
         const std::optional<LocalHeader> local = local_header(zip, name);
         if (!local)
             damaged(QStringLiteral("的本地文件头缺失或无法读取"));
@@ -771,8 +767,19 @@ private:
     std::optional<QStringConverter::Encoding> encoding_;
     std::optional<QStringDecoder> decoder_; // for a part in UTF-16
     Utf8Check utf8_;
-    z_stream z_{};
-    bool inflating_ = false;
+    // Ended however the stream goes, also when its constructor fails.
+    struct Inflater {
+        z_stream stream{};
+        bool begun = false;
+        Inflater() = default;
+        Inflater(const Inflater&) = delete;
+        Inflater& operator=(const Inflater&) = delete;
+        ~Inflater()
+        {
+            if (begun)
+                inflateEnd(&stream);
+        }
+    } z_;
     static constexpr size_t kInPiece = 16 * 1024; // deflated, so it inflates to several pieces
     static constexpr size_t kPiece = 64 * 1024;
     std::unique_ptr<char[]> in_{new char[kInPiece]}; // not cleared: only what is read is used
