@@ -32,8 +32,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
