@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -337,6 +338,132 @@ struct Budget {
     }
 };
 
+// What an entry's local header says, and where its data starts in the archive.
+struct LocalHeader {
+    quint16 flag = 0;
+    quint16 method = 0;
+    quint32 crc = 0;
+    std::optional<quint64> compressed_size; // none where the header leaves it to its zip64 field
+    std::optional<quint64> size;            // and that is missing
+    quint16 name_length = 0;
+    qint64 data = 0;
+};
+
+quint16 le16(const char* p)
+{
+    return quint16(quint8(p[0]) | quint8(p[1]) << 8);
+}
+
+quint32 le32(const char* p)
+{
+    return quint32(le16(p)) | quint32(le16(p + 2)) << 16;
+}
+
+quint64 le64(const char* p)
+{
+    return quint64(le32(p)) | quint64(le32(p + 4)) << 32;
+}
+
+QByteArray read_at(QIODevice& device, qint64 at, qint64 n)
+{
+    if (at < 0 || !device.seek(at))
+        return {};
+    return device.read(n);
+}
+
+// The zip64 fields of an extra field (id 1) that stand in for the 32-bit ones holding
+// 0xFFFFFFFF, in the order the format gives them.
+std::vector<quint64> zip64_fields(const QByteArray& extra)
+{
+    std::vector<quint64> fields;
+    for (qsizetype at = 0; at + 4 <= extra.size();) {
+        const quint16 id = le16(extra.constData() + at);
+        const qsizetype n = le16(extra.constData() + at + 2);
+        if (at + 4 + n > extra.size())
+            break;
+        if (id == 1)
+            for (qsizetype k = 0; k + 8 <= n; k += 8)
+                fields.push_back(le64(extra.constData() + at + 4 + k));
+        at += 4 + n;
+    }
+    return fields;
+}
+
+// The local header of the archive's current entry, found as the archive library finds it: the
+// end record (the zip64 one where there is one) tells how many bytes stand before the archive
+// in the file, the directory entry the header's offset. Nothing when anything on the way is not
+// there or not what it should be (the directory entry must carry the entry's name).
+std::optional<LocalHeader> local_header(QuaZip& zip, const QByteArray& name)
+{
+    QIODevice* device = zip.getIoDevice();
+    if (!device)
+        return std::nullopt;
+    const qint64 size = device->size();
+    const qint64 tail = std::min<qint64>(size, 0xFFFF + 22 + 20);
+    const QByteArray end = read_at(*device, size - tail, tail);
+    const qsizetype eocd = end.lastIndexOf(QByteArrayView("PK\x05\x06"));
+    if (end.size() != tail || eocd < 0 || eocd + 22 > end.size())
+        return std::nullopt;
+    qint64 central = size - tail + eocd;
+    quint64 directory_size = le32(end.constData() + eocd + 12);
+    quint64 directory_at = le32(end.constData() + eocd + 16);
+    if (eocd >= 20 && QByteArrayView(end.constData() + eocd - 20, 4) == QByteArrayView("PK\x06\x07")) {
+        const qint64 at = qint64(le64(end.constData() + eocd - 20 + 8));
+        const QByteArray record = read_at(*device, at, 56);
+        if (record.size() == 56 && record.startsWith("PK\x06\x06")) {
+            central = at;
+            directory_size = le64(record.constData() + 40);
+            directory_at = le64(record.constData() + 48);
+        }
+    }
+    if (directory_at + directory_size > quint64(central))
+        return std::nullopt;
+    const qint64 before = central - qint64(directory_at + directory_size);
+
+    const qint64 entry_at = qint64(unzGetOffset64(zip.getUnzFile())) + before;
+    const QByteArray entry = read_at(*device, entry_at, 46);
+    if (entry.size() != 46 || !entry.startsWith("PK\x01\x02"))
+        return std::nullopt;
+    const quint16 n = le16(entry.constData() + 28), e = le16(entry.constData() + 30);
+    const QByteArray rest = read_at(*device, entry_at + 46, n + e);
+    if (rest.size() != n + e || rest.left(n) != name)
+        return std::nullopt;
+    quint64 offset = le32(entry.constData() + 42);
+    if (offset == 0xFFFFFFFFu) {
+        // Behind the sizes that are zip64 as well.
+        const std::vector<quint64> fields = zip64_fields(rest.mid(n));
+        const size_t k = size_t(le32(entry.constData() + 24) == 0xFFFFFFFFu) + size_t(le32(entry.constData() + 20) == 0xFFFFFFFFu);
+        if (fields.size() <= k)
+            return std::nullopt;
+        offset = fields[k];
+    }
+
+    const qint64 header_at = qint64(offset) + before;
+    const QByteArray header = read_at(*device, header_at, 30);
+    if (header.size() != 30 || !header.startsWith("PK\x03\x04"))
+        return std::nullopt;
+    LocalHeader local;
+    local.flag = le16(header.constData() + 6);
+    local.method = le16(header.constData() + 8);
+    local.crc = le32(header.constData() + 14);
+    const quint32 compressed = le32(header.constData() + 18), plain = le32(header.constData() + 22);
+    local.name_length = le16(header.constData() + 26);
+    const quint16 extra_length = le16(header.constData() + 28);
+    const std::vector<quint64> fields =
+        zip64_fields(read_at(*device, header_at + 30 + local.name_length, extra_length));
+    size_t next = 0;
+    if (plain != 0xFFFFFFFFu)
+        local.size = plain;
+    else if (next < fields.size())
+        local.size = fields[next++];
+    if (compressed != 0xFFFFFFFFu)
+        local.compressed_size = compressed;
+    else if (next < fields.size())
+        local.compressed_size = fields[next];
+    local.data = header_at + 30 + local.name_length + extra_length;
+    return local;
+}
+
 // One part of the archive, inflated here in chunks only as the XML reader asks for more, and
 // counted as it is inflated. The archive library would compare a part's CRC only once it had been
 // read to the size the directory declares, and takes the size from the file's words: here every
@@ -350,28 +477,27 @@ public:
     {
         if (!zip.setCurrentFile(entry))
             fail(QStringLiteral("缺少") + named());
-        // What the directory records, without the entry's name and comments.
+        // What the directory records, without the entry's name and comment.
         unz_file_info64 info{};
-        int method = 0, level = 0;
-        if (unzGetCurrentFileInfo64(zip.getUnzFile(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-            !file_.open(QIODevice::ReadOnly, &method, &level, true))
+        if (unzGetCurrentFileInfo64(zip.getUnzFile(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
             fail(QStringLiteral("无法读取") + named());
         crc_wanted_ = quint32(info.crc);
         size_wanted_ = info.uncompressed_size;
         if (info.flag & 1)
             fail(QStringLiteral("%1已加密，无法读取").arg(named()));
-        if (method == Z_DEFLATED) {
-            if (inflateInit2(&z_, -MAX_WBITS) != Z_OK)
-                fail(QStringLiteral("无法读取") + named());
-            inflating_ = true;
-        } else if (method != 0) {
+        const int method = int(info.compression_method);
+        if (method != Z_DEFLATED && method != 0)
             fail(QStringLiteral("%1的压缩方式（%2）无法读取").arg(named()).arg(method));
+        int opened_method = 0, level = 0;
+        const bool opened = file_.open(QIODevice::ReadOnly, &opened_method, &level, true);
+        if (method == Z_DEFLATED) {
+            if (inflateInit2(&z_.stream, -MAX_WBITS) != Z_OK)
+                fail(QStringLiteral("无法读取") + named());
+            z_.begun = true;
         }
-    }
-    ~PartStream()
-    {
-        if (inflating_)
-            inflateEnd(&z_);
+        // The archive library refuses an entry whose local header disagrees with the directory.
+        if (!opened)
+            refuse_local_header(zip, info);
     }
     PartStream(const PartStream&) = delete;
     PartStream& operator=(const PartStream&) = delete;
@@ -469,28 +595,28 @@ private:
         out_size_ = 0;
         while (out_size_ == 0 && !ended_stream_) {
             if (avail_in_ == 0 && !raw_done_) {
-                const qint64 n = file_.read(in_.get(), qint64(kInPiece));
+                const qint64 n = read_raw(in_.get(), qint64(kInPiece));
                 if (n < 0)
                     damaged(QStringLiteral("的压缩数据无法读取"));
                 raw_done_ = n == 0;
                 next_in_ = in_.get();
                 avail_in_ = size_t(n);
             }
-            if (!inflating_) {
+            if (!z_.begun) {
                 out_size_ = std::min(avail_in_, kPiece);
                 std::memcpy(out_.get(), next_in_, out_size_);
                 next_in_ += out_size_;
                 avail_in_ -= out_size_;
                 ended_stream_ = raw_done_ && avail_in_ == 0;
             } else {
-                z_.next_in = reinterpret_cast<Bytef*>(next_in_);
-                z_.avail_in = uInt(avail_in_);
-                z_.next_out = reinterpret_cast<Bytef*>(out_.get());
-                z_.avail_out = uInt(kPiece);
-                const int r = inflate(&z_, Z_NO_FLUSH);
-                out_size_ = kPiece - z_.avail_out;
-                next_in_ = reinterpret_cast<char*>(z_.next_in);
-                avail_in_ = z_.avail_in;
+                z_.stream.next_in = reinterpret_cast<Bytef*>(next_in_);
+                z_.stream.avail_in = uInt(avail_in_);
+                z_.stream.next_out = reinterpret_cast<Bytef*>(out_.get());
+                z_.stream.avail_out = uInt(kPiece);
+                const int r = inflate(&z_.stream, Z_NO_FLUSH);
+                out_size_ = kPiece - z_.stream.avail_out;
+                next_in_ = reinterpret_cast<char*>(z_.stream.next_in);
+                avail_in_ = z_.stream.avail_in;
                 if (r == Z_STREAM_END)
                     ended_stream_ = true;
                 else if (r == Z_BUF_ERROR || (r == Z_OK && out_size_ == 0)) {
@@ -511,6 +637,63 @@ private:
             damaged(QStringLiteral("解压后为%1字节，与记录的%2字节不符").arg(inflated_).arg(size_wanted_));
         if (crc_ != crc_wanted_)
             damaged(QStringLiteral("的CRC-32校验值与记录不符"));
+    }
+
+    // The compressed data: through the archive library, or straight from the archive where the
+    // library refuses the entry (then only to name what is wrong).
+    qint64 read_raw(char* to, qint64 n)
+    {
+        if (!archive_)
+            return file_.read(to, n);
+        n = std::min(n, raw_left_);
+        if (n == 0)
+            return 0;
+        if (!archive_->seek(raw_at_))
+            return -1;
+        const qint64 got = archive_->read(to, n);
+        if (got == 0)
+            return -1; // the archive ends before the data the directory records
+        if (got > 0) {
+            raw_at_ += got;
+            raw_left_ -= got;
+        }
+        return got;
+    }
+
+    // The refusal of an entry whose local header disagrees with the directory, with its cause.
+    // The data is read as the directory records it (from where the local header says it
+    // starts) and checked as every part is: data that is not what the directory records is
+    // named as damaged data. Where it is, the local header alone is wrong, and the fields that
+    // disagree are named.
+    [[noreturn]] void refuse_local_header(QuaZip& zip, const unz_file_info64& info)
+    {
+        QByteArray name(qsizetype(info.size_filename), '\0');
+        if (unzGetCurrentFileInfo64(zip.getUnzFile(), nullptr, name.data(), uLong(name.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
+            fail(QStringLiteral("无法读取") + named());
+        const std::optional<LocalHeader> local = local_header(zip, name);
+        if (!local)
+            damaged(QStringLiteral("的本地文件头缺失或无法读取"));
+        QStringList differ;
+        if (local->method != info.compression_method)
+            differ << QStringLiteral("压缩方式");
+        // With bit 3 the sizes and the CRC follow the data, and the header holds none.
+        if (!(local->flag & 8)) {
+            if (local->crc != quint32(info.crc))
+                differ << QStringLiteral("CRC-32校验值");
+            if (local->compressed_size && *local->compressed_size != info.compressed_size)
+                differ << QStringLiteral("压缩后大小");
+            if (local->size && *local->size != info.uncompressed_size)
+                differ << QStringLiteral("大小");
+        }
+        if (local->name_length != info.size_filename)
+            differ << QStringLiteral("文件名长度");
+        if (differ.isEmpty())
+            fail(QStringLiteral("无法读取") + named());
+        archive_ = zip.getIoDevice();
+        raw_at_ = local->data;
+        raw_left_ = qint64(std::min<quint64>(info.compressed_size, quint64(std::numeric_limits<qint64>::max())));
+        finish();
+        damaged(QStringLiteral("的本地文件头与目录中的记录不符（%1）").arg(differ.join(QStringLiteral("、"))));
     }
 
     // The part with its entry, as a message names it. The workbook names its parts itself: the
@@ -571,6 +754,9 @@ private:
         return QStringConverter::Utf8;
     }
 
+    QIODevice* archive_ = nullptr; // where the data is read from the archive itself
+    qint64 raw_at_ = 0;
+    qint64 raw_left_ = 0;
     const QString what_;
     const QString entry_;
     const qint64 limit_;
@@ -581,8 +767,19 @@ private:
     std::optional<QStringConverter::Encoding> encoding_;
     std::optional<QStringDecoder> decoder_; // for a part in UTF-16
     Utf8Check utf8_;
-    z_stream z_{};
-    bool inflating_ = false;
+    // Ended however the stream goes, also when its constructor fails.
+    struct Inflater {
+        z_stream stream{};
+        bool begun = false;
+        Inflater() = default;
+        Inflater(const Inflater&) = delete;
+        Inflater& operator=(const Inflater&) = delete;
+        ~Inflater()
+        {
+            if (begun)
+                inflateEnd(&stream);
+        }
+    } z_;
     static constexpr size_t kInPiece = 16 * 1024; // deflated, so it inflates to several pieces
     static constexpr size_t kPiece = 64 * 1024;
     std::unique_ptr<char[]> in_{new char[kInPiece]}; // not cleared: only what is read is used

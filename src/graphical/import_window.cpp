@@ -56,11 +56,13 @@ QString skipped_text(const MatrixOrigin& origin)
     return QStringLiteral("导入时跳过了%1%2（第一个单元格为空），这些%2中的数据未导入").arg(which, unit);
 }
 
-// A label is a text; a row of numbers is data.
-bool holds_text(const std::vector<QVariant>& values)
+// A label is a text that is no number; a row of numbers (stored as numbers or typed as text) is
+// data, wherever it stands.
+bool holds_label(const std::vector<QVariant>& values)
 {
-    return std::any_of(values.begin(), values.end(),
-                       [](const QVariant& v) { return v.typeId() != QMetaType::Double; });
+    return std::any_of(values.begin(), values.end(), [](const QVariant& v) {
+        return v.typeId() != QMetaType::Double && !core::is_number(v.toString());
+    });
 }
 
 } // namespace
@@ -131,8 +133,8 @@ DataMatrix VLEImportWindow::read_excel_to_matrix(const QString& file_path, Matri
                 where.skipped.push_back(r);
             }
         }
-        if (!where.skipped.empty() && !data_matrix.empty() && where.skipped.front() < where.sheet_rows.front() - 1)
-            where.labels = holds_text(data_matrix.front());
+        if (!data_matrix.empty())
+            where.labels = holds_label(data_matrix.front());
     } else if (arrangement == kHorizontal) {
         // One point per sheet column; a column whose first cell is empty is skipped the same
         // way. The second row ends at its first gap among the columns kept; without a first row
@@ -164,12 +166,10 @@ DataMatrix VLEImportWindow::read_excel_to_matrix(const QString& file_path, Matri
                 where.sheet_rows.push_back(r + 1);
             }
         }
-        if (!where.skipped.empty() && !columns.empty() && where.skipped.front() < columns.front()) {
-            std::vector<QVariant> first;
-            for (const auto& row : data_matrix)
-                first.push_back(row.front());
-            where.labels = holds_text(first);
-        }
+        std::vector<QVariant> first;
+        for (const auto& row : data_matrix)
+            first.push_back(row.front());
+        where.labels = holds_label(first);
     }
     if (origin)
         *origin = std::move(where);

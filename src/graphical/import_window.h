@@ -23,8 +23,8 @@ struct MatrixOrigin {
     std::vector<int> skipped;
     bool columns = false; // `skipped` holds columns
     // The first matrix row (vertical) or the first value of each row (horizontal) holds the
-    // labels. Not so when the sheet's first row (column) with a value was skipped and what
-    // follows it holds numbers only: that row was the label row, and the numbers are data.
+    // labels: so only where one of them is a text that is no number. Numbers there are the first
+    // point (the label row was blank or skipped), and nothing of it is dropped.
     bool labels = true;
 };
 

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -128,6 +129,8 @@ private slots:
     void damaged_xlsx();
     void damaged_xls_data();
     void damaged_xls();
+    void local_header_disagrees_data();
+    void local_header_disagrees();
 
 private:
     QTemporaryDir dir;
@@ -545,6 +548,11 @@ void SpreadsheetTest::damaged_xls_data()
     QTest::newRow("sound") << "sound.xls" << "0.999966 0.999983";
     QTest::newRow("workbook stream loops") << "loop.xls" << "文件已损坏：工作簿数据流的扇区链成环，读取不会结束";
     QTest::newRow("workbook stream leaves the file") << "outside.xls" << "文件已损坏：工作簿数据流的扇区链指向文件之外";
+    // A small workbook lies in the mini stream: its chain in the mini table is walked the same way.
+    QTest::newRow("mini stream: workbook loops") << "mini-loop.xls" << "文件已损坏：工作簿数据流的扇区链成环，读取不会结束";
+    QTest::newRow("mini stream: workbook leaves it") << "mini-outside.xls" << "文件已损坏：工作簿数据流的扇区链指向文件之外";
+    QTest::newRow("mini stream: workbook ends early") << "mini-short.xls" << "文件已损坏：工作簿数据流的扇区链比它记录的长度短";
+    QTest::newRow("mini stream: its own chain loops") << "mini-root-loop.xls" << "文件已损坏：工作簿数据流的扇区链成环，读取不会结束";
     QTest::newRow("sector size broken") << "shift.xls" << "文件已损坏：无法读取其中的工作簿（FreeXL错误码 -11）";
     // FreeXL takes a broken first record for a request of memory it cannot have.
     QTest::newRow("first record broken") << "bof.xls"
@@ -567,6 +575,65 @@ void SpreadsheetTest::damaged_xls()
         said = QString::fromUtf8(e.what());
     }
     QVERIFY2(said.startsWith(outcome), qPrintable(said));
+}
+
+void SpreadsheetTest::local_header_disagrees_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("outcome"); // the refusal
+    struct Part {
+        const char* key;
+        QString named;
+        int size; // what the part holds, as the sound archive stores it
+    };
+    const Part parts[] = {{"workbook", QStringLiteral("工作簿（xl/workbook.xml）"), 261},
+                          {"rels", QStringLiteral("工作簿关系表（xl/_rels/workbook.xml.rels）"), 420},
+                          {"sheet", QStringLiteral("工作表（xl/worksheets/sheet1.xml）"), 2071},
+                          {"strings", QStringLiteral("共享字符串表（xl/sharedStrings.xml）"), 175}};
+    const QString damaged = QStringLiteral("文件已损坏：");
+    const QString mismatch = QStringLiteral("解压后为%1字节，与记录的%2字节不符");
+    const QString header = QStringLiteral("的本地文件头与目录中的记录不符（%1）");
+    for (const char* method : {"stored", "deflated"}) {
+        const bool stored = method == std::string_view("stored");
+        for (const Part& p : parts) {
+            auto row = [&](const char* side, const char* field, const QString& how) {
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2 %3 of the %4").arg(QLatin1String(method), QLatin1String(side),
+                                                                                 QLatin1String(field), QLatin1String(p.key))))
+                    << QStringLiteral("header-%1-%2-%3-%4.xlsx").arg(QLatin1String(method), QLatin1String(side), QLatin1String(field),
+                                                                    QLatin1String(p.key))
+                    << damaged + p.named + how;
+            };
+            // Changed in the directory, which the reading goes by: the data is not what it records.
+            row("dir", "crc", QStringLiteral("的CRC-32校验值与记录不符"));
+            row("dir", "size", mismatch.arg(p.size).arg(p.size + 1));
+            // A stored part is then read a byte longer; a deflated one ends where it ends, as
+            // recorded, and only the headers disagree.
+            row("dir", "compressed", stored ? mismatch.arg(p.size + 1).arg(p.size) : header.arg(QStringLiteral("压缩后大小")));
+            // Changed in the local header: the data is what the directory records.
+            row("local", "crc", header.arg(QStringLiteral("CRC-32校验值")));
+            row("local", "size", header.arg(QStringLiteral("大小")));
+            row("local", "compressed", header.arg(QStringLiteral("压缩后大小")));
+        }
+    }
+}
+
+// A directory entry that disagrees with its local header is refused with what disagrees, as
+// damage; the same archives with both sound are read.
+void SpreadsheetTest::local_header_disagrees()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, outcome);
+    QVERIFY(make_damaged());
+    const QStringList sound = cells_of(core::read_first_sheet(damaged.filePath(QStringLiteral("sound.xlsx"))));
+    for (const char* method : {"stored", "deflated"})
+        QCOMPARE(cells_of(core::read_first_sheet(damaged.filePath(QStringLiteral("sound-%1.xlsx").arg(QLatin1String(method))))), sound);
+    QString said;
+    try {
+        core::read_first_sheet(damaged.filePath(name));
+    } catch (const core::SpreadsheetError& e) {
+        said = QString::fromUtf8(e.what());
+    }
+    QCOMPARE(said, outcome);
 }
 
 QTEST_MAIN(SpreadsheetTest)

@@ -12,6 +12,10 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "core/save_folder.h"
 #include "graphical/arrangement_delegate.h"
 #include "graphical/builtin_data_window.h"
@@ -60,12 +64,16 @@ private slots:
     void import_data();
     void import();
     void import_cancelled_and_reset();
+    void real_files_data();
+    void real_files();
     void import_dialog_starts_among_the_users_files();
     void delegate_geometry();
     void delegate_paints_picture_and_name();
 
 private:
     QTemporaryDir dir;
+    QTemporaryDir written; // the sheets that the Python writers make, from the same tables
+    bool written_made = false;
 };
 
 void FigWindowsTest::builtin_window()
@@ -326,6 +334,16 @@ void FigWindowsTest::import_data()
     QTest::newRow("a label row without its first label")
         << "垂直" << R"([[null,"y"],[0.1,0.2],[0.3,0.5],[0.5,0.7]])" << "{}" << 4 << QStringList{"0.1", "0.3", "0.5", n}
         << QStringList{"0.2", "0.5", "0.7", n} << "" << "导入时跳过了第1行（第一个单元格为空），这些行中的数据未导入";
+    // A row of numbers is never taken for labels, typed as text or not; one text makes labels.
+    QTest::newRow("numbers typed as text on top")
+        << "垂直" << R"([["0.1"," 0.25"],["0.3","0.55"]])" << "{}" << 3 << QStringList{"0.1", "0.3", n}
+        << QStringList{" 0.25", "0.55", n} << "" << "";
+    QTest::newRow("a label beside a number")
+        << "垂直" << R"([["x",1],[0.1,0.2],[0.3,0.5]])" << "{}" << 3 << QStringList{"0.1", "0.3", n}
+        << QStringList{"0.2", "0.5", n} << "" << "";
+    QTest::newRow("horizontal numbers typed as text in front")
+        << "水平" << R"([["0.1",0.4],["0.3",0.6]])" << "{}" << 3 << QStringList{"0.1", "0.4", n}
+        << QStringList{"0.3", "0.6", n} << "" << "";
     QTest::newRow("a label column without its first label")
         << "水平" << R"([[null,0.1,0.4],["y",0.3,0.6]])" << "{}" << 3 << QStringList{"0.1", "0.4", n}
         << QStringList{"0.3", "0.6", n} << "" << "导入时跳过了第A列（第一个单元格为空），这些列中的数据未导入";
@@ -475,6 +493,110 @@ void FigWindowsTest::import_cancelled_and_reset()
     } catch (const graphical::ImportError& e) {
         QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("第3行的列数与其他行不一致"));
     }
+}
+
+namespace {
+
+const QString kRealSheets = QStringLiteral(TESMORAK_SOURCE_DIR "/tests/core/fixtures/sheets");
+
+// The points of a sheet's table (a CSV file as the spreadsheet programs read it): x and y are the
+// numbers of the first and second column (vertical) or row (horizontal), in order; labels and
+// blanks are none.
+std::pair<QStringList, QStringList> points_of(const QString& csv, bool vertical)
+{
+    QFile f(csv);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    std::vector<QStringList> grid;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (!line.isEmpty())
+            grid.push_back(QString::fromUtf8(line).split(QLatin1Char(',')));
+    QStringList xy[2];
+    auto take = [&](int k, const QString& text) {
+        bool ok = false;
+        const double v = text.toDouble(&ok);
+        if (ok)
+            xy[k] << QString::number(v, 'g', 17);
+    };
+    for (size_t r = 0; r < grid.size(); ++r)
+        for (int c = 0; c < grid[r].size(); ++c)
+            if ((vertical ? c : int(r)) < 2)
+                take(vertical ? c : int(r), grid[r][c]);
+    return {xy[0], xy[1]};
+}
+
+// A table row's texts as numbers, for comparing with points_of.
+QStringList as_numbers(const QStringList& texts)
+{
+    QStringList out;
+    for (const QString& t : texts) {
+        bool ok = false;
+        const double v = t.toDouble(&ok);
+        out << (ok ? QString::number(v, 'g', 17) : t);
+    }
+    return out;
+}
+
+} // namespace
+
+void FigWindowsTest::real_files_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<bool>("vertical");
+    // LibreOffice 7.4 and Gnumeric write the small tables into the compound file's mini stream
+    // (a workbook stream under 4096 bytes), xlwt pads them to exactly 4096 bytes; 120 points
+    // take normal sectors everywhere.
+    const std::pair<const char*, const char*> writers[] = {{"lo", "xls"},      {"lo", "xlsx"},     {"gnumeric", "xls"},
+                                                           {"gnumeric", "xlsx"}, {"xlwt", "xls"}, {"openpyxl", "xlsx"}};
+    const std::pair<const char*, bool> layouts[] = {
+        {"vertical", true}, {"blank-row", true}, {"no-labels", true}, {"horizontal", false}, {"blank-column", false}};
+    for (const auto& [writer, kind] : writers) {
+        const bool kept = writer == std::string_view("lo") || writer == std::string_view("gnumeric");
+        for (int n : {7, 11, 120})
+            for (const auto& [layout, vertical] : layouts) {
+                const QString stem = QStringLiteral("%1-%2").arg(QLatin1String(layout)).arg(n);
+                const QString file = QStringLiteral("%1-%2.%3").arg(QLatin1String(writer), stem, QLatin1String(kind));
+                QTest::newRow(qPrintable(file)) << (kept ? kRealSheets + QLatin1Char('/') + file : file) << stem << vertical;
+            }
+    }
+}
+
+// Every sound file, whoever wrote it, comes into the tab's table whole: the labels go, and a
+// sheet without them (a blank first row or column, or none at all) loses no point.
+void FigWindowsTest::real_files()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, layout);
+    QFETCH(bool, vertical);
+    if (QFileInfo(path).isRelative()) {
+        if (!written_made) {
+            QVERIFY(written.isValid());
+            const QString said = figui::run_python(
+                QStringLiteral("import runpy, sys\nsys.argv = sys.argv[1:]\nrunpy.run_path(sys.argv[0], run_name='__main__')\n"),
+                {kRealSheets + QStringLiteral("/make_sheets.py"), written.path()});
+            QVERIFY2(!said.startsWith(QStringLiteral("FAILED")), qPrintable(said));
+            written_made = true;
+        }
+        path = written.filePath(path);
+    }
+    const auto [x, y] = points_of(kRealSheets + QLatin1Char('/') + layout + QStringLiteral(".csv"), vertical);
+    QVERIFY(!x.isEmpty() && x.size() == y.size());
+
+    FigMainWindow tab;
+    tab.on_upload_vle_by_xlsx();
+    VLEImportWindow* w = tab.vle_import_window;
+    w->open_path_chooser = [&](QWidget*, const QString&, const QString&, const QString&) { return path; };
+    QStringList boxes;
+    w->warning_box = [&](QWidget*, const QString&, const QString& text) { boxes << text; };
+    w->notice_box = [&](QWidget*, const QString&, const QString& text) { boxes << text; };
+    w->ui->combobox_data_arrangement->setCurrentText(vertical ? QStringLiteral("垂直") : QStringLiteral("水平"));
+    w->ui->pushbutton_upld_xlsx->click();
+    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('\n')));
+    QTableWidget* t = tab.ui->tableWidget;
+    QCOMPARE(t->columnCount(), int(x.size()) + 1);
+    QCOMPARE(as_numbers(texts(tab, 0).mid(0, t->columnCount() - 1)), x);
+    QCOMPARE(as_numbers(texts(tab, 1).mid(0, t->columnCount() - 1)), y);
 }
 
 // The open dialog starts where the save dialogs do (the folder last saved into), never in the

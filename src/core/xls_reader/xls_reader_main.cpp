@@ -177,7 +177,7 @@ public:
 
         // The directory, then the workbook stream named in it.
         Array<std::uint32_t> dir;
-        if (const StreamFault fault = chain(fat_, u32(h + 0x30), dir); fault != kSound)
+        if (const StreamFault fault = chain(fat_, u32(h + 0x30), dir, sectors_); fault != kSound)
             return fault;
         const std::uint32_t cutoff = u32(h + 0x38);
         for (std::uint32_t d : dir) {
@@ -189,12 +189,15 @@ public:
                     root_ = {u32(e + 116), shift == 9 ? u32(e + 120) : u64(e + 120)};
                 if (e[66] != 2 || !workbook_name(e))
                     continue;
+                // Taken before any other sector is read into `s`, which holds the entry.
+                const std::uint32_t start = u32(e + 116);
                 const std::uint64_t length = shift == 9 ? u32(e + 120) : u64(e + 120);
                 if (length >= cutoff)
-                    return holds(fat_, u32(e + 116), length, size_);
-                // A small stream lies in the mini stream, found by the mini table.
+                    return holds(fat_, start, length, size_, sectors_);
+                // A small stream lies in the mini stream (the root entry's stream), found by the
+                // mini table; its sectors of 64 bytes lie inside the mini stream.
                 Array<std::uint32_t> mini_sectors, mini_table;
-                if (const StreamFault fault = chain(fat_, u32(h + 0x3C), mini_sectors); fault != kSound)
+                if (const StreamFault fault = chain(fat_, u32(h + 0x3C), mini_sectors, sectors_); fault != kSound)
                     return fault;
                 for (std::uint32_t m : mini_sectors) {
                     if (!sector(m, s))
@@ -202,9 +205,9 @@ public:
                     for (std::uint32_t i = 0; i < per; ++i)
                         mini_table.push_back(u32(s + 4 * i));
                 }
-                if (const StreamFault fault = holds(fat_, root_.first, root_.second, size_); fault != kSound)
+                if (const StreamFault fault = holds(fat_, root_.first, root_.second, size_, sectors_); fault != kSound)
                     return fault;
-                return holds(mini_table, u32(e + 116), length, 64, std::uint32_t((root_.second + 63) / 64));
+                return holds(mini_table, start, length, 64, (root_.second + 63) / 64);
             }
         }
         return kSound; // no workbook stream: FreeXL names it
@@ -244,12 +247,12 @@ private:
                std::fread(to, 1, size_, f_) == size_;
     }
 
-    // The sectors of the chain from `start`, in order; it must end, inside the table.
+    // The sectors of the chain from `start`, in order; it must end inside the table and among the
+    // `count` sectors there are.
     StreamFault chain(const Array<std::uint32_t>& table, std::uint32_t start, Array<std::uint32_t>& out,
-                      std::uint64_t limit = 0)
+                      std::uint64_t count)
     {
-        const std::uint32_t count = limit ? std::uint32_t(limit) : sectors_;
-        Array<unsigned char> seen(std::min<std::size_t>(table.size(), count));
+        Array<unsigned char> seen(std::size_t(std::min<std::uint64_t>(table.size(), count)));
         for (std::uint32_t s = start; s != kEnd;) {
             if (s >= seen.size())
                 return kOutside;
@@ -264,12 +267,12 @@ private:
 
     // The chain from `start` ends and its sectors of `unit` bytes hold `length` bytes.
     StreamFault holds(const Array<std::uint32_t>& table, std::uint32_t start, std::uint64_t length,
-                      std::uint64_t unit, std::uint64_t limit = 0)
+                      std::uint64_t unit, std::uint64_t count)
     {
         if (length == 0)
             return kSound;
         Array<std::uint32_t> sectors;
-        if (const StreamFault fault = chain(table, start, sectors, limit); fault != kSound)
+        if (const StreamFault fault = chain(table, start, sectors, count); fault != kSound)
             return fault;
         return sectors.size() * unit < length ? kShort : kSound;
     }
