@@ -1,12 +1,15 @@
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QSaveFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <climits>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +35,10 @@ private slots:
     void removed_installed_part_is_gone_data();
     void removed_installed_part_is_gone();
     void copied_tree_of_an_earlier_version_is_converted();
+    void tree_of_copies_by_the_copying_versions_rules_data();
+    void tree_of_copies_by_the_copying_versions_rules();
+    void leftover_links_of_killed_starts_data();
+    void leftover_links_of_killed_starts();
     void users_entry_at_an_installed_name_data();
     void users_entry_at_an_installed_name();
     void links_follow_the_installation_started();
@@ -387,6 +394,204 @@ void ProgramTreeTest::copied_tree_of_an_earlier_version_is_converted()
     QVERIFY(QFile::remove(user_ + QStringLiteral("/korpe/我的模板.dxf")));
     QVERIFY(core::enter_program_tree(installed_));
     QCOMPARE(link_target(user_ + QStringLiteral("/korpe")), installed + QStringLiteral("/korpe"));
+}
+
+// A per-user tree as the versions that copied made it: every installed file copied beside its
+// place and renamed into it, then, last, the stamp written through QSaveFile: the fingerprint of
+// what was installed (name, size and time of each file), then the files copied.
+static void make_tree_of_copies(const QString& installed, const QString& user)
+{
+    QStringList files;
+    QDirIterator it(installed, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString relative = QDir(installed).relativeFilePath(it.next());
+        if (!relative.startsWith(QLatin1String("Log/")) && relative != QLatin1String("LICENSE/agreement_accepted.txt"))
+            files << relative;
+    }
+    files.sort();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QString& relative : std::as_const(files)) {
+        const QFileInfo info(installed + QLatin1Char('/') + relative);
+        hash.addData((relative + QLatin1Char('\t') + QString::number(info.size()) + QLatin1Char('\t') +
+                      QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char('\n'))
+                         .toUtf8());
+    }
+    for (const QString& relative : std::as_const(files)) {
+        const QString target = user + QLatin1Char('/') + relative;
+        QVERIFY(QDir().mkpath(QFileInfo(target).path()));
+        const QString part = target + QStringLiteral(".part");
+        QFile::remove(part);
+        QVERIFY(QFile(installed + QLatin1Char('/') + relative).copy(part));
+        QVERIFY(std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) == 0);
+    }
+    QSaveFile out(user + QStringLiteral("/.installed-resources"));
+    const QByteArray text =
+        (QStringList{QString::fromLatin1(hash.result().toHex())} + files).join(QLatin1Char('\n')).toUtf8() + '\n';
+    QVERIFY(out.open(QIODevice::WriteOnly) && out.write(text) == text.size() && out.commit());
+}
+
+// Until the file system's clock has moved past the change time of `path`: a change made after
+// this is seen as later, however coarse the file system's times.
+static void wait_until_past(const QString& path)
+{
+    struct stat then;
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &then) == 0);
+    const QString probe = path + QStringLiteral(".clock");
+    auto past = [&] {
+        write(probe, "tick");
+        struct stat now;
+        return ::stat(QFile::encodeName(probe).constData(), &now) == 0 &&
+               (now.st_ctim.tv_sec > then.st_ctim.tv_sec ||
+                (now.st_ctim.tv_sec == then.st_ctim.tv_sec && now.st_ctim.tv_nsec > then.st_ctim.tv_nsec));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(past(), 10000);
+    QVERIFY(QFile::remove(probe));
+}
+
+void ProgramTreeTest::tree_of_copies_by_the_copying_versions_rules_data()
+{
+    QTest::addColumn<QString>("edit");
+    // Every file of the new version differs from the copies (so do fonts of two builds): the
+    // copies are still the program's.
+    QTest::newRow("left as that version made it") << QString();
+    QTest::newRow("one template edited since") << QStringLiteral("edited");
+    // Its content's time put back to before the stamp (cp -p, touch -r): the change time tells.
+    QTest::newRow("one template edited, its time put back") << QStringLiteral("time put back");
+}
+
+// An upgrade from a tree that a version which copied its resources made: only what the user
+// changed since that version's stamp is the user's and set aside, with one line in the log; every
+// other copy gives way to a link.
+void ProgramTreeTest::tree_of_copies_by_the_copying_versions_rules()
+{
+    QFETCH(QString, edit);
+    make_tree_of_copies(installed_, user_);
+    write(user_ + QStringLiteral("/LICENSE/agreement_accepted.txt"), "accepted");
+    write(user_ + QStringLiteral("/Log/tsmain.log"), "earlier runs\n");
+    // The new version: every installed file has other bytes.
+    for (const QString& file : plain_files(installed_))
+        write(installed_ + QLatin1Char('/') + file, QByteArray("v2 ") + file.toUtf8());
+    const QString stamp = user_ + QStringLiteral("/.installed-resources");
+    const QString edited = user_ + QStringLiteral("/korpe/c-tb.dxf");
+    if (!edit.isEmpty()) {
+        wait_until_past(stamp);
+        write(edited, "my title block");
+        if (edit == QLatin1String("time put back")) {
+            struct stat st;
+            QVERIFY(::stat(QFile::encodeName(stamp).constData(), &st) == 0);
+            timespec times[2] = {st.st_atim, st.st_mtim};
+            times[0].tv_sec -= 3600;
+            times[1].tv_sec -= 3600;
+            QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(edited).constData(), times, 0) == 0);
+        }
+    }
+
+    QVERIFY(core::enter_program_tree(installed_));
+    QCOMPARE(reports_, 0);
+    const std::vector<core::TreeNote> notes = core::take_tree_notes();
+    QVERIFY(core::is_complete_tree(user_));
+    QVERIFY(nothing_at(stamp));
+    QStringList own = {QStringLiteral("LICENSE/agreement_accepted.txt"), QStringLiteral("Log/tsmain.log")};
+    const QString installed = QFileInfo(installed_).canonicalFilePath();
+    if (edit.isEmpty()) {
+        QCOMPARE(int(notes.size()), 0);
+        for (const QString& folder : {QStringLiteral("korpe"), QStringLiteral("fonts"), QStringLiteral("logo"),
+                                      QStringLiteral("PrivacyPolicy"), QStringLiteral("Tesmorak HELP")})
+            QCOMPARE(link_target(user_ + QLatin1Char('/') + folder), installed + QLatin1Char('/') + folder);
+    } else {
+        const QStringList asides =
+            QDir(user_ + QStringLiteral("/korpe")).entryList({QStringLiteral("c-tb.dxf.用户文件.*")}, QDir::Files);
+        QCOMPARE(asides.size(), 1);
+        const QString aside = user_ + QStringLiteral("/korpe/") + asides.first();
+        QCOMPARE(read(aside), QByteArray("my title block"));
+        own << QStringLiteral("korpe/") + asides.first();
+        QCOMPARE(int(notes.size()), 1);
+        QCOMPARE(notes.front().level, core::Level::Warning);
+        QVERIFY2(notes.front().text.contains(edited) && notes.front().text.contains(aside), qPrintable(notes.front().text));
+        QCOMPARE(link_target(edited), installed + QStringLiteral("/korpe/c-tb.dxf"));
+    }
+    own.sort();
+    QCOMPARE(plain_files(user_), own);
+    for (const QString& file : plain_files(installed_))
+        QVERIFY2(read(user_ + QLatin1Char('/') + file) == read(installed_ + QLatin1Char('/') + file), qPrintable(file));
+    QCOMPARE(read(user_ + QStringLiteral("/LICENSE/agreement_accepted.txt")), QByteArray("accepted"));
+    QCOMPARE(read(user_ + QStringLiteral("/Log/tsmain.log")), QByteArray("earlier runs\n"));
+}
+
+// A process number no process can have: past the system's highest.
+static qint64 number_of_no_process()
+{
+    QFile f(QStringLiteral("/proc/sys/kernel/pid_max"));
+    const qint64 max = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
+    return (max > 0 ? max : 4194304) + 1;
+}
+
+void ProgramTreeTest::leftover_links_of_killed_starts_data()
+{
+    QTest::addColumn<QString>("name");     // below the per-user tree; %1 is the process number
+    QTest::addColumn<QString>("kind");     // what it is: "link" to `target`, or "file"
+    QTest::addColumn<QString>("target");   // below the installed tree
+    QTest::addColumn<QString>("process");  // whose number it carries: "gone" or "running"
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("beside the agreement text") << "LICENSE/EULA.txt.link-%1" << "link" << "LICENSE/EULA.txt" << "gone" << true;
+    QTest::newRow("beside a folder's link") << "korpe.link-%1" << "link" << "korpe" << "gone" << true;
+    // A start at work between making its link and renaming it.
+    QTest::newRow("of a start still running") << "LICENSE/EULA.txt.link-%1" << "link" << "LICENSE/EULA.txt" << "running" << false;
+    // Only what the program makes there is its own.
+    QTest::newRow("a file of that name") << "LICENSE/EULA.txt.link-%1" << "file" << QString() << "gone" << false;
+    QTest::newRow("a link of that name elsewhere") << "LICENSE/EULA.txt.link-%1" << "link" << "logo/main.png" << "gone" << false;
+    QTest::newRow("a link to no installed name") << "LICENSE/mine.link-%1" << "link" << "LICENSE/EULA.txt" << "gone" << false;
+    // In a folder of the program's own things it counts as one of them: the folder becomes a link.
+    QTest::newRow("in a folder of copies") << "logo/main.png.link-%1" << "link" << "logo/main.png" << "gone" << true;
+}
+
+// A start killed between making a link beside its name and renaming it over the name leaves
+// "<name>.link-<process>": a later start removes it when that process is gone, and nothing else.
+void ProgramTreeTest::leftover_links_of_killed_starts()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, target);
+    QFETCH(QString, process);
+    QFETCH(bool, removed);
+    QVERIFY(core::enter_program_tree(installed_));
+    const QString installed = QFileInfo(installed_).canonicalFilePath();
+    QProcess running;
+    qint64 number = number_of_no_process();
+    if (process == QLatin1String("running")) {
+        running.start(QStringLiteral("cat"), {});
+        QVERIFY(running.waitForStarted());
+        number = running.processId();
+    }
+    const auto stopped = qScopeGuard([&] {
+        running.closeWriteChannel();
+        running.waitForFinished();
+    });
+    if (name.startsWith(QLatin1String("logo/"))) {
+        // A folder an earlier version filled with copies.
+        QVERIFY(QFile::remove(user_ + QStringLiteral("/logo")));
+        QVERIFY(QDir().mkpath(user_ + QStringLiteral("/logo")));
+        QVERIFY(QFile::copy(installed_ + QStringLiteral("/logo/main.png"), user_ + QStringLiteral("/logo/main.png")));
+    }
+    const QString at = user_ + QLatin1Char('/') + name.arg(number);
+    if (kind == QLatin1String("file"))
+        write(at, "the user's own");
+    else
+        QVERIFY(QFile::link(installed + QLatin1Char('/') + target, at));
+
+    QVERIFY(QDir::setCurrent(start_));
+    QVERIFY(core::enter_program_tree(installed_));
+    QCOMPARE(reports_, 0);
+    QVERIFY(core::is_complete_tree(user_));
+    QCOMPARE(nothing_at(at), removed);
+    if (!removed && kind == QLatin1String("file"))
+        QCOMPARE(read(at), QByteArray("the user's own"));
+    if (!removed && kind == QLatin1String("link"))
+        QCOMPARE(link_target(at), installed + QLatin1Char('/') + target);
+    if (name.startsWith(QLatin1String("logo/")))
+        QCOMPARE(link_target(user_ + QStringLiteral("/logo")), installed + QStringLiteral("/logo"));
+    // What the program put there is in order: the agreement text is its link.
+    QCOMPARE(link_target(user_ + QStringLiteral("/LICENSE/EULA.txt")), installed + QStringLiteral("/LICENSE/EULA.txt"));
 }
 
 void ProgramTreeTest::users_entry_at_an_installed_name_data()
