@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +51,8 @@ private slots:
     void old_stamp_under_linked_folders_removes_nothing_installed();
     void starts_at_once_on_a_fresh_home_data();
     void starts_at_once_on_a_fresh_home();
+    void root_keeps_out_of_another_users_places_data();
+    void root_keeps_out_of_another_users_places();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -997,6 +1000,170 @@ void ProgramTreeTest::starts_at_once_on_a_fresh_home()
     }
 }
 
+// Gives everything below `path`, itself included, to `uid`, links not followed.
+static void give_to(const QString& path, uid_t uid)
+{
+    QVERIFY(::lchown(QFile::encodeName(path).constData(), uid, uid) == 0);
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        QVERIFY(::lchown(QFile::encodeName(it.next()).constData(), uid, uid) == 0);
+}
+
+// Every entry below `root` with its owner, and with its inode and change time (entry_stamps):
+// whatever was made, changed or given to someone else shows.
+static QStringList entries_and_owners(const QString& root)
+{
+    QStringList out = entry_stamps(root);
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
+            out << QStringLiteral("%1 owned by %2").arg(QDir(root).relativeFilePath(path)).arg(st.st_uid);
+    }
+    out.sort();
+    return out;
+}
+
+void ProgramTreeTest::root_keeps_out_of_another_users_places_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("moved");   // the variable the note names; empty for no move to root's home
+    QTest::addColumn<bool>("enters");
+    // sudo -E, su -m or env HOME=… from a user's desktop, before that user ever started the program.
+    QTest::newRow("HOME of another user, no ~/.local yet") << "fresh" << "HOME" << true;
+    QTest::newRow("HOME of another user, with the user's tree") << "users tree" << "HOME" << true;
+    QTest::newRow("the data folder in another user's home") << "data home" << "XDG_DATA_HOME" << true;
+    // The tree the program would stay in is another user's (a user's own build, say).
+    QTest::newRow("started inside another user's tree") << "started inside" << "" << true;
+    QTest::newRow("root's own home") << "own home" << "" << true;
+    // Where root's own home is no better, the start says so and ends, and writes nothing.
+    QTest::newRow("root's home in the password database another user's") << "root home others" << "HOME" << false;
+}
+
+// Run as root, the program makes and changes nothing in a place that belongs to another user: it
+// works in root's own home from the password database and its log says so. Each start runs in a
+// process of its own whose /root is a scratch folder (and, where the row needs it, whose password
+// database is a scratch file).
+void ProgramTreeTest::root_keeps_out_of_another_users_places()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, moved);
+    QFETCH(bool, enters);
+    if (::geteuid() != 0)
+        QSKIP("only root can be tested as root");
+    const uid_t nobody = 65534;
+    const QString other = dir_->filePath(QStringLiteral("users/u"));
+    const QString root_home = dir_->filePath(QStringLiteral("root-home"));
+    QVERIFY(QDir().mkpath(other) && QDir().mkpath(root_home));
+    write(other + QStringLiteral("/.Xauthority"), "the user's display key");
+    QVERIFY(QDir().mkpath(other + QStringLiteral("/runtime")));
+    QString passwd;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XAUTHORITY"})
+        env.remove(QString::fromUtf8(name));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), other + QStringLiteral("/runtime"));
+    env.insert(QStringLiteral("HOME"), other);
+    QString start = start_;
+    if (fixture == QLatin1String("users tree")) {
+        qputenv("HOME", other.toUtf8());
+        QVERIFY(core::enter_program_tree(installed_));
+        write(other + QStringLiteral("/.local/share/Tesmorak/LICENSE/agreement_accepted.txt"), "accepted");
+        write(other + QStringLiteral("/.local/share/Tesmorak/Log/tsmain.log"), "the user's runs\n");
+        QVERIFY(QDir::setCurrent(start_));
+        qputenv("HOME", home_.toUtf8());
+    } else if (fixture == QLatin1String("data home")) {
+        env.insert(QStringLiteral("HOME"), home_);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), other + QStringLiteral("/.local/share"));
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    } else if (fixture == QLatin1String("started inside")) {
+        make_tree(other + QStringLiteral("/build/run"));
+        start = other + QStringLiteral("/build/run");
+        env.insert(QStringLiteral("HOME"), home_);
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    } else if (fixture == QLatin1String("own home")) {
+        env.insert(QStringLiteral("HOME"), home_);
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    } else if (fixture == QLatin1String("root home others")) {
+        passwd = dir_->filePath(QStringLiteral("passwd"));
+        write(passwd, QStringLiteral("root:x:0:0:root:%1:/bin/sh\nnobody:x:65534:65534:nobody:/nonexistent:/usr/sbin/nologin\n")
+                          .arg(other)
+                          .toUtf8());
+    }
+    give_to(dir_->filePath(QStringLiteral("users")), nobody);
+    const QStringList before = entries_and_owners(other);
+
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setWorkingDirectory(start);
+    QStringList args{QStringLiteral("--enter-tree-as-root"), installed_, root_home};
+    if (!passwd.isEmpty())
+        args << passwd;
+    child.start(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(), args);
+    QVERIFY(child.waitForFinished(60000));
+    const QString said = QString::fromUtf8(child.readAllStandardOutput());
+    const QString errors = QString::fromUtf8(child.readAllStandardError());
+    if (child.exitCode() == 77)
+        QSKIP("no mount namespace can be had here");
+    QCOMPARE(child.exitCode(), enters ? 0 : 1);
+    const QStringList lines = said.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    auto value = [&](const QString& key) {
+        for (const QString& line : lines)
+            if (line.startsWith(key + QLatin1Char('=')))
+                return line.mid(key.size() + 1);
+        return QString();
+    };
+    const QStringList notes = lines.filter(QRegularExpression(QStringLiteral("^note=")));
+
+    // Nothing of the other user's was made, changed or taken.
+    QCOMPARE(entries_and_owners(other), before);
+    if (fixture == QLatin1String("users tree"))
+        QVERIFY(core::is_complete_tree(other + QStringLiteral("/.local/share/Tesmorak")));
+    else
+        QVERIFY(nothing_at(other + QStringLiteral("/.local")));
+
+    const QString whose = QStringLiteral("（%1）属于用户 nobody").arg(moved == QLatin1String("XDG_DATA_HOME")
+                                                                         ? other + QStringLiteral("/.local/share")
+                                                                         : other);
+    if (!enters) {
+        QVERIFY2(value(QStringLiteral("box")).startsWith(QStringLiteral("无法建立程序的用户目录: 以 root 身份运行，而 HOME") + whose +
+                                                        QStringLiteral("；密码数据库中 root 自己的主目录（") + other +
+                                                        QStringLiteral("）也不能用")),
+                 qPrintable(said + errors));
+        QVERIFY2(errors.contains(value(QStringLiteral("box"))), qPrintable(errors));
+        QCOMPARE(value(QStringLiteral("HOME")), QString());
+        QVERIFY(nothing_at(root_home + QStringLiteral("/.local")));
+        return;
+    }
+    const QString tree = moved.isEmpty() ? home_ + QStringLiteral("/.local/share/Tesmorak")
+                                         : QStringLiteral("/root/.local/share/Tesmorak");
+    QCOMPARE(value(QStringLiteral("cwd")), moved.isEmpty() ? QFileInfo(tree).canonicalFilePath() : tree);
+    QVERIFY(core::is_complete_tree(moved.isEmpty() ? tree : root_home + QStringLiteral("/.local/share/Tesmorak")));
+    if (fixture == QLatin1String("own home")) {
+        QCOMPARE(notes, QStringList());
+        QCOMPARE(value(QStringLiteral("HOME")), home_);
+        return;
+    }
+    QCOMPARE(notes.size(), 1);
+    if (moved.isEmpty()) {
+        QCOMPARE(notes.first(), QStringLiteral("note=WARNING:以 root 身份运行，而启动时所在的程序目录 %1 属于用户 nobody：程序不在其中写入，改用 root 自己的用户目录 %2")
+                                    .arg(QFileInfo(start).canonicalFilePath(), tree));
+        QVERIFY(nothing_at(start + QStringLiteral("/Log")));
+        return;
+    }
+    QCOMPARE(notes.first(), QStringLiteral("note=WARNING:以 root 身份运行，而 ") + moved + whose +
+                                QStringLiteral("：程序不在其中建立或改动任何文件，改用 root 自己的主目录 /root"));
+    QCOMPARE(value(QStringLiteral("HOME")), QStringLiteral("/root"));
+    QCOMPARE(value(QStringLiteral("XDG_DATA_HOME")), QString());
+    if (moved == QLatin1String("HOME")) {
+        // The user's display stays reachable; the user's run-time folder is not used.
+        QCOMPARE(value(QStringLiteral("XAUTHORITY")), other + QStringLiteral("/.Xauthority"));
+        QCOMPARE(value(QStringLiteral("XDG_RUNTIME_DIR")), QString());
+    }
+}
+
 int main(int argc, char** argv)
 {
     // One start of the program's tree set-up, for the test of starts at once: it waits until its
@@ -1006,6 +1173,22 @@ int main(int argc, char** argv)
         }
         core::set_tree_error_report({});
         return core::enter_program_tree(QFile::decodeName(argv[2])) ? 0 : 1;
+    }
+    // One start as root, in a mount namespace of its own whose /root is a scratch folder (and whose
+    // password database a scratch file, when one is given): it says where it went and what it noted.
+    if ((argc == 4 || argc == 5) && qstrcmp(argv[1], "--enter-tree-as-root") == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(argv[3], "/root", nullptr, MS_BIND, nullptr) != 0 ||
+            (argc == 5 && ::mount(argv[4], "/etc/passwd", nullptr, MS_BIND, nullptr) != 0))
+            return 77;
+        core::set_tree_error_report([](const QString& text) { std::printf("box=%s\n", text.toUtf8().constData()); });
+        const bool entered = core::enter_program_tree(QFile::decodeName(argv[2]));
+        std::printf("cwd=%s\n", QDir::currentPath().toUtf8().constData());
+        for (const core::TreeNote& note : core::take_tree_notes())
+            std::printf("note=%s:%s\n", core::level_name(note.level).toUtf8().constData(), note.text.toUtf8().constData());
+        for (const char* name : {"HOME", "XAUTHORITY", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
+            std::printf("%s=%s\n", name, qgetenv(name).constData());
+        return entered ? 0 : 1;
     }
     ProgramTreeTest test;
     return QTest::qExec(&test, argc, argv);
