@@ -67,6 +67,10 @@ void Logger::add_stderr_output(bool with_name, const QString& time_format)
     o.kind = LogOutput::Kind::Stderr;
     o.with_name = with_name;
     o.time_format = time_format;
+    struct stat st {};
+    o.regular = ::fstat(STDERR_FILENO, &st) == 0 && S_ISREG(st.st_mode);
+    const int flags = ::fcntl(STDERR_FILENO, F_GETFL);
+    o.append = flags >= 0 && (flags & O_APPEND);
     outputs_.push_back(o);
 }
 
@@ -122,17 +126,17 @@ int open_log(const QString& path)
 // One record in one write, whole or not at all. A record whose end would pass the file-size
 // limit is not begun; one the disk took only in part is taken back, so that no later record is
 // glued to a cut line, unless something was written after it meanwhile.
-void write_record(int fd, const QByteArray& bytes)
+void write_record(const LogOutput& o, const QByteArray& bytes)
 {
-    struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (regular) {
-        const int flags = ::fcntl(fd, F_GETFL);
-        const off_t at = flags >= 0 && (flags & O_APPEND) ? st.st_size : ::lseek(fd, 0, SEEK_CUR);
+    const int fd = o.kind == LogOutput::Kind::File ? o.fd : STDERR_FILENO;
+    if (o.regular) {
         rlimit limit {};
-        if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && at >= 0 &&
-            rlim_t(at) + rlim_t(bytes.size()) > limit.rlim_cur)
-            return;
+        struct stat st {};
+        if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && ::fstat(fd, &st) == 0) {
+            const off_t at = o.append ? st.st_size : ::lseek(fd, 0, SEEK_CUR);
+            if (at >= 0 && rlim_t(at) + rlim_t(bytes.size()) > limit.rlim_cur)
+                return;
+        }
     }
     const char* p = bytes.constData();
     size_t left = size_t(bytes.size());
@@ -148,7 +152,7 @@ void write_record(int fd, const QByteArray& bytes)
         }
     }
     const size_t written = size_t(bytes.size()) - left;
-    if (left == 0 || written == 0 || !regular)
+    if (left == 0 || written == 0 || !o.regular)
         return;
     const off_t end = ::lseek(fd, 0, SEEK_CUR);
     struct stat now {};
@@ -170,6 +174,8 @@ void Logger::add_file_output(const QString& path, bool with_name, const QString&
     o.with_name = with_name;
     o.time_format = time_format;
     o.fd = fd;
+    o.regular = true;
+    o.append = true;
     outputs_.push_back(o);
 }
 
@@ -209,7 +215,7 @@ void Logger::emit_record(const QString& logger_name, Level level, const QString&
         line += level_name(level) + QStringLiteral(" - ") + message + QLatin1Char('\n');
         if (o.kind == LogOutput::Kind::Stderr)
             std::fflush(stderr);   // what the program printed before comes first
-        write_record(o.kind == LogOutput::Kind::File ? o.fd : STDERR_FILENO, line.toUtf8());
+        write_record(o, line.toUtf8());
     }
 }
 

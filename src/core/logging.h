@@ -25,6 +25,10 @@ struct LogOutput {
     // Time format: empty for "2026-12-21 13:45:49,123", else a strftime-style format.
     QString time_format;
     int fd = -1; // owned for a file
+    // Where the record goes is a regular file (a log file, or standard error led to one), and
+    // whether it is appended to: then the file-size limit is looked at before each record.
+    bool regular = false;
+    bool append = false;
 };
 
 class Logger {
