@@ -593,6 +593,10 @@ QString keep_root_out_of_other_homes()
 {
     if (::geteuid() != 0)
         return QString();
+    // The user's run-time folder (the desktop's sockets and caches, dconf) is no place for root's.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && (!QDir::isAbsolutePath(runtime) || other_owner(runtime)))
+        qunsetenv("XDG_RUNTIME_DIR");
     QString variable, place;
     uid_t owner = 0;
     for (const char* name : kHomeVariables) {
@@ -617,9 +621,6 @@ QString keep_root_out_of_other_homes()
         if (QDir::isAbsolutePath(value) && other_owner(value))
             qunsetenv(name);
     }
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && (!QDir::isAbsolutePath(runtime) || other_owner(runtime)))
-        qunsetenv("XDG_RUNTIME_DIR");
     const passwd* pw = ::getpwuid(0);
     const QString own = pw && pw->pw_dir ? QFile::decodeName(pw->pw_dir) : QString();
     const QString whose = QStringLiteral("以 root 身份运行，而 %1（%2）属于用户 %3").arg(variable, place, user_named(owner));

@@ -1038,7 +1038,8 @@ void ProgramTreeTest::root_keeps_out_of_another_users_places_data()
     QTest::newRow("the data folder in another user's home") << "data home" << "XDG_DATA_HOME" << true;
     // The tree the program would stay in is another user's (a user's own build, say).
     QTest::newRow("started inside another user's tree") << "started inside" << "" << true;
-    QTest::newRow("root's own home") << "own home" << "" << true;
+    // Only the user's run-time folder is left out.
+    QTest::newRow("root's own home, the user's run-time folder") << "own home" << "" << true;
     // Where root's own home is no better, the start says so and ends, and writes nothing.
     QTest::newRow("root's home in the password database another user's") << "root home others" << "HOME" << false;
 }
@@ -1084,8 +1085,8 @@ void ProgramTreeTest::root_keeps_out_of_another_users_places()
         env.insert(QStringLiteral("HOME"), home_);
         env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     } else if (fixture == QLatin1String("own home")) {
+        // The run-time folder still the user's, as sudo -E leaves it.
         env.insert(QStringLiteral("HOME"), home_);
-        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     } else if (fixture == QLatin1String("root home others")) {
         passwd = dir_->filePath(QStringLiteral("passwd"));
         write(passwd, QStringLiteral("root:x:0:0:root:%1:/bin/sh\nnobody:x:65534:65534:nobody:/nonexistent:/usr/sbin/nologin\n")
@@ -1144,6 +1145,7 @@ void ProgramTreeTest::root_keeps_out_of_another_users_places()
     if (fixture == QLatin1String("own home")) {
         QCOMPARE(notes, QStringList());
         QCOMPARE(value(QStringLiteral("HOME")), home_);
+        QCOMPARE(value(QStringLiteral("XDG_RUNTIME_DIR")), QString());
         return;
     }
     QCOMPARE(notes.size(), 1);
