@@ -7,9 +7,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <map>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/save_file.h"
 #include "core/save_path.h"
@@ -64,25 +67,115 @@ void Logger::add_stderr_output(bool with_name, const QString& time_format)
     o.kind = LogOutput::Kind::Stderr;
     o.with_name = with_name;
     o.time_format = time_format;
+    struct stat st {};
+    o.regular = ::fstat(STDERR_FILENO, &st) == 0 && S_ISREG(st.st_mode);
+    const int flags = ::fcntl(STDERR_FILENO, F_GETFL);
+    o.append = flags >= 0 && (flags & O_APPEND);
     outputs_.push_back(o);
 }
+
+namespace {
+
+std::runtime_error log_file_failure(const QString& path, const QString& cause)
+{
+    return std::runtime_error(
+        (QStringLiteral("无法打开日志文件 ") + QFileInfo(path).absoluteFilePath() + QStringLiteral("：") + cause)
+            .toStdString());
+}
+
+// Opens the log for appending as a save target is opened: what the name leads to is looked at
+// first without being opened for writing (a device is not touched), and the open itself never
+// waits (a named pipe without a reader would hold the start for ever). Only a regular file, or a
+// link to one, is a log.
+int open_log(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    const int look = ::open(native.constData(), O_PATH | O_CLOEXEC);
+    if (look >= 0) {
+        const bool looked = ::fstat(look, &st) == 0;
+        ::close(look);
+        if (looked && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+            throw log_file_failure(path, not_a_file_cause(st.st_mode));
+    }
+    const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int error = errno;
+        // Put there meanwhile: a named pipe nobody reads, or a socket, refuses the open itself.
+        if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+            throw log_file_failure(path, not_a_file_cause(st.st_mode));
+        throw log_file_failure(path, system_cause(error));
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw log_file_failure(path, system_cause(error));
+    }
+    if (!S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        throw log_file_failure(path, not_a_file_cause(opened.st_mode));
+    }
+    // Writing a regular file does not wait; the flag was for the open.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+// One record in one write, whole or not at all. A record whose end would pass the file-size
+// limit is not begun; one the disk took only in part is taken back, so that no later record is
+// glued to a cut line, unless something was written after it meanwhile.
+void write_record(const LogOutput& o, const QByteArray& bytes)
+{
+    const int fd = o.kind == LogOutput::Kind::File ? o.fd : STDERR_FILENO;
+    if (o.regular) {
+        rlimit limit {};
+        struct stat st {};
+        if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && ::fstat(fd, &st) == 0) {
+            const off_t at = o.append ? st.st_size : ::lseek(fd, 0, SEEK_CUR);
+            if (at >= 0 && rlim_t(at) + rlim_t(bytes.size()) > limit.rlim_cur)
+                return;
+        }
+    }
+    const char* p = bytes.constData();
+    size_t left = size_t(bytes.size());
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n > 0) {
+            p += n;
+            left -= size_t(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    const size_t written = size_t(bytes.size()) - left;
+    if (left == 0 || written == 0 || !o.regular)
+        return;
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    struct stat now {};
+    if (end >= off_t(written) && ::fstat(fd, &now) == 0 && now.st_size == end)
+        (void)::ftruncate(fd, end - off_t(written));
+}
+
+} // namespace
 
 void Logger::add_file_output(const QString& path, bool with_name, const QString& time_format)
 {
     // A line past the file-size limit is then lost, not the program.
     take_file_size_limit_as_failure();
-    FILE* f = std::fopen(QFile::encodeName(path).constData(), "a");
-    if (!f)
-        throw std::runtime_error((QStringLiteral("无法打开日志文件 ") + QFileInfo(path).absoluteFilePath() +
-                                  QStringLiteral("：") + system_cause(errno))
-                                     .toStdString());
+    const int fd = open_log(path);
     std::lock_guard lock(mutex_);
     LogOutput o;
     o.kind = LogOutput::Kind::File;
     o.path = path;
     o.with_name = with_name;
     o.time_format = time_format;
-    o.file = f;
+    o.fd = fd;
+    o.regular = true;
+    o.append = true;
     outputs_.push_back(o);
 }
 
@@ -96,8 +189,8 @@ void Logger::remove_outputs()
 {
     std::lock_guard lock(mutex_);
     for (auto& o : outputs_)
-        if (o.file)
-            std::fclose(static_cast<FILE*>(o.file));
+        if (o.fd >= 0)
+            ::close(o.fd);
     outputs_.clear();
 }
 
@@ -120,10 +213,9 @@ void Logger::emit_record(const QString& logger_name, Level level, const QString&
         if (o.with_name)
             line += logger_name + QStringLiteral(" - ");
         line += level_name(level) + QStringLiteral(" - ") + message + QLatin1Char('\n');
-        const QByteArray bytes = line.toUtf8();
-        FILE* f = o.kind == LogOutput::Kind::File ? static_cast<FILE*>(o.file) : stderr;
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f);
-        std::fflush(f);
+        if (o.kind == LogOutput::Kind::Stderr)
+            std::fflush(stderr);   // what the program printed before comes first
+        write_record(o, line.toUtf8());
     }
 }
 

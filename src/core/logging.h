@@ -14,7 +14,9 @@ enum class Level { Debug = 10, Info = 20, Warning = 30, Error = 40, Critical = 5
 
 QString level_name(Level level);
 
-// One output of a logger: standard error or a file opened for appending.
+// One output of a logger: standard error or a file opened for appending. Each record goes out
+// in one write, whole or not at all: a record that would pass the file-size limit (ulimit -f) or
+// that the disk takes only in part leaves nothing behind, so the next record starts a line.
 struct LogOutput {
     enum class Kind { Stderr, File } kind = Kind::Stderr;
     QString path;
@@ -22,7 +24,11 @@ struct LogOutput {
     bool with_name = true;
     // Time format: empty for "2026-12-21 13:45:49,123", else a strftime-style format.
     QString time_format;
-    void* file = nullptr; // FILE*, owned
+    int fd = -1; // owned for a file
+    // Where the record goes is a regular file (a log file, or standard error led to one), and
+    // whether it is appended to: then the file-size limit is looked at before each record.
+    bool regular = false;
+    bool append = false;
 };
 
 class Logger {
@@ -41,8 +47,10 @@ public:
     void error(const QString& m) { log(Level::Error, m); }
     void critical(const QString& m) { log(Level::Critical, m); }
 
-    // Outputs of this logger itself. Opening a file output creates no folder; it throws
-    // std::runtime_error when the file cannot be opened.
+    // Outputs of this logger itself. Opening a file output creates no folder and never waits:
+    // only a regular file (or a link to one) is taken, so a named pipe or a device at the log's
+    // name is refused instead of holding up the start. It throws std::runtime_error naming the
+    // cause in Chinese when the file cannot be opened.
     void add_stderr_output(bool with_name = true, const QString& time_format = QString());
     void add_file_output(const QString& path, bool with_name = true,
                          const QString& time_format = QString());

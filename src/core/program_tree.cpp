@@ -14,11 +14,14 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <exception>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
+#include <pwd.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -178,23 +181,58 @@ bool is_gone(const Folder& folder)
     return ::fstat(folder.fd, &st) == 0 && st.st_nlink == 0;
 }
 
+constexpr char kLinkMark[] = ".link-";
+
 // Puts a link to `target` at the name, over a file or link that is there: made beside and renamed
 // over, so a second instance starting meanwhile finds the old entry or the new one.
 void make_link(const Folder& folder, const QString& name, const QString& target)
 {
     const QString path = folder.path + QLatin1Char('/') + name;
-    const QByteArray part = native(name + QStringLiteral(".link-") + QString::number(::getpid()));
-    ::unlinkat(folder.fd, part.constData(), 0);
-    if (::symlinkat(native(target).constData(), folder.fd, part.constData()) != 0) {
-        if (errno == ENOENT && is_gone(folder))
-            throw FolderGone();
-        fail(QStringLiteral("无法建立链接 ") + path + QStringLiteral(": ") + cause_now());
-    }
-    if (::renameat(folder.fd, part.constData(), folder.fd, native(name).constData()) != 0) {
-        const QString cause = cause_now();
+    const QByteArray part = native(name + QLatin1String(kLinkMark) + QString::number(::getpid()));
+    for (int tries = 0;; ++tries) {
         ::unlinkat(folder.fd, part.constData(), 0);
-        fail(QStringLiteral("无法建立链接 ") + path + QStringLiteral(": ") + cause);
+        if (::symlinkat(native(target).constData(), folder.fd, part.constData()) != 0) {
+            if (errno == ENOENT && is_gone(folder))
+                throw FolderGone();
+            fail(QStringLiteral("无法建立链接 ") + path + QStringLiteral(": ") + cause_now());
+        }
+        if (::renameat(folder.fd, part.constData(), folder.fd, native(name).constData()) == 0)
+            return;
+        const int error = errno;
+        // Taken away meanwhile by a start that could not see this process (one of another
+        // process namespace) and took the link for a leftover: made again.
+        if (error == ENOENT && tries < 3)
+            continue;
+        ::unlinkat(folder.fd, part.constData(), 0);
+        fail(QStringLiteral("无法建立链接 ") + path + QStringLiteral(": ") + system_cause(error));
     }
+}
+
+// What a start killed between making a link beside its name and renaming it over the name leaves:
+// "<name>.link-<pid>". Only a link of exactly that form, leading where the program's link of that
+// name leads, and whose process is gone is such a leftover: while a process of that number is
+// there (the start still at work, or another process that has the number now) it stays for a
+// later start to look at.
+bool is_dead_leftover(int dir_fd, const QString& entry, const QString& folder_relative, const QString& installed)
+{
+    const QString mark = QLatin1String(kLinkMark);
+    const qsizetype at = entry.lastIndexOf(mark);
+    if (at <= 0)
+        return false;
+    const QString digits = entry.mid(at + mark.size());
+    if (digits.isEmpty() || digits.size() > 10 || digits.front() == QLatin1Char('0'))
+        return false;
+    for (const QChar c : digits)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    const qlonglong pid = digits.toLongLong();
+    if (pid > INT_MAX || pid == ::getpid())
+        return false;
+    struct stat st;
+    if (!entry_at(dir_fd, entry, st) || !S_ISLNK(st.st_mode) ||
+        !is_programs_link(link_text_at(dir_fd, entry), joined(folder_relative, entry.left(at)), installed))
+        return false;
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 }
 
 // A folder another start made at the same moment is as good as one made here.
@@ -273,7 +311,8 @@ bool only_programs_things(const Folder& parent, const QString& name, const QStri
             continue;
         }
         const bool programs = S_ISLNK(st.st_mode)
-                                  ? is_programs_link(link_text_at(folder.fd, entry), r, installed)
+                                  ? is_programs_link(link_text_at(folder.fd, entry), r, installed) ||
+                                        is_dead_leftover(folder.fd, entry, relative, installed)
                                   : same_as_installed(folder.fd, entry, installed + QLatin1Char('/') + r);
         // What another start took away meanwhile was the program's too.
         if (!programs && entry_at(folder.fd, entry, st))
@@ -289,26 +328,51 @@ bool only_programs_things(const Folder& parent, const QString& name, const QStri
     fail(QStringLiteral("无法删除 ") + folder.path + QStringLiteral(": ") + cause_now());
 }
 
-// The copies an earlier version made, listed in its stamp: an unchanged one gives way to a link
-// later; one that differs from the installed file is set aside; one of a file no longer
-// installed stays. Only what lies in the tree's own folders is looked at: a name whose folder is
-// a link leads out of the tree.
+// Whether the time `a` is not after `b`.
+bool not_later(const timespec& a, const timespec& b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec <= b.tv_nsec);
+}
+
+// The versions that copied wrote their stamp after the copies it lists, so a copy that neither
+// its content (modification time) nor anything else about it (change time, which no one can set
+// back) has touched since is as the program left it, whatever installed file it was copied from.
+bool unchanged_since(const struct stat& copy, const struct stat& stamp)
+{
+    return not_later(copy.st_mtim, stamp.st_mtim) && not_later(copy.st_ctim, stamp.st_ctim);
+}
+
+// A stamp of those versions lists a few dozen names; anything far larger is not one of theirs.
+constexpr off_t kMaxOldStampSize = 1 << 20;
+
+// The copies an earlier version made, listed in its stamp: one that is as that version left it
+// (unchanged since the stamp was written, or holding the installed file's bytes) gives way to a
+// link; one the user changed since is set aside; one of a file no longer installed stays. Only
+// what lies in the tree's own folders is looked at: a name whose folder is a link leads out of
+// the tree.
 void convert_old_copies(const Folder& root, const QString& installed)
 {
     struct stat st;
     if (!entry_at(root.fd, kOldStamp, st) || !S_ISREG(st.st_mode))
         return;
-    const Descriptor stamp_fd(::openat(root.fd, native(kOldStamp).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const Descriptor stamp_fd(
+        ::openat(root.fd, native(kOldStamp).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     const QString stamp_path = root.path + QLatin1Char('/') + kOldStamp;
     if (!stamp_fd) {
         if (errno == ENOENT)
             return;
         fail(QStringLiteral("无法读取 ") + stamp_path + QStringLiteral(": ") + cause_now());
     }
+    struct stat stamp_st;
+    if (::fstat(stamp_fd.get(), &stamp_st) != 0)
+        fail(QStringLiteral("无法读取 ") + stamp_path + QStringLiteral(": ") + cause_now());
+    if (!S_ISREG(stamp_st.st_mode) || stamp_st.st_size > kMaxOldStampSize)
+        return;
     QFile stamp;
     if (!stamp.open(stamp_fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         fail(QStringLiteral("无法读取 ") + stamp_path + QStringLiteral(": ") + stamp.errorString());
-    const QStringList lines = QString::fromUtf8(stamp.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(stamp.read(kMaxOldStampSize)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     stamp.close();
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QString& relative = lines[i];
@@ -333,7 +397,13 @@ void convert_old_copies(const Folder& root, const QString& installed)
         if (!QFileInfo(installed_file).isFile())
             note(Level::Info, QStringLiteral("早先版本复制的 %1 已不再随程序安装，保留原样")
                                   .arg(folder.path + QLatin1Char('/') + name));
-        else if (!same_as_installed(folder.fd, name, installed_file))
+        else if (unchanged_since(st, stamp_st) || same_as_installed(folder.fd, name, installed_file)) {
+            try {
+                make_link(folder, name, installed_file);
+            } catch (const FolderGone&) {
+                // Another start found the folder all the program's and put its link in its place.
+            }
+        } else
             set_aside(folder, name, installed_file);
     }
     remove_at(root, kOldStamp);
@@ -441,7 +511,8 @@ void link_installed(const QString& installed, const Folder& to)
         if (!entry_at(to.fd, name, st) || !S_ISLNK(st.st_mode))
             continue;
         const QString text = link_text_at(to.fd, name);
-        if (text.startsWith(installed + QLatin1Char('/')) && !QFileInfo::exists(text))
+        if ((text.startsWith(installed + QLatin1Char('/')) && !QFileInfo::exists(text)) ||
+            is_dead_leftover(to.fd, name, to.relative, installed))
             remove_at(to, name);
     }
 }
@@ -480,6 +551,88 @@ bool has_display()
 {
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+// The owner of the first folder or file on the way to `path` (itself included, links followed)
+// that belongs to someone other than root; none when all of it that exists is root's.
+std::optional<uid_t> other_owner(const QString& path)
+{
+    QString prefix;
+    struct stat st;
+    if (::stat("/", &st) == 0 && st.st_uid != 0)
+        return st.st_uid;
+    for (const QString& part : QDir::cleanPath(path).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        prefix += QLatin1Char('/') + part;
+        // What is not there yet belongs to no one.
+        if (::stat(native(prefix).constData(), &st) != 0)
+            break;
+        if (st.st_uid != 0)
+            return st.st_uid;
+    }
+    return std::nullopt;
+}
+
+QString user_named(uid_t uid)
+{
+    const passwd* pw = ::getpwuid(uid);
+    return pw && pw->pw_name && *pw->pw_name ? QString::fromLocal8Bit(pw->pw_name)
+                                             : QStringLiteral("uid %1").arg(qulonglong(uid));
+}
+
+// Where a program run by root with another user's environment (sudo -E, su -m, env HOME=…) would
+// write: its tree and logs, and through Qt and the libraries below it caches and settings.
+const char* const kHomeVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                                      "XDG_STATE_HOME"};
+
+// Run by root, the program makes and changes nothing in a place that belongs to another user:
+// whatever it made there would be root's, and that user could then neither start the program nor
+// make a folder of their own there. Root works in its own home from the password database instead,
+// as if started by root itself; the answer is the note that says so (empty when nothing was
+// another user's). The user's display stays reachable: its key is read where it was.
+QString keep_root_out_of_other_homes()
+{
+    if (::geteuid() != 0)
+        return QString();
+    // The user's run-time folder (the desktop's sockets and caches, dconf) is no place for root's.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && (!QDir::isAbsolutePath(runtime) || other_owner(runtime)))
+        qunsetenv("XDG_RUNTIME_DIR");
+    QString variable, place;
+    uid_t owner = 0;
+    for (const char* name : kHomeVariables) {
+        const QString value = qEnvironmentVariable(name);
+        if (!QDir::isAbsolutePath(value))
+            continue;
+        if (const std::optional<uid_t> other = other_owner(value)) {
+            variable = QString::fromLatin1(name);
+            place = value;
+            owner = *other;
+            break;
+        }
+    }
+    if (variable.isEmpty())
+        return QString();
+    const QString old_home = qEnvironmentVariable("HOME");
+    if (qEnvironmentVariableIsEmpty("XAUTHORITY") && QDir::isAbsolutePath(old_home) &&
+        QFileInfo::exists(old_home + QStringLiteral("/.Xauthority")))
+        qputenv("XAUTHORITY", QFile::encodeName(old_home + QStringLiteral("/.Xauthority")));
+    for (const char* name : kHomeVariables) {
+        const QString value = qEnvironmentVariable(name);
+        if (QDir::isAbsolutePath(value) && other_owner(value))
+            qunsetenv(name);
+    }
+    const passwd* pw = ::getpwuid(0);
+    const QString own = pw && pw->pw_dir ? QFile::decodeName(pw->pw_dir) : QString();
+    const QString whose = QStringLiteral("以 root 身份运行，而 %1（%2）属于用户 %3").arg(variable, place, user_named(owner));
+    if (!QDir::isAbsolutePath(own) || QDir::cleanPath(own) == QLatin1String("/") || other_owner(own)) {
+        // Not even the box that says so may write there.
+        if (other_owner(old_home))
+            qunsetenv("HOME");
+        fail(whose + QStringLiteral("；密码数据库中 root 自己的主目录（") + (own.isEmpty() ? QStringLiteral("无") : own) +
+             QStringLiteral("）也不能用：程序不在另一个用户的目录中建立或改动任何文件"));
+    }
+    qputenv("HOME", QFile::encodeName(QDir::cleanPath(own)));
+    return whose + QStringLiteral("：程序不在其中建立或改动任何文件，改用 root 自己的主目录 ") + QDir::cleanPath(own);
 }
 
 } // namespace
@@ -580,15 +733,24 @@ std::vector<TreeNote> take_tree_notes()
 
 bool enter_program_tree(const QString& installed_dir)
 {
-    const QString here = QDir::currentPath();
-    const QString user_dir = user_tree_dir();
-    // Started in the per-user tree itself, it is brought up to date like any other start; the
-    // installed resources are read-only, the build's own tree is not.
-    if (is_complete_tree(here) && !same_folder(here, user_dir) &&
-        (!same_folder(here, installed_dir) || same_folder(here, built_tree_dir())))
-        return true;
     QString text;
     try {
+        const QString moved = keep_root_out_of_other_homes();
+        const QString here = QDir::currentPath();
+        const QString user_dir = user_tree_dir();
+        // Started in the per-user tree itself, it is brought up to date like any other start; the
+        // installed resources are read-only, the build's own tree is not. Root does not write in
+        // a tree of another user's: its records and marker there would lock that user out.
+        const bool tree_here = is_complete_tree(here) && !same_folder(here, user_dir) &&
+                               (!same_folder(here, installed_dir) || same_folder(here, built_tree_dir()));
+        const std::optional<uid_t> owner =
+            tree_here && ::geteuid() == 0 ? other_owner(QFileInfo(here).canonicalFilePath()) : std::nullopt;
+        if (tree_here && !owner) {
+            pending_notes().clear();
+            if (!moved.isEmpty())
+                note(Level::Warning, moved);
+            return true;
+        }
         if (user_dir.isEmpty()) {
             const QString home = qEnvironmentVariable("HOME");
             fail(home.isEmpty() ? QStringLiteral("找不到用户的数据目录（HOME 未设置）")
@@ -598,6 +760,14 @@ bool enter_program_tree(const QString& installed_dir)
         prepare_user_tree(installed_dir, user_dir);
         if (!QDir::setCurrent(user_dir))
             fail(QStringLiteral("无法进入目录: ") + user_dir);
+        QStringList said;
+        if (!moved.isEmpty())
+            said << moved;
+        if (owner)
+            said << QStringLiteral("以 root 身份运行，而启动时所在的程序目录 %1 属于用户 %2：程序不在其中写入，改用 root 自己的用户目录 %3")
+                        .arg(QFileInfo(here).canonicalFilePath(), user_named(*owner), user_dir);
+        for (qsizetype i = said.size(); i-- > 0;)
+            pending_notes().insert(pending_notes().begin(), TreeNote{Level::Warning, said[i]});
         return true;
     } catch (const std::exception& e) {
         text = QStringLiteral("无法建立程序的用户目录: ") + QString::fromUtf8(e.what());

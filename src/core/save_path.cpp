@@ -106,7 +106,7 @@ QString cause(int error_number, bool reading)
 
 } // namespace
 
-QString not_a_file_failure(unsigned mode, const QString& path)
+QString not_a_file_cause(unsigned mode)
 {
     QString what;
     switch (mode & S_IFMT) {
@@ -116,7 +116,12 @@ QString not_a_file_failure(unsigned mode, const QString& path)
     case S_IFSOCK: what = QStringLiteral("套接字"); break;
     default: what = QStringLiteral("特殊文件"); break;
     }
-    return QStringLiteral("保存位置不是普通文件（是%1）：").arg(what) + shown(path);
+    return QStringLiteral("不是普通文件（是%1）").arg(what);
+}
+
+QString not_a_file_failure(unsigned mode, const QString& path)
+{
+    return QStringLiteral("保存位置") + not_a_file_cause(mode) + QStringLiteral("：") + shown(path);
 }
 
 QString system_cause(int error_number)

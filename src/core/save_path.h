@@ -12,9 +12,17 @@ QString save_failure(int error_number, const QString& path);
 // named pipe, a device, a socket); `mode` is its st_mode.
 QString not_a_file_failure(unsigned mode, const QString& path);
 
+// What is wrong with a path that leads to something that is not a regular file (a named pipe, a
+// device, a socket), said without the place: "不是普通文件（是命名管道）".
+QString not_a_file_cause(unsigned mode);
+
 // What the system's error number means, in the user's words, where the program itself makes a
 // folder or a link (not a save).
 QString system_cause(int error_number);
+
+// What is wrong with a path that leads to something that is not a regular file (a named pipe, a
+// device, a socket), said without the place: "不是普通文件（是命名管道）".
+QString not_a_file_cause(unsigned mode);
 
 // What the system's error number means for a file the program reads, in the user's words. Both
 // answer from one table; only where reading and writing differ (permission, a missing file, the

@@ -1,6 +1,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <fcntl.h>
+#include <thread>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include "core/logging.h"
 
 class LoggingTest : public QObject {
@@ -14,6 +24,8 @@ private slots:
     void neutralized();
     void a_log_file_that_cannot_be_opened_names_why_data();
     void a_log_file_that_cannot_be_opened_names_why();
+    void a_record_is_written_whole_or_not_at_all_data();
+    void a_record_is_written_whole_or_not_at_all();
 
 private:
     QTemporaryDir dir_;
@@ -87,6 +99,14 @@ void LoggingTest::a_log_file_that_cannot_be_opened_names_why_data()
     QTest::newRow("a folder in its place") << "Log/tsmain.log/" << "Log/tsmain.log" << "该路径是一个文件夹，不是文件";
     QTest::newRow("a file in its path") << "Log" << "Log/tsmain.log" << "路径中有一段是文件，不是文件夹";
     QTest::newRow("no folder") << QString() << "Log/tsmain.log" << "路径中的文件夹不存在";
+    // Opening any of these for writing would wait for a reader, touch a device or write where
+    // no log can be read back: none is a log, and none holds up the start.
+    QTest::newRow("a named pipe nobody reads") << "fifo:Log/tsmain.log" << "Log/tsmain.log" << "不是普通文件（是命名管道）";
+    QTest::newRow("a named pipe someone reads") << "read fifo:Log/update.log" << "Log/update.log" << "不是普通文件（是命名管道）";
+    QTest::newRow("a link to a named pipe") << "fifo link:Log/help_system.log" << "Log/help_system.log"
+                                            << "不是普通文件（是命名管道）";
+    QTest::newRow("a link to a device") << "null link:Log/tsmain.log" << "Log/tsmain.log" << "不是普通文件（是字符设备）";
+    QTest::newRow("a socket") << "socket:Log/tsmain.log" << "Log/tsmain.log" << "不是普通文件（是套接字）";
 }
 
 // The start-up box shows this text: the cause in the user's words, never the system's English.
@@ -96,20 +116,165 @@ void LoggingTest::a_log_file_that_cannot_be_opened_names_why()
     QFETCH(QString, log);
     QFETCH(QString, cause);
     QTemporaryDir dir;
-    if (in_the_way.endsWith(QLatin1Char('/')))
+    const QString kind = in_the_way.section(QLatin1Char(':'), 0, 0);
+    const QString at = dir.filePath(in_the_way.section(QLatin1Char(':'), 1));
+    const QByteArray at_native = QFile::encodeName(at);
+    int reader = -1;
+    int socket_fd = -1;
+    if (in_the_way.contains(QLatin1Char(':'))) {
+        QVERIFY(QDir().mkpath(QFileInfo(at).path()));
+        const QByteArray fifo = kind == QLatin1String("fifo link") ? at_native + ".pipe" : at_native;
+        if (kind.contains(QLatin1String("fifo")))
+            QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
+        if (kind == QLatin1String("fifo link"))
+            QVERIFY(::symlink(fifo.constData(), at_native.constData()) == 0);
+        if (kind == QLatin1String("read fifo"))
+            QVERIFY((reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK)) >= 0);
+        if (kind == QLatin1String("null link"))
+            QVERIFY(::symlink("/dev/null", at_native.constData()) == 0);
+        if (kind == QLatin1String("socket")) {
+            socket_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            QVERIFY(size_t(at_native.size()) < sizeof address.sun_path);
+            std::memcpy(address.sun_path, at_native.constData(), size_t(at_native.size()));
+            QVERIFY(::bind(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+            QVERIFY(::listen(socket_fd, 1) == 0);
+        }
+    } else if (in_the_way.endsWith(QLatin1Char('/')))
         QVERIFY(QDir(dir.path()).mkpath(in_the_way));
     else if (!in_the_way.isEmpty()) {
         QFile f(dir.filePath(in_the_way));
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
+    const auto closed = qScopeGuard([&] {
+        if (reader >= 0)
+            ::close(reader);
+        if (socket_fd >= 0)
+            ::close(socket_fd);
+    });
     core::Logger probe(QStringLiteral("probe"));
     const QString path = dir.filePath(log);
-    try {
-        probe.add_file_output(path);
-        QFAIL("the log file was opened");
-    } catch (const std::runtime_error& e) {
-        QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("无法打开日志文件 ") + path + QStringLiteral("：") + cause);
+    // Opened beside the test, so that an open that waits is seen as such and then let go.
+    std::atomic<bool> done = false;
+    QString said = QStringLiteral("the log file was opened");
+    std::thread opening([&] {
+        try {
+            probe.add_file_output(path);
+        } catch (const std::runtime_error& e) {
+            said = QString::fromUtf8(e.what());
+        }
+        done = true;
+    });
+    QTest::qWaitFor([&] { return done.load(); }, 30000);
+    const bool waited = !done;
+    if (waited)
+        ::close(::open(at_native.constData(), O_RDONLY | O_NONBLOCK));
+    opening.join();
+    QVERIFY2(!waited, "the open of the log waited");
+    QCOMPARE(said, QStringLiteral("无法打开日志文件 ") + path + QStringLiteral("：") + cause);
+    // Whoever reads the pipe got nothing from the refused log.
+    if (reader >= 0) {
+        char byte;
+        QCOMPARE(::read(reader, &byte, 1), ssize_t(0));
     }
+}
+
+void LoggingTest::a_record_is_written_whole_or_not_at_all_data()
+{
+    QTest::addColumn<QString>("output");  // "file" or "stderr": a log file, or standard error led to a file
+    QTest::addColumn<QString>("limit");   // "fsize": ulimit -f; "full disk": a file system that fills up
+    QTest::addColumn<int>("room");        // bytes left before the limit, beyond the record's own length
+    QTest::newRow("file, half of it past the size limit") << "file" << "fsize" << -17;
+    QTest::newRow("file, one byte past the size limit") << "file" << "fsize" << -1;
+    QTest::newRow("file, up to the size limit") << "file" << "fsize" << 0;
+    QTest::newRow("file, well below the size limit") << "file" << "fsize" << 40;
+    QTest::newRow("standard error, half of it past the size limit") << "stderr" << "fsize" << -17;
+    QTest::newRow("file, a disk that takes half of it") << "file" << "full disk" << -17;
+}
+
+// A record that does not fit leaves nothing behind: the next one that fits starts a line of its
+// own instead of being glued to a cut one.
+void LoggingTest::a_record_is_written_whole_or_not_at_all()
+{
+    QFETCH(QString, output);
+    QFETCH(QString, limit);
+    QFETCH(int, room);
+    QTemporaryDir dir;
+    QString folder = dir.path();
+    const bool full_disk = limit == QLatin1String("full disk");
+    const QByteArray mount_point = QFile::encodeName(dir.filePath(QStringLiteral("small")));
+    if (full_disk) {
+        // A file system of one page that the log fills: only root may mount one.
+        folder = QFile::decodeName(mount_point);
+        QVERIFY(QDir().mkpath(folder));
+        if (::geteuid() != 0 || ::mount("tmpfs", mount_point.constData(), "tmpfs", 0, "size=4k") != 0)
+            QSKIP("no small file system can be mounted here");
+    }
+    const auto unmounted = qScopeGuard([&] {
+        if (full_disk)
+            ::umount2(mount_point.constData(), MNT_DETACH);
+    });
+    const QString path = folder + QStringLiteral("/probe.log");
+    const QString message = QStringLiteral("第一条记录xyz");
+    // The record as it will be written: the time has a fixed length.
+    const qint64 record = QStringLiteral("2026-01-01 00:00:00,000 - probe - INFO - ").toUtf8().size() +
+                          (message + QLatin1Char('\n')).toUtf8().size();
+    const qint64 end = full_disk ? 4096 : 100000;
+    const qint64 old_size = end - record - room;
+    const bool fits = room >= 0;
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QByteArray old(old_size - 1, 'o');
+        old += '\n';
+        QCOMPARE(f.write(old), old.size());
+    }
+    core::Logger probe(QStringLiteral("probe"));
+    probe.set_level(core::Level::Info);
+    probe.set_propagate(false);
+    int saved_stderr = -1;
+    if (output == QLatin1String("file")) {
+        probe.add_file_output(path);
+    } else {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND);
+        QVERIFY(fd >= 0);
+        saved_stderr = ::dup(STDERR_FILENO);
+        ::dup2(fd, STDERR_FILENO);
+        ::close(fd);
+        probe.add_stderr_output();
+    }
+    const auto restored = qScopeGuard([&] {
+        probe.remove_outputs();
+        if (saved_stderr >= 0) {
+            ::dup2(saved_stderr, STDERR_FILENO);
+            ::close(saved_stderr);
+        }
+    });
+    rlimit before{};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &before) == 0);
+    if (!full_disk) {
+        rlimit lowered = before;
+        lowered.rlim_cur = rlim_t(end);
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &lowered) == 0);
+    }
+    probe.info(message);
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &before) == 0);
+    QCOMPARE(QFileInfo(path).size(), fits ? old_size + record : old_size);
+    // Room again, and the next record.
+    if (full_disk)
+        QVERIFY(::mount(nullptr, mount_point.constData(), nullptr, MS_REMOUNT, "size=16k") == 0);
+    probe.info(QStringLiteral("下一条"));
+
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll().mid(old_size)).split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), fits ? 3 : 2);
+    if (fits)
+        QVERIFY2(lines[0].endsWith(QStringLiteral(" - probe - INFO - ") + message), qPrintable(lines[0]));
+    QVERIFY2(lines[fits ? 1 : 0].endsWith(QStringLiteral(" - probe - INFO - 下一条")), qPrintable(lines.join('|')));
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-")).match(lines[fits ? 1 : 0]).hasMatch());
+    QCOMPARE(lines.last(), QString());
 }
 
 void LoggingTest::quoted_data()

@@ -1,12 +1,16 @@
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QSaveFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <climits>
 #include <cstdio>
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +36,10 @@ private slots:
     void removed_installed_part_is_gone_data();
     void removed_installed_part_is_gone();
     void copied_tree_of_an_earlier_version_is_converted();
+    void tree_of_copies_by_the_copying_versions_rules_data();
+    void tree_of_copies_by_the_copying_versions_rules();
+    void leftover_links_of_killed_starts_data();
+    void leftover_links_of_killed_starts();
     void users_entry_at_an_installed_name_data();
     void users_entry_at_an_installed_name();
     void links_follow_the_installation_started();
@@ -43,6 +51,8 @@ private slots:
     void old_stamp_under_linked_folders_removes_nothing_installed();
     void starts_at_once_on_a_fresh_home_data();
     void starts_at_once_on_a_fresh_home();
+    void root_keeps_out_of_another_users_places_data();
+    void root_keeps_out_of_another_users_places();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -387,6 +397,204 @@ void ProgramTreeTest::copied_tree_of_an_earlier_version_is_converted()
     QVERIFY(QFile::remove(user_ + QStringLiteral("/korpe/我的模板.dxf")));
     QVERIFY(core::enter_program_tree(installed_));
     QCOMPARE(link_target(user_ + QStringLiteral("/korpe")), installed + QStringLiteral("/korpe"));
+}
+
+// A per-user tree as the versions that copied made it: every installed file copied beside its
+// place and renamed into it, then, last, the stamp written through QSaveFile: the fingerprint of
+// what was installed (name, size and time of each file), then the files copied.
+static void make_tree_of_copies(const QString& installed, const QString& user)
+{
+    QStringList files;
+    QDirIterator it(installed, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString relative = QDir(installed).relativeFilePath(it.next());
+        if (!relative.startsWith(QLatin1String("Log/")) && relative != QLatin1String("LICENSE/agreement_accepted.txt"))
+            files << relative;
+    }
+    files.sort();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QString& relative : std::as_const(files)) {
+        const QFileInfo info(installed + QLatin1Char('/') + relative);
+        hash.addData((relative + QLatin1Char('\t') + QString::number(info.size()) + QLatin1Char('\t') +
+                      QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char('\n'))
+                         .toUtf8());
+    }
+    for (const QString& relative : std::as_const(files)) {
+        const QString target = user + QLatin1Char('/') + relative;
+        QVERIFY(QDir().mkpath(QFileInfo(target).path()));
+        const QString part = target + QStringLiteral(".part");
+        QFile::remove(part);
+        QVERIFY(QFile(installed + QLatin1Char('/') + relative).copy(part));
+        QVERIFY(std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) == 0);
+    }
+    QSaveFile out(user + QStringLiteral("/.installed-resources"));
+    const QByteArray text =
+        (QStringList{QString::fromLatin1(hash.result().toHex())} + files).join(QLatin1Char('\n')).toUtf8() + '\n';
+    QVERIFY(out.open(QIODevice::WriteOnly) && out.write(text) == text.size() && out.commit());
+}
+
+// Until the file system's clock has moved past the change time of `path`: a change made after
+// this is seen as later, however coarse the file system's times.
+static void wait_until_past(const QString& path)
+{
+    struct stat then;
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &then) == 0);
+    const QString probe = path + QStringLiteral(".clock");
+    auto past = [&] {
+        write(probe, "tick");
+        struct stat now;
+        return ::stat(QFile::encodeName(probe).constData(), &now) == 0 &&
+               (now.st_ctim.tv_sec > then.st_ctim.tv_sec ||
+                (now.st_ctim.tv_sec == then.st_ctim.tv_sec && now.st_ctim.tv_nsec > then.st_ctim.tv_nsec));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(past(), 10000);
+    QVERIFY(QFile::remove(probe));
+}
+
+void ProgramTreeTest::tree_of_copies_by_the_copying_versions_rules_data()
+{
+    QTest::addColumn<QString>("edit");
+    // Every file of the new version differs from the copies (so do fonts of two builds): the
+    // copies are still the program's.
+    QTest::newRow("left as that version made it") << QString();
+    QTest::newRow("one template edited since") << QStringLiteral("edited");
+    // Its content's time put back to before the stamp (cp -p, touch -r): the change time tells.
+    QTest::newRow("one template edited, its time put back") << QStringLiteral("time put back");
+}
+
+// An upgrade from a tree that a version which copied its resources made: only what the user
+// changed since that version's stamp is the user's and set aside, with one line in the log; every
+// other copy gives way to a link.
+void ProgramTreeTest::tree_of_copies_by_the_copying_versions_rules()
+{
+    QFETCH(QString, edit);
+    make_tree_of_copies(installed_, user_);
+    write(user_ + QStringLiteral("/LICENSE/agreement_accepted.txt"), "accepted");
+    write(user_ + QStringLiteral("/Log/tsmain.log"), "earlier runs\n");
+    // The new version: every installed file has other bytes.
+    for (const QString& file : plain_files(installed_))
+        write(installed_ + QLatin1Char('/') + file, QByteArray("v2 ") + file.toUtf8());
+    const QString stamp = user_ + QStringLiteral("/.installed-resources");
+    const QString edited = user_ + QStringLiteral("/korpe/c-tb.dxf");
+    if (!edit.isEmpty()) {
+        wait_until_past(stamp);
+        write(edited, "my title block");
+        if (edit == QLatin1String("time put back")) {
+            struct stat st;
+            QVERIFY(::stat(QFile::encodeName(stamp).constData(), &st) == 0);
+            timespec times[2] = {st.st_atim, st.st_mtim};
+            times[0].tv_sec -= 3600;
+            times[1].tv_sec -= 3600;
+            QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(edited).constData(), times, 0) == 0);
+        }
+    }
+
+    QVERIFY(core::enter_program_tree(installed_));
+    QCOMPARE(reports_, 0);
+    const std::vector<core::TreeNote> notes = core::take_tree_notes();
+    QVERIFY(core::is_complete_tree(user_));
+    QVERIFY(nothing_at(stamp));
+    QStringList own = {QStringLiteral("LICENSE/agreement_accepted.txt"), QStringLiteral("Log/tsmain.log")};
+    const QString installed = QFileInfo(installed_).canonicalFilePath();
+    if (edit.isEmpty()) {
+        QCOMPARE(int(notes.size()), 0);
+        for (const QString& folder : {QStringLiteral("korpe"), QStringLiteral("fonts"), QStringLiteral("logo"),
+                                      QStringLiteral("PrivacyPolicy"), QStringLiteral("Tesmorak HELP")})
+            QCOMPARE(link_target(user_ + QLatin1Char('/') + folder), installed + QLatin1Char('/') + folder);
+    } else {
+        const QStringList asides =
+            QDir(user_ + QStringLiteral("/korpe")).entryList({QStringLiteral("c-tb.dxf.用户文件.*")}, QDir::Files);
+        QCOMPARE(asides.size(), 1);
+        const QString aside = user_ + QStringLiteral("/korpe/") + asides.first();
+        QCOMPARE(read(aside), QByteArray("my title block"));
+        own << QStringLiteral("korpe/") + asides.first();
+        QCOMPARE(int(notes.size()), 1);
+        QCOMPARE(notes.front().level, core::Level::Warning);
+        QVERIFY2(notes.front().text.contains(edited) && notes.front().text.contains(aside), qPrintable(notes.front().text));
+        QCOMPARE(link_target(edited), installed + QStringLiteral("/korpe/c-tb.dxf"));
+    }
+    own.sort();
+    QCOMPARE(plain_files(user_), own);
+    for (const QString& file : plain_files(installed_))
+        QVERIFY2(read(user_ + QLatin1Char('/') + file) == read(installed_ + QLatin1Char('/') + file), qPrintable(file));
+    QCOMPARE(read(user_ + QStringLiteral("/LICENSE/agreement_accepted.txt")), QByteArray("accepted"));
+    QCOMPARE(read(user_ + QStringLiteral("/Log/tsmain.log")), QByteArray("earlier runs\n"));
+}
+
+// A process number no process can have: past the system's highest.
+static qint64 number_of_no_process()
+{
+    QFile f(QStringLiteral("/proc/sys/kernel/pid_max"));
+    const qint64 max = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
+    return (max > 0 ? max : 4194304) + 1;
+}
+
+void ProgramTreeTest::leftover_links_of_killed_starts_data()
+{
+    QTest::addColumn<QString>("name");     // below the per-user tree; %1 is the process number
+    QTest::addColumn<QString>("kind");     // what it is: "link" to `target`, or "file"
+    QTest::addColumn<QString>("target");   // below the installed tree
+    QTest::addColumn<QString>("process");  // whose number it carries: "gone" or "running"
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("beside the agreement text") << "LICENSE/EULA.txt.link-%1" << "link" << "LICENSE/EULA.txt" << "gone" << true;
+    QTest::newRow("beside a folder's link") << "korpe.link-%1" << "link" << "korpe" << "gone" << true;
+    // A start at work between making its link and renaming it.
+    QTest::newRow("of a start still running") << "LICENSE/EULA.txt.link-%1" << "link" << "LICENSE/EULA.txt" << "running" << false;
+    // Only what the program makes there is its own.
+    QTest::newRow("a file of that name") << "LICENSE/EULA.txt.link-%1" << "file" << QString() << "gone" << false;
+    QTest::newRow("a link of that name elsewhere") << "LICENSE/EULA.txt.link-%1" << "link" << "logo/main.png" << "gone" << false;
+    QTest::newRow("a link to no installed name") << "LICENSE/mine.link-%1" << "link" << "LICENSE/EULA.txt" << "gone" << false;
+    // In a folder of the program's own things it counts as one of them: the folder becomes a link.
+    QTest::newRow("in a folder of copies") << "logo/main.png.link-%1" << "link" << "logo/main.png" << "gone" << true;
+}
+
+// A start killed between making a link beside its name and renaming it over the name leaves
+// "<name>.link-<process>": a later start removes it when that process is gone, and nothing else.
+void ProgramTreeTest::leftover_links_of_killed_starts()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, target);
+    QFETCH(QString, process);
+    QFETCH(bool, removed);
+    QVERIFY(core::enter_program_tree(installed_));
+    const QString installed = QFileInfo(installed_).canonicalFilePath();
+    QProcess running;
+    qint64 number = number_of_no_process();
+    if (process == QLatin1String("running")) {
+        running.start(QStringLiteral("cat"), {});
+        QVERIFY(running.waitForStarted());
+        number = running.processId();
+    }
+    const auto stopped = qScopeGuard([&] {
+        running.closeWriteChannel();
+        running.waitForFinished();
+    });
+    if (name.startsWith(QLatin1String("logo/"))) {
+        // A folder an earlier version filled with copies.
+        QVERIFY(QFile::remove(user_ + QStringLiteral("/logo")));
+        QVERIFY(QDir().mkpath(user_ + QStringLiteral("/logo")));
+        QVERIFY(QFile::copy(installed_ + QStringLiteral("/logo/main.png"), user_ + QStringLiteral("/logo/main.png")));
+    }
+    const QString at = user_ + QLatin1Char('/') + name.arg(number);
+    if (kind == QLatin1String("file"))
+        write(at, "the user's own");
+    else
+        QVERIFY(QFile::link(installed + QLatin1Char('/') + target, at));
+
+    QVERIFY(QDir::setCurrent(start_));
+    QVERIFY(core::enter_program_tree(installed_));
+    QCOMPARE(reports_, 0);
+    QVERIFY(core::is_complete_tree(user_));
+    QCOMPARE(nothing_at(at), removed);
+    if (!removed && kind == QLatin1String("file"))
+        QCOMPARE(read(at), QByteArray("the user's own"));
+    if (!removed && kind == QLatin1String("link"))
+        QCOMPARE(link_target(at), installed + QLatin1Char('/') + target);
+    if (name.startsWith(QLatin1String("logo/")))
+        QCOMPARE(link_target(user_ + QStringLiteral("/logo")), installed + QStringLiteral("/logo"));
+    // What the program put there is in order: the agreement text is its link.
+    QCOMPARE(link_target(user_ + QStringLiteral("/LICENSE/EULA.txt")), installed + QStringLiteral("/LICENSE/EULA.txt"));
 }
 
 void ProgramTreeTest::users_entry_at_an_installed_name_data()
@@ -792,6 +1000,172 @@ void ProgramTreeTest::starts_at_once_on_a_fresh_home()
     }
 }
 
+// Gives everything below `path`, itself included, to `uid`, links not followed.
+static void give_to(const QString& path, uid_t uid)
+{
+    QVERIFY(::lchown(QFile::encodeName(path).constData(), uid, uid) == 0);
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        QVERIFY(::lchown(QFile::encodeName(it.next()).constData(), uid, uid) == 0);
+}
+
+// Every entry below `root` with its owner, and with its inode and change time (entry_stamps):
+// whatever was made, changed or given to someone else shows.
+static QStringList entries_and_owners(const QString& root)
+{
+    QStringList out = entry_stamps(root);
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
+            out << QStringLiteral("%1 owned by %2").arg(QDir(root).relativeFilePath(path)).arg(st.st_uid);
+    }
+    out.sort();
+    return out;
+}
+
+void ProgramTreeTest::root_keeps_out_of_another_users_places_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("moved");   // the variable the note names; empty for no move to root's home
+    QTest::addColumn<bool>("enters");
+    // sudo -E, su -m or env HOME=… from a user's desktop, before that user ever started the program.
+    QTest::newRow("HOME of another user, no ~/.local yet") << "fresh" << "HOME" << true;
+    QTest::newRow("HOME of another user, with the user's tree") << "users tree" << "HOME" << true;
+    QTest::newRow("the data folder in another user's home") << "data home" << "XDG_DATA_HOME" << true;
+    // The tree the program would stay in is another user's (a user's own build, say).
+    QTest::newRow("started inside another user's tree") << "started inside" << "" << true;
+    // Only the user's run-time folder is left out.
+    QTest::newRow("root's own home, the user's run-time folder") << "own home" << "" << true;
+    // Where root's own home is no better, the start says so and ends, and writes nothing.
+    QTest::newRow("root's home in the password database another user's") << "root home others" << "HOME" << false;
+}
+
+// Run as root, the program makes and changes nothing in a place that belongs to another user: it
+// works in root's own home from the password database and its log says so. Each start runs in a
+// process of its own whose /root is a scratch folder (and, where the row needs it, whose password
+// database is a scratch file).
+void ProgramTreeTest::root_keeps_out_of_another_users_places()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, moved);
+    QFETCH(bool, enters);
+    if (::geteuid() != 0)
+        QSKIP("only root can be tested as root");
+    const uid_t nobody = 65534;
+    const QString other = dir_->filePath(QStringLiteral("users/u"));
+    const QString root_home = dir_->filePath(QStringLiteral("root-home"));
+    QVERIFY(QDir().mkpath(other) && QDir().mkpath(root_home));
+    write(other + QStringLiteral("/.Xauthority"), "the user's display key");
+    QVERIFY(QDir().mkpath(other + QStringLiteral("/runtime")));
+    QString passwd;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XAUTHORITY"})
+        env.remove(QString::fromUtf8(name));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), other + QStringLiteral("/runtime"));
+    env.insert(QStringLiteral("HOME"), other);
+    QString start = start_;
+    if (fixture == QLatin1String("users tree")) {
+        qputenv("HOME", other.toUtf8());
+        QVERIFY(core::enter_program_tree(installed_));
+        write(other + QStringLiteral("/.local/share/Tesmorak/LICENSE/agreement_accepted.txt"), "accepted");
+        write(other + QStringLiteral("/.local/share/Tesmorak/Log/tsmain.log"), "the user's runs\n");
+        QVERIFY(QDir::setCurrent(start_));
+        qputenv("HOME", home_.toUtf8());
+    } else if (fixture == QLatin1String("data home")) {
+        env.insert(QStringLiteral("HOME"), home_);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), other + QStringLiteral("/.local/share"));
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    } else if (fixture == QLatin1String("started inside")) {
+        make_tree(other + QStringLiteral("/build/run"));
+        start = other + QStringLiteral("/build/run");
+        env.insert(QStringLiteral("HOME"), home_);
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    } else if (fixture == QLatin1String("own home")) {
+        // The run-time folder still the user's, as sudo -E leaves it.
+        env.insert(QStringLiteral("HOME"), home_);
+    } else if (fixture == QLatin1String("root home others")) {
+        passwd = dir_->filePath(QStringLiteral("passwd"));
+        write(passwd, QStringLiteral("root:x:0:0:root:%1:/bin/sh\nnobody:x:65534:65534:nobody:/nonexistent:/usr/sbin/nologin\n")
+                          .arg(other)
+                          .toUtf8());
+    }
+    give_to(dir_->filePath(QStringLiteral("users")), nobody);
+    const QStringList before = entries_and_owners(other);
+
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setWorkingDirectory(start);
+    QStringList args{QStringLiteral("--enter-tree-as-root"), installed_, root_home};
+    if (!passwd.isEmpty())
+        args << passwd;
+    child.start(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(), args);
+    QVERIFY(child.waitForFinished(60000));
+    const QString said = QString::fromUtf8(child.readAllStandardOutput());
+    const QString errors = QString::fromUtf8(child.readAllStandardError());
+    if (child.exitCode() == 77)
+        QSKIP("no mount namespace can be had here");
+    QCOMPARE(child.exitCode(), enters ? 0 : 1);
+    const QStringList lines = said.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    auto value = [&](const QString& key) {
+        for (const QString& line : lines)
+            if (line.startsWith(key + QLatin1Char('=')))
+                return line.mid(key.size() + 1);
+        return QString();
+    };
+    const QStringList notes = lines.filter(QRegularExpression(QStringLiteral("^note=")));
+
+    // Nothing of the other user's was made, changed or taken.
+    QCOMPARE(entries_and_owners(other), before);
+    if (fixture == QLatin1String("users tree"))
+        QVERIFY(core::is_complete_tree(other + QStringLiteral("/.local/share/Tesmorak")));
+    else
+        QVERIFY(nothing_at(other + QStringLiteral("/.local")));
+
+    const QString whose = QStringLiteral("（%1）属于用户 nobody").arg(moved == QLatin1String("XDG_DATA_HOME")
+                                                                         ? other + QStringLiteral("/.local/share")
+                                                                         : other);
+    if (!enters) {
+        QVERIFY2(value(QStringLiteral("box")).startsWith(QStringLiteral("无法建立程序的用户目录: 以 root 身份运行，而 HOME") + whose +
+                                                        QStringLiteral("；密码数据库中 root 自己的主目录（") + other +
+                                                        QStringLiteral("）也不能用")),
+                 qPrintable(said + errors));
+        QVERIFY2(errors.contains(value(QStringLiteral("box"))), qPrintable(errors));
+        QCOMPARE(value(QStringLiteral("HOME")), QString());
+        QVERIFY(nothing_at(root_home + QStringLiteral("/.local")));
+        return;
+    }
+    const QString tree = moved.isEmpty() ? home_ + QStringLiteral("/.local/share/Tesmorak")
+                                         : QStringLiteral("/root/.local/share/Tesmorak");
+    QCOMPARE(value(QStringLiteral("cwd")), moved.isEmpty() ? QFileInfo(tree).canonicalFilePath() : tree);
+    QVERIFY(core::is_complete_tree(moved.isEmpty() ? tree : root_home + QStringLiteral("/.local/share/Tesmorak")));
+    if (fixture == QLatin1String("own home")) {
+        QCOMPARE(notes, QStringList());
+        QCOMPARE(value(QStringLiteral("HOME")), home_);
+        QCOMPARE(value(QStringLiteral("XDG_RUNTIME_DIR")), QString());
+        return;
+    }
+    QCOMPARE(notes.size(), 1);
+    if (moved.isEmpty()) {
+        QCOMPARE(notes.first(), QStringLiteral("note=WARNING:以 root 身份运行，而启动时所在的程序目录 %1 属于用户 nobody：程序不在其中写入，改用 root 自己的用户目录 %2")
+                                    .arg(QFileInfo(start).canonicalFilePath(), tree));
+        QVERIFY(nothing_at(start + QStringLiteral("/Log")));
+        return;
+    }
+    QCOMPARE(notes.first(), QStringLiteral("note=WARNING:以 root 身份运行，而 ") + moved + whose +
+                                QStringLiteral("：程序不在其中建立或改动任何文件，改用 root 自己的主目录 /root"));
+    QCOMPARE(value(QStringLiteral("HOME")), QStringLiteral("/root"));
+    QCOMPARE(value(QStringLiteral("XDG_DATA_HOME")), QString());
+    if (moved == QLatin1String("HOME")) {
+        // The user's display stays reachable; the user's run-time folder is not used.
+        QCOMPARE(value(QStringLiteral("XAUTHORITY")), other + QStringLiteral("/.Xauthority"));
+        QCOMPARE(value(QStringLiteral("XDG_RUNTIME_DIR")), QString());
+    }
+}
+
 int main(int argc, char** argv)
 {
     // One start of the program's tree set-up, for the test of starts at once: it waits until its
@@ -801,6 +1175,22 @@ int main(int argc, char** argv)
         }
         core::set_tree_error_report({});
         return core::enter_program_tree(QFile::decodeName(argv[2])) ? 0 : 1;
+    }
+    // One start as root, in a mount namespace of its own whose /root is a scratch folder (and whose
+    // password database a scratch file, when one is given): it says where it went and what it noted.
+    if ((argc == 4 || argc == 5) && qstrcmp(argv[1], "--enter-tree-as-root") == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(argv[3], "/root", nullptr, MS_BIND, nullptr) != 0 ||
+            (argc == 5 && ::mount(argv[4], "/etc/passwd", nullptr, MS_BIND, nullptr) != 0))
+            return 77;
+        core::set_tree_error_report([](const QString& text) { std::printf("box=%s\n", text.toUtf8().constData()); });
+        const bool entered = core::enter_program_tree(QFile::decodeName(argv[2]));
+        std::printf("cwd=%s\n", QDir::currentPath().toUtf8().constData());
+        for (const core::TreeNote& note : core::take_tree_notes())
+            std::printf("note=%s:%s\n", core::level_name(note.level).toUtf8().constData(), note.text.toUtf8().constData());
+        for (const char* name : {"HOME", "XAUTHORITY", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
+            std::printf("%s=%s\n", name, qgetenv(name).constData());
+        return entered ? 0 : 1;
     }
     ProgramTreeTest test;
     return QTest::qExec(&test, argc, argv);

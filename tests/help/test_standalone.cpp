@@ -4,7 +4,9 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "support_help.h"
 
@@ -20,6 +22,8 @@ private slots:
     void enters_the_programs_tree();
     void a_file_size_limit_ends_neither_program_data();
     void a_file_size_limit_ends_neither_program();
+    void a_log_that_is_no_file_holds_up_no_start_data();
+    void a_log_that_is_no_file_holds_up_no_start();
 
 private:
     // Started with a home of its own, so that no test reaches the user's per-user tree.
@@ -217,6 +221,82 @@ void StandaloneTest::a_file_size_limit_ends_neither_program()
     QFile kept(QStringLiteral("Log/") + log);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), full);
+}
+
+void StandaloneTest::a_log_that_is_no_file_holds_up_no_start_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<bool>("read");   // whether someone holds the pipe open for reading
+    QTest::addColumn<bool>("ends");   // the start ends with status 1, or goes on without its log
+    QTest::addColumn<QString>("line"); // what it says, before the log's path
+    QTest::newRow("main program, its log a named pipe")
+        << QStringLiteral(TESMORAK_EXE) << QStringLiteral("tsmain.log") << false << true << QStringLiteral("Tesmorak: ");
+    QTest::newRow("main program, its log a named pipe someone reads")
+        << QStringLiteral(TESMORAK_EXE) << QStringLiteral("tsmain.log") << true << true << QStringLiteral("Tesmorak: ");
+    // The update check that cannot be had lets the program go on, as when its log is a folder.
+    QTest::newRow("main program, the update log a named pipe")
+        << QStringLiteral(TESMORAK_EXE) << QStringLiteral("update.log") << false << false
+        << QStringLiteral("无法导入更新模块: ");
+    QTest::newRow("help, its log a named pipe")
+        << QStringLiteral(TESMORAK_HELP_EXE) << QStringLiteral("help_system.log") << false << true
+        << QStringLiteral("应用程序启动失败: ");
+}
+
+// A named pipe at a log's name once held the start in its open for ever, with no window and no
+// word. Now the start says why and ends, or goes on where the log is the update check's.
+void StandaloneTest::a_log_that_is_no_file_holds_up_no_start()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, log);
+    QFETCH(bool, read);
+    QFETCH(bool, ends);
+    QFETCH(QString, line);
+    make_help({{"A/a.html", page("x")}});
+    make_complete_tree();
+    QDir().mkpath(QStringLiteral("Log"));
+    const QByteArray fifo = QFile::encodeName(QDir::current().absoluteFilePath(QStringLiteral("Log/") + log));
+    QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
+    const int reader = read ? ::open(fifo.constData(), O_RDONLY | O_NONBLOCK) : -1;
+    const auto closed = qScopeGuard([reader] {
+        if (reader >= 0)
+            ::close(reader);
+    });
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    // Without a display the start's box is left out and its line stands; the main program needs
+    // one to get as far as its update check.
+    start(p, wd_->dir.path(), program, [ends](QProcessEnvironment& env) {
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromUtf8(name));
+        if (!ends)
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    });
+    QVERIFY(p.waitForStarted());
+    const QString said = line + QStringLiteral("无法打开日志文件 ") + QFile::decodeName(fifo) +
+                         QStringLiteral("：不是普通文件（是命名管道）");
+    QByteArray output;
+    QTRY_VERIFY2_WITH_TIMEOUT((output += p.readAll(), QString::fromUtf8(output).contains(said)) ||
+                                  p.state() != QProcess::Running,
+                              output.constData(), 60000);
+    if (ends) {
+        QVERIFY2(p.state() == QProcess::NotRunning || p.waitForFinished(60000), output.constData());
+        output += p.readAll();
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+    } else {
+        QVERIFY2(p.state() == QProcess::Running, output.constData());
+        p.kill();
+        p.waitForFinished();
+    }
+    QVERIFY2(QString::fromUtf8(output).contains(said), output.constData());
+    // The pipe is still a pipe, and its reader got nothing.
+    struct stat st {};
+    QVERIFY(::stat(fifo.constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+    if (reader >= 0) {
+        char byte;
+        QCOMPARE(::read(reader, &byte, 1), ssize_t(0));
+    }
 }
 
 HELP_TEST_MAIN(StandaloneTest)

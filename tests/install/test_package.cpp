@@ -5,6 +5,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 // The Debian package as a user gets it: made by CPack from the build, unpacked with dpkg-deb into
 // a scratch folder, and its program started from another folder with a home of its own.
 class PackageTest : public QObject {
@@ -29,6 +34,8 @@ private slots:
     void tree_that_cannot_be_made_ends_with_status_1_data();
     void tree_that_cannot_be_made_ends_with_status_1();
     void help_program_starts_from_another_folder();
+    void root_keeps_out_of_a_users_home_data();
+    void root_keeps_out_of_a_users_home();
 
 private:
     QTemporaryDir scratch_;
@@ -515,6 +522,120 @@ void PackageTest::help_program_starts_from_another_folder()
     QVERIFY2(text().contains(QStringLiteral("扫描完成")) && !text().contains(QStringLiteral("不存在")),
              qPrintable(text()));
     QVERIFY(QDir(start).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+// Every entry below `root` with its owner, inode and change time: whatever is made, changed or
+// given to another owner below it shows.
+static QStringList entries_and_owners(const QString& root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
+            out << QStringLiteral("%1 %2 %3 %4.%5")
+                       .arg(QDir(root).relativeFilePath(path))
+                       .arg(st.st_uid)
+                       .arg(qulonglong(st.st_ino))
+                       .arg(qlonglong(st.st_ctim.tv_sec))
+                       .arg(qlonglong(st.st_ctim.tv_nsec));
+    }
+    out.sort();
+    return out;
+}
+
+static QString text_of(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+void PackageTest::root_keeps_out_of_a_users_home_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("users_tree");
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<QString>("running"); // the line that shows the start got to its window
+    // sudo -E Tesmorak from a desktop whose user has no ~/.local yet.
+    QTest::newRow("Tesmorak, no ~/.local yet") << QStringLiteral("Tesmorak") << false << QStringLiteral("tsmain.log")
+                                               << QStringLiteral("以 root 身份运行");
+    // Help opened by root in the tree the user already has.
+    QTest::newRow("TesmorakHelp, in the user's tree") << QStringLiteral("TesmorakHelp") << true
+                                                      << QStringLiteral("help_system.log")
+                                                      << QStringLiteral("帮助系统启动成功");
+}
+
+// The installed programs run by root with a user's HOME make and change nothing in that home:
+// they work in root's own home (here a scratch folder mounted at /root for the started program
+// alone) and their log says so.
+void PackageTest::root_keeps_out_of_a_users_home()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, users_tree);
+    QFETCH(QString, log);
+    QFETCH(QString, running);
+    if (::geteuid() != 0)
+        QSKIP("only root can be tested as root");
+    QTemporaryDir dir;
+    const QString home = dir.filePath(QStringLiteral("home/u"));
+    const QString root_home = dir.filePath(QStringLiteral("root-home"));
+    const QString start = dir.filePath(QStringLiteral("documents"));
+    QVERIFY(QDir().mkpath(home) && QDir().mkpath(root_home) && QDir().mkpath(start));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR",
+                             "TESMORAK_UPDATE_URL", "TESMORAK_WEBSITE_URL", "TESMORAK_UPDATE_APP_ID", "DISPLAY",
+                             "WAYLAND_DISPLAY"})
+        env.remove(QString::fromUtf8(name));
+    const QString user_tree = home + QStringLiteral("/.local/share/Tesmorak");
+    auto run_until = [&](QProcess& p, const QString& log_path, const QString& line) {
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(start);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(root_ + QStringLiteral("/usr/bin/") + program, {});
+        QVERIFY(p.waitForStarted());
+        QTRY_VERIFY2_WITH_TIMEOUT(text_of(log_path).contains(line) || p.state() != QProcess::Running,
+                                  qPrintable(text_of(log_path)), 60000);
+        // No mount namespace for it: the caller skips.
+        if (p.state() != QProcess::Running && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 77)
+            return;
+        QVERIFY2(p.state() == QProcess::Running, p.readAll().constData());
+        p.kill();
+        p.waitForFinished();
+    };
+    if (users_tree) {
+        // The user's own start made the tree and its log.
+        QProcess first;
+        run_until(first, user_tree + QStringLiteral("/Log/") + log, running);
+    }
+    const uid_t nobody = 65534;
+    QDirIterator it(dir.filePath(QStringLiteral("home")), QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                              QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QVERIFY(::lchown(QFile::encodeName(dir.filePath(QStringLiteral("home"))).constData(), nobody, nobody) == 0);
+    while (it.hasNext())
+        QVERIFY(::lchown(QFile::encodeName(it.next()).constData(), nobody, nobody) == 0);
+    const QStringList before = entries_and_owners(home);
+
+    QProcess p;
+    const QByteArray scratch_root = QFile::encodeName(root_home);
+    p.setChildProcessModifier([scratch_root] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(scratch_root.constData(), "/root", nullptr, MS_BIND, nullptr) != 0)
+            ::_exit(77);
+    });
+    const QString roots_log = root_home + QStringLiteral("/.local/share/Tesmorak/Log/") + log;
+    run_until(p, roots_log, running);
+    if (p.exitCode() == 77 && p.exitStatus() == QProcess::NormalExit)
+        QSKIP("no mount namespace can be had here");
+    QCOMPARE(entries_and_owners(home), before);
+    QCOMPARE(QFileInfo::exists(user_tree), users_tree);
+    const QString note = QStringLiteral("WARNING - 以 root 身份运行，而 HOME（") + home +
+                         QStringLiteral("）属于用户 nobody：程序不在其中建立或改动任何文件，改用 root 自己的主目录 /root");
+    QVERIFY2(text_of(roots_log).contains(note), qPrintable(text_of(roots_log)));
+    QVERIFY(QFileInfo::exists(root_home + QStringLiteral("/.local/share/Tesmorak/korpe/c-tb.dxf")));
 }
 
 QTEST_GUILESS_MAIN(PackageTest)
