@@ -308,8 +308,8 @@ std::optional<QByteArray> read_attribute(const QByteArray& path, const char* nam
     for (int attempt = 0; attempt < 4; ++attempt) {   // it may grow between the two calls
         const ssize_t size = name ? ::getxattr(path.constData(), name, nullptr, 0)
                                   : ::listxattr(path.constData(), nullptr, 0);
-        if (size < 0)
-            return std::nullopt;
+        if (size <= 0)
+            return size < 0 ? std::nullopt : std::optional<QByteArray>(QByteArray());
         QByteArray value(qsizetype(size), '\0');
         const ssize_t got = name ? ::getxattr(path.constData(), name, value.data(), size_t(size))
                                  : ::listxattr(path.constData(), value.data(), size_t(size));
@@ -398,7 +398,8 @@ void take_the_old_files_access(int fd, const Destination& d)
             mode &= ~mode_t(S_ISUID);
     }
     // A folder's default list gave the new file its entries: they go, and the old file's come.
-    const bool inherited_gone = ::fremovexattr(fd, kAccessList) == 0 || ::fgetxattr(fd, kAccessList, nullptr, 0) < 0;
+    const bool inherited_gone =
+        ::fremovexattr(fd, kAccessList) == 0 || errno == ENODATA || ::fgetxattr(fd, kAccessList, nullptr, 0) < 0;
     bool list_taken = false;
     if (std::optional<QByteArray> list = read_attribute(d.file_path, kAccessList)) {
         bool fits = true;
