@@ -400,8 +400,17 @@ void take_the_old_files_access(int fd, const Destination& d)
     // A folder's default list gave the new file its entries: they go, and the old file's come.
     const bool inherited_gone =
         ::fremovexattr(fd, kAccessList) == 0 || errno == ENODATA || ::fgetxattr(fd, kAccessList, nullptr, 0) < 0;
+    // The old file's attribute names, its access list among them where it has one: one look.
+    const QByteArray names = read_attribute(d.file_path, nullptr).value_or(QByteArray()) + '\0';
+    const auto has = [&names](const char* wanted) {
+        for (const char* name = names.constData(); *name; name += std::strlen(name) + 1)
+            if (std::strcmp(name, wanted) == 0)
+                return true;
+        return false;
+    };
     bool list_taken = false;
-    if (std::optional<QByteArray> list = read_attribute(d.file_path, kAccessList)) {
+    std::optional<QByteArray> list = has(kAccessList) ? read_attribute(d.file_path, kAccessList) : std::nullopt;
+    if (list) {
         bool fits = true;
         if (!group_kept) {
             // The list's entry for the file's group now speaks for another group: no more than
@@ -426,13 +435,10 @@ void take_the_old_files_access(int fd, const Destination& d)
         if (::fstat(fd, &now) == 0)
             (void)::fchmod(fd, (now.st_mode & 0777) | (mode & 07000));
     }
-    if (const std::optional<QByteArray> names = read_attribute(d.file_path, nullptr)) {
-        const QByteArray all = *names + '\0';
-        for (const char* name = all.constData(); *name; name += std::strlen(name) + 1)
-            if (carried_over(name))
-                if (const std::optional<QByteArray> value = read_attribute(d.file_path, name))
-                    (void)::fsetxattr(fd, name, value->constData(), size_t(value->size()), 0);
-    }
+    for (const char* name = names.constData(); *name; name += std::strlen(name) + 1)
+        if (carried_over(name))
+            if (const std::optional<QByteArray> value = read_attribute(d.file_path, name))
+                (void)::fsetxattr(fd, name, value->constData(), size_t(value->size()), 0);
 }
 
 void open_temporary(Temporary& t, const Destination& d, const QString& shown)
