@@ -246,23 +246,22 @@ Logger& get_logger(const QString& name)
     return *slot;
 }
 
-namespace {
-
-std::string log_folder_failure(int error_number)
+void make_log_folder()
 {
-    return (QStringLiteral("无法创建日志文件夹 ") + QDir::current().absoluteFilePath(QStringLiteral("Log")) +
-            QStringLiteral("：") + system_cause(error_number))
-        .toStdString();
+    if (::mkdir("Log", 0777) == 0)
+        return;
+    const int error_number = errno;
+    if (QFileInfo(QStringLiteral("Log")).isDir())
+        return;
+    throw std::runtime_error((QStringLiteral("无法创建日志文件夹 ") + QDir::current().absoluteFilePath(QStringLiteral("Log")) +
+                              QStringLiteral("：") +
+                              (error_number == EEXIST ? not_a_folder_cause(QStringLiteral("Log")) : system_cause(error_number)))
+                                 .toStdString());
 }
-
-} // namespace
 
 void setup_logging()
 {
-    if (::mkdir("Log", 0777) != 0 && errno != EEXIST)
-        throw std::runtime_error(log_folder_failure(errno));
-    if (!QFileInfo(QStringLiteral("Log")).isDir())
-        throw std::runtime_error(log_folder_failure(EEXIST));
+    make_log_folder();
     Logger& root = root_logger();
     if (root.output_count() > 0)
         return;

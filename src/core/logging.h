@@ -97,4 +97,8 @@ QString neutralized(const QString& text);
 // when the folder or the file cannot be made.
 void setup_logging();
 
+// Makes the folder "Log" in the working directory where it is missing; a folder (or a link to
+// one) that is there will do. Throws std::runtime_error naming the folder and the cause.
+void make_log_folder();
+
 } // namespace core

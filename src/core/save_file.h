@@ -6,10 +6,14 @@
 // number is kept, so the cause can be named.
 //
 // The temporary has no name while it is written (a file system that cannot make such a file gets
-// a short hidden one that a later save removes when its writer is gone), and from its first byte
-// on it is readable by no one the old file kept out: it takes the old file's mode, its group where
-// the saver may give it, and its owner too where the saver is root. Only a regular file (or a
-// link to one) is replaced; anything else at the target is refused with what it is.
+// a short hidden one of a few names of that file's own, which a later save of it removes when its
+// writer is gone: no save reads the folder), and from its first byte on it is readable by no one
+// the old file kept out: it takes the old file's access list and mode, its group where the saver
+// may give it, and its owner too where the saver is root, then its other extended attributes
+// where the file system takes them. Where the list cannot be kept, the users it names lose their
+// access; nobody gains any. A new file is linked in complete under its own name. Only a regular
+// file (or a link to one) is replaced; anything else at the target is refused with what it is, and
+// so is a folder or file whose attributes (chattr +a, +i) keep it from being replaced.
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,7 @@
 #include "core/save_path.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -65,6 +66,29 @@ QString save_failure(int error_number, const QString& path)
     }
 }
 
+QString attribute_failure(Attribute attribute, const QString& path)
+{
+    switch (attribute) {
+    case Attribute::FolderAppendOnly:
+        return QStringLiteral("保存位置的文件夹设置了“只能追加”属性（chattr +a），不能替换其中的文件：") + shown(path);
+    case Attribute::FolderImmutable:
+        return QStringLiteral("保存位置的文件夹设置了“不可更改”属性（chattr +i），不能在其中保存文件：") + shown(path);
+    case Attribute::FileAppendOnly:
+        return QStringLiteral("文件设置了“只能追加”属性（chattr +a），不能被替换：") + shown(path);
+    case Attribute::FileImmutable:
+        break;
+    }
+    return QStringLiteral("文件设置了“不可更改”属性（chattr +i），不能被替换：") + shown(path);
+}
+
+QString save_failure_through_link(int error_number, const QString& link, const QString& target)
+{
+    if (error_number == ENOENT && !QFileInfo(folder_of(target)).isDir())
+        return QStringLiteral("保存位置的文件夹不存在：") + folder_of(target) + QStringLiteral("（符号链接 ") +
+               shown(link) + QStringLiteral(" 指向这里）");
+    return save_failure(error_number, target);
+}
+
 namespace {
 
 // What an error number means where the program makes or reads a file of its own: one text for
@@ -122,6 +146,18 @@ QString not_a_file_cause(unsigned mode)
 QString not_a_file_failure(unsigned mode, const QString& path)
 {
     return QStringLiteral("保存位置") + not_a_file_cause(mode) + QStringLiteral("：") + shown(path);
+}
+
+QString not_a_folder_cause(const QString& path)
+{
+    struct stat st {};
+    const QByteArray at = QFile::encodeName(path);
+    if (::lstat(at.constData(), &st) == 0 && S_ISLNK(st.st_mode) && ::stat(at.constData(), &st) != 0) {
+        if (errno == ENOENT)
+            return QStringLiteral("这是一个符号链接，它指向的位置不存在：") + QFileInfo(path).symLinkTarget();
+        return cause(errno, false);
+    }
+    return cause(EEXIST, false);
 }
 
 QString system_cause(int error_number)

@@ -105,8 +105,7 @@ qsizetype data_url_length(const QString& html)
 
 core::Logger& setup_logging()
 {
-    if (!QDir().mkpath(QStringLiteral("Log")))
-        throw std::runtime_error("无法创建日志文件夹 Log");
+    core::make_log_folder();
     core::Logger& lg = core::get_logger(kLoggerName);
     lg.remove_outputs();
     lg.set_level(core::Level::Info);

@@ -129,8 +129,7 @@ bool counts_as_set(const QJsonValue& value)
 
 core::Logger& setup_logging()
 {
-    if (!QFileInfo::exists(QStringLiteral("Log")) && !QDir().mkdir(QStringLiteral("Log")))
-        throw std::runtime_error("cannot create the folder Log");
+    core::make_log_folder();
     core::Logger& log = core::get_logger(QStringLiteral("update_client"));
     log.set_level(core::Level::Info);
     log.remove_outputs();

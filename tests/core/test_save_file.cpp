@@ -1,5 +1,6 @@
 // The save road: the whole file or the old one, no temporary file left, and the system's cause.
 
+#include "core/descriptor.h"
 #include "core/save_file.h"
 #include "support/save_targets.h"
 
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <stdexcept>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -82,6 +84,38 @@ const save_targets::OfferRoad kKilled(QStringLiteral("killed"), [](const QString
     });
 });
 
+// The access list of the file open as `fd` in this process, as getfacl shows it (numeric ids, no
+// effective rights).
+QString access_list_of_descriptor(int fd)
+{
+    const std::optional<QString> shown = save_targets::run_tool(
+        QStringLiteral("getfacl"), {QStringLiteral("-c"), QStringLiteral("-n"), QStringLiteral("-E"),
+                                    QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(fd)});
+    return shown ? *shown : QStringLiteral("<getfacl failed>");
+}
+
+// A save that looks at its temporary once bytes are on the disk: the access list that the
+// temporary has then, after the answer.
+const save_targets::OfferRoad kAccessWatched(QStringLiteral("access watched"), [](const QString& path) {
+    QString during = QStringLiteral("<no temporary found>");
+    const QString said = said_by([&] {
+        core::save_file(path, [&](QIODevice& out) {
+            out.write(kLarge);
+            // The temporary: a file open here in the target's folder that is not the target.
+            const QString folder = QFileInfo(path).absolutePath() + QLatin1Char('/');
+            for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System)) {
+                const QString to = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + fd);
+                struct stat st {};
+                if (to.startsWith(folder) && to != QFileInfo(path).absoluteFilePath() && ::fstat(fd.toInt(), &st) == 0 &&
+                    S_ISREG(st.st_mode))
+                    during = access_list_of_descriptor(fd.toInt());
+            }
+            out.write(kSmall);
+        });
+    });
+    return said + QStringLiteral("\n[during]\n") + during;
+});
+
 // The road `road` at `path`: here, or in a child that becomes `saver` (a user and groups) or whose
 // file system makes no unnamed temporaries.
 QString save_as(const QString& road, const QString& path, std::function<void()> saver, bool named_temporaries)
@@ -127,6 +161,14 @@ private slots:
     void removes_only_what_a_dead_save_left();
     void refuses_what_is_not_a_regular_file_data();
     void refuses_what_is_not_a_regular_file();
+    void keeps_its_access_list_data();
+    void keeps_its_access_list();
+    void refuses_what_an_attribute_forbids_data();
+    void refuses_what_an_attribute_forbids();
+    void does_not_read_its_folder_data();
+    void does_not_read_its_folder();
+    void names_the_folder_a_link_leads_to_data();
+    void names_the_folder_a_link_leads_to();
 };
 
 void SaveFileTest::writes_the_whole_file_data()
@@ -427,40 +469,53 @@ void SaveFileTest::a_killed_save_leaves_nothing_that_piles_up()
 
 void SaveFileTest::removes_only_what_a_dead_save_left_data()
 {
-    QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("renamed");
     QTest::addColumn<bool>("removed");
-    const QString pattern = QStringLiteral(".tesmorak-0a1b2c3d.part");
-    QTest::newRow("a dead save's") << pattern << "dead" << true;
-    QTest::newRow("a save's that still runs") << pattern << "held" << false;
-    QTest::newRow("written a moment ago") << pattern << "fresh" << false;
-    QTest::newRow("another user's") << pattern << "foreign" << false;
-    QTest::newRow("a folder") << pattern << "folder" << false;
-    QTest::newRow("a name of the user's own") << ".tesmorak-notes.part" << "dead" << false;
-    QTest::newRow("a name of the user's own, longer") << ".tesmorak-0a1b2c3d.part.bak" << "dead" << false;
+    QTest::newRow("a dead save's") << "dead" << QString() << true;
+    QTest::newRow("a save's that still runs") << "held" << QString() << false;
+    QTest::newRow("written a moment ago") << "fresh" << QString() << false;
+    QTest::newRow("another user's") << "foreign" << QString() << false;
+    QTest::newRow("a folder") << "folder" << QString() << false;
+    QTest::newRow("a name of the user's own") << "dead" << ".tesmorak-notes.part" << false;
+    QTest::newRow("a name of the user's own, longer") << "dead" << "LEFT.bak" << false;
 }
 
+// What a killed save of the file left, made into each kind of entry; the next save of that file,
+// on a file system without unnamed temporaries, removes only what is dead.
 void SaveFileTest::removes_only_what_a_dead_save_left()
 {
-    QFETCH(QString, name);
     QFETCH(QString, kind);
+    QFETCH(QString, renamed);
     QFETCH(bool, removed);
+    if (!save_targets::kCanRefuseUnnamedFiles)
+        QSKIP("no way here to make a file system refuse unnamed files");
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("报告.docx"));
-    const QString other = dir.filePath(name);
+    const auto named = [] {
+        if (!save_targets::refuse_unnamed_files())
+            ::_exit(4);
+    };
+    const QString killed = save_targets::run_in_child(QStringLiteral("killed"), file, named);
+    QVERIFY2(killed.contains(QStringLiteral("ended by a signal")), qPrintable(killed));
+    QStringList left = entries(dir.path());
+    QCOMPARE(left.size(), 1);
+    QString other = dir.filePath(left.first());
+    if (!renamed.isEmpty()) {
+        const QString to = dir.filePath(QString(renamed).replace(QStringLiteral("LEFT"), left.first()));
+        QVERIFY(QFile::rename(other, to));
+        other = to;
+    }
     const QByteArray at = QFile::encodeName(other);
     QFile held(other);
     if (kind == QLatin1String("folder")) {
+        QVERIFY(QFile::remove(other));
         QVERIFY(QDir().mkdir(other));
-    } else {
-        QVERIFY(held.open(QIODevice::WriteOnly));
-        held.write("half of a drawing");
-        held.flush();
     }
-    if (kind == QLatin1String("held"))
+    if (kind == QLatin1String("held")) {
+        QVERIFY(held.open(QIODevice::ReadOnly));
         QCOMPARE(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
-    else
-        held.close();
+    }
     if (kind == QLatin1String("foreign")) {
         const auto nobody = save_targets::nobody();
         if (::geteuid() != 0 || !nobody)
@@ -471,9 +526,11 @@ void SaveFileTest::removes_only_what_a_dead_save_left()
         const timespec old[2] = {{::time(nullptr) - 600, 0}, {::time(nullptr) - 600, 0}};
         QCOMPARE(::utimensat(AT_FDCWD, at.constData(), old, 0), 0);
     }
-    QCOMPARE(said_by([&] { core::save_file(file, kSmall); }), QStringLiteral("saved"));
+    QCOMPARE(save_targets::run_in_child(QStringLiteral("bytes"), file, named), QStringLiteral("saved"));
     QCOMPARE(QFileInfo::exists(other), !removed);
     QCOMPARE(content(file), kSmall);
+    // The save's own temporary is gone too.
+    QCOMPARE(entries(dir.path()).size(), removed ? 1 : 2);
 }
 
 void SaveFileTest::refuses_what_is_not_a_regular_file_data()
@@ -532,6 +589,312 @@ void SaveFileTest::refuses_what_is_not_a_regular_file()
     QCOMPARE(entries(dir.path()), there);
     if (socket >= 0)
         ::close(socket);
+}
+
+namespace {
+
+QString access_list_of(const QString& path)
+{
+    const std::optional<QString> shown = save_targets::run_tool(
+        QStringLiteral("getfacl"), {QStringLiteral("-c"), QStringLiteral("-n"), QStringLiteral("-E"), path});
+    return shown ? *shown : QStringLiteral("<getfacl failed>");
+}
+
+bool set_access_list(const QString& path, const QString& entries, bool defaults = false)
+{
+    QStringList arguments{QStringLiteral("-m"), entries, path};
+    if (defaults)
+        arguments.prepend(QStringLiteral("-d"));
+    return save_targets::run_tool(QStringLiteral("setfacl"), arguments).has_value();
+}
+
+// A child whose file system refuses to set or remove extended attributes, access lists among
+// them (as one that keeps none does). Runs between fork and exec.
+bool refuse_attribute_writes()
+{
+    if (!save_targets::kCanRefuseUnnamedFiles)
+        return false;
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fsetxattr, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fremovexattr, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Takes a file attribute away again however the test ends, so the folder can be removed.
+struct AttributeGiven {
+    QString path, letter;
+    bool given = false;
+    AttributeGiven(QString p, QString l) : path(std::move(p)), letter(std::move(l))
+    {
+        given = save_targets::set_file_attribute(path, letter, true);
+    }
+    ~AttributeGiven()
+    {
+        if (given)
+            save_targets::set_file_attribute(path, letter, false);
+    }
+};
+
+} // namespace
+
+void SaveFileTest::keeps_its_access_list_data()
+{
+    QTest::addColumn<QString>("folder_defaults");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("entries");
+    QTest::addColumn<QString>("case_");
+    QTest::addColumn<QString>("expected");   // empty: the old file's list
+    QTest::addColumn<bool>("named_temporaries");
+    const QString defaults = QStringLiteral("u:65534:rw,g::rw,o::r");
+    for (const bool named : {false, true}) {
+        const QString how = named ? QStringLiteral(", named temporaries") : QString();
+        const auto row = [&](const char* name) -> QTestData& { return QTest::newRow(qPrintable(QString::fromUtf8(name) + how)); };
+        // A private drawing that one more user may read: its mask is r, its group has nothing.
+        row("one more reader") << QString() << 0600 << "u:65534:r" << "" << QString() << named;
+        row("one more writer") << QString() << 0600 << "u:65534:rw" << "" << QString() << named;
+        // The folder would give a new file its own entries: a replaced one keeps the old file's.
+        row("a plain file in a folder with defaults") << defaults << 0640 << "" << "" << QString() << named;
+        row("a list of its own in a folder with defaults") << defaults << 0600 << "u:65534:r" << "" << QString() << named;
+        // Saved by a user outside the file's group: the list's group entry now speaks for the
+        // saver's group, which gets no more than everyone had.
+        row("not in its group") << QString() << 0664 << "u:1:rw" << "outsider"
+                                << "user::rw-\nuser:1:rw-\ngroup::r--\nmask::rw-\nother::r--\n\n" << named;
+        // Where no list can be set, the users it names lose their access and the group keeps
+        // only its own: never what the mask gave.
+        row("no list can be set") << QString() << 0600 << "u:65534:r" << "refused"
+                                  << "user::rw-\ngroup::---\nother::---\n\n" << named;
+        // Where the folder's entries cannot be taken away, an empty mask shuts them out.
+        row("the folder's list cannot be taken away") << defaults << 0640 << "" << "refused"
+                                                      << "user::rw-\nuser:65534:rw-\ngroup::rw-\nmask::---\nother::---\n\n"
+                                                      << named;
+    }
+}
+
+// The old file's access list and attributes are the new file's, from its first byte on, and
+// nobody gains access where they cannot be kept.
+void SaveFileTest::keeps_its_access_list()
+{
+    QFETCH(QString, folder_defaults);
+    QFETCH(int, mode);
+    QFETCH(QString, entries);
+    QFETCH(QString, case_);
+    QFETCH(QString, expected);
+    QFETCH(bool, named_temporaries);
+    if ((named_temporaries || case_ == QLatin1String("refused")) && !save_targets::kCanRefuseUnnamedFiles)
+        QSKIP("no way here to make a file system refuse unnamed files or attributes");
+    if (!save_targets::run_tool(QStringLiteral("getfacl"), {QStringLiteral("--version")}))
+        QSKIP("needs getfacl and setfacl (package acl)");
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("工艺条件图.dxf"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(kOld);
+    }
+    const QByteArray at = QFile::encodeName(file);
+    std::function<void()> saver;
+    if (case_ == QLatin1String("outsider")) {
+        const auto nobody = save_targets::nobody();
+        const gid_t users = group_id("users");
+        if (::geteuid() != 0 || !nobody || users == gid_t(-1) || users == nobody->second)
+            QSKIP("needs root, the user \"nobody\" and the group \"users\"");
+        QCOMPARE(::chown(at.constData(), nobody->first, users), 0);
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+        saver = save_targets::become(nobody->first, nobody->second);
+    }
+    QCOMPARE(::chmod(at.constData(), mode_t(mode)), 0);
+    if (!entries.isEmpty() && !set_access_list(file, entries))
+        QSKIP("the file system here keeps no access lists");
+    const QByteArray origin = "https://example.org/tray.dxf";
+    if (::setxattr(at.constData(), "user.xdg.origin.url", origin.constData(), size_t(origin.size()), 0) != 0)
+        QSKIP("the file system here keeps no attributes of the user's");
+    if (!folder_defaults.isEmpty())
+        QVERIFY(set_access_list(dir.path(), folder_defaults, true));
+    const QString before = access_list_of(file);
+    const auto attributes = save_targets::extended_attributes(file);
+    if (expected.isEmpty())
+        expected = before;
+
+    const bool refused = case_ == QLatin1String("refused");
+    const QString said = saver || named_temporaries || refused
+                             ? save_targets::run_in_child(QStringLiteral("access watched"), file,
+                                                          [saver, named_temporaries, refused] {
+                                                              if (saver)
+                                                                  saver();
+                                                              if (named_temporaries && !save_targets::refuse_unnamed_files())
+                                                                  ::_exit(4);
+                                                              if (refused && !refuse_attribute_writes())
+                                                                  ::_exit(5);
+                                                          })
+                             : save_targets::roads().at(QStringLiteral("access watched"))(file);
+    QCOMPARE(said, QStringLiteral("saved\n[during]\n") + expected);
+    QCOMPARE(access_list_of(file), expected);
+    if (expected == before)
+        QCOMPARE(save_targets::extended_attributes(file), attributes);
+    if (!refused)
+        QCOMPARE(save_targets::extended_attributes(file).value("user.xdg.origin.url"), origin);
+    QCOMPARE(content(file), kLarge + kSmall);
+    QCOMPARE(::entries(dir.path()), QStringList{QStringLiteral("工艺条件图.dxf")});
+}
+
+void SaveFileTest::refuses_what_an_attribute_forbids_data()
+{
+    QTest::addColumn<QString>("on");   // "folder" or "file"
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<bool>("over_old");
+    QTest::addColumn<bool>("named_temporaries");
+    QTest::addColumn<QString>("cause");   // empty: saved
+    const QString append_only_folder = QStringLiteral("保存位置的文件夹设置了“只能追加”属性（chattr +a），不能替换其中的文件：");
+    const QString immutable_folder = QStringLiteral("保存位置的文件夹设置了“不可更改”属性（chattr +i），不能在其中保存文件：");
+    for (const bool named : {false, true}) {
+        const QString how = named ? QStringLiteral(", named temporaries") : QString();
+        const auto row = [&](const char* name) -> QTestData& { return QTest::newRow(qPrintable(QString::fromUtf8(name) + how)); };
+        row("over a file in an append-only folder") << "folder" << "a" << true << named << append_only_folder;
+        // A new name is all such a folder takes: the file is linked in complete under it, where
+        // the file system makes unnamed files.
+        row("a new file in an append-only folder") << "folder" << "a" << false << named
+                                                   << (named ? append_only_folder : QString());
+        row("over a file in an immutable folder") << "folder" << "i" << true << named << immutable_folder;
+        row("a new file in an immutable folder") << "folder" << "i" << false << named << immutable_folder;
+        row("over an append-only file") << "file" << "a" << true << named
+                                        << QStringLiteral("文件设置了“只能追加”属性（chattr +a），不能被替换：");
+        row("over an immutable file") << "file" << "i" << true << named
+                                      << QStringLiteral("文件设置了“不可更改”属性（chattr +i），不能被替换：");
+    }
+}
+
+// An attribute that not even root's permissions override: the cause names it, the old file stays,
+// and nothing is left beside it (a folder that gives up no name would keep a temporary for ever).
+void SaveFileTest::refuses_what_an_attribute_forbids()
+{
+    QFETCH(QString, on);
+    QFETCH(QString, letter);
+    QFETCH(bool, over_old);
+    QFETCH(bool, named_temporaries);
+    QFETCH(QString, cause);
+    if (named_temporaries && !save_targets::kCanRefuseUnnamedFiles)
+        QSKIP("no way here to make a file system refuse unnamed files");
+    if (::geteuid() != 0)
+        QSKIP("needs root, who alone may give file attributes");
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("塔板布置图.dxf"));
+    if (over_old) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(kOld);
+    }
+    const AttributeGiven given(on == QLatin1String("folder") ? dir.path() : file, letter);
+    if (!given.given)
+        QSKIP("the file system here takes no file attributes (chattr)");
+    const QString said = save_as(QStringLiteral("stream"), file, {}, named_temporaries);
+    QCOMPARE(said, cause.isEmpty() ? QStringLiteral("saved") : cause + file);
+    QCOMPARE(content(file), cause.isEmpty() ? kLarge : over_old ? kOld : QByteArray("<none>"));
+    QCOMPARE(entries(dir.path()), over_old || cause.isEmpty() ? QStringList{QStringLiteral("塔板布置图.dxf")} : QStringList{});
+}
+
+void SaveFileTest::does_not_read_its_folder_data()
+{
+    QTest::addColumn<bool>("over_old");
+    QTest::addColumn<bool>("killed_before");
+    QTest::addColumn<bool>("named_temporaries");
+    QTest::newRow("a new file") << false << false << false;
+    QTest::newRow("over a file") << true << false << false;
+    QTest::newRow("a new file, named temporaries") << false << false << true;
+    QTest::newRow("over a file, named temporaries") << true << false << true;
+    // What a killed save of the file left is still found, by its few names.
+    QTest::newRow("after a killed save, named temporaries") << true << true << true;
+}
+
+// In a folder of many files a save costs what it costs in an empty one: nothing lists the folder
+// (the system says when a folder is read).
+void SaveFileTest::does_not_read_its_folder()
+{
+    QFETCH(bool, over_old);
+    QFETCH(bool, killed_before);
+    QFETCH(bool, named_temporaries);
+    if (named_temporaries && !save_targets::kCanRefuseUnnamedFiles)
+        QSKIP("no way here to make a file system refuse unnamed files");
+    QTemporaryDir dir;
+    for (int i = 0; i < 2000; ++i) {
+        QFile f(dir.filePath(QStringLiteral("drawing-%1.dxf").arg(i)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    const QString file = dir.filePath(QStringLiteral("阶梯图.png"));
+    if (over_old) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(kOld);
+    }
+    const auto named = [] {
+        if (!save_targets::refuse_unnamed_files())
+            ::_exit(4);
+    };
+    if (killed_before) {
+        const QString said = save_targets::run_in_child(QStringLiteral("killed"), file, named);
+        QVERIFY2(said.contains(QStringLiteral("ended by a signal")), qPrintable(said));
+        QCOMPARE(entries(dir.path()).size(), 2002);
+        for (const QString& name : entries(dir.path()))
+            if (name.startsWith(QLatin1Char('.'))) {
+                const timespec old[2] = {{::time(nullptr) - 600, 0}, {::time(nullptr) - 600, 0}};
+                QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(dir.filePath(name)).constData(), old, 0), 0);
+            }
+    }
+    const core::Descriptor watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    QVERIFY(watch.get() >= 0);
+    QVERIFY(::inotify_add_watch(watch.get(), QFile::encodeName(dir.path()).constData(), IN_ACCESS | IN_ONLYDIR) >= 0);
+    const QString said = named_temporaries ? save_targets::run_in_child(QStringLiteral("bytes"), file, named)
+                                           : save_targets::roads().at(QStringLiteral("bytes"))(file);
+    QCOMPARE(said, QStringLiteral("saved"));
+    int listings = 0;
+    alignas(inotify_event) char events[64 * 1024];
+    for (ssize_t n; (n = ::read(watch.get(), events, sizeof events)) > 0;)
+        for (char* at = events; at < events + n; at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
+            if ((reinterpret_cast<inotify_event*>(at)->mask & IN_ACCESS) && reinterpret_cast<inotify_event*>(at)->len == 0)
+                ++listings;   // the folder itself, not a file in it
+    QCOMPARE(listings, 0);
+    QCOMPARE(content(file), kSmall);
+    QCOMPARE(entries(dir.path()).size(), 2001);
+}
+
+void SaveFileTest::names_the_folder_a_link_leads_to_data()
+{
+    QTest::addColumn<QString>("link_to");   // below the test's folder
+    QTest::addColumn<QString>("cause");     // "@" stands for the test's folder, "LINK" for the link
+    QTest::newRow("into a missing folder") << "gone/塔.dxf" << "保存位置的文件夹不存在：@/gone（符号链接 LINK 指向这里）";
+    QTest::newRow("into a folder below a missing one") << "gone/deeper/塔.dxf"
+                                                       << "保存位置的文件夹不存在：@/gone/deeper（符号链接 LINK 指向这里）";
+    QTest::newRow("through a link into a missing folder") << "second"
+                                                          << "保存位置的文件夹不存在：@/gone（符号链接 LINK 指向这里）";
+    QTest::newRow("into a file") << "notes.txt/塔.dxf" << "保存位置不是文件夹：@/notes.txt";
+}
+
+// A link that names no file yet is saved through; where the file cannot be made, the cause is
+// about the place the link names.
+void SaveFileTest::names_the_folder_a_link_leads_to()
+{
+    QFETCH(QString, link_to);
+    QFETCH(QString, cause);
+    QTemporaryDir dir;
+    {
+        QFile notes(dir.filePath(QStringLiteral("notes.txt")));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone/塔.dxf")), dir.filePath(QStringLiteral("second"))));
+    const QString link = dir.filePath(QStringLiteral("工艺条件图.dxf"));
+    QVERIFY(QFile::link(dir.filePath(link_to), link));
+    const QStringList before = entries(dir.path());
+    QCOMPARE(said_by([&] { core::save_file(link, kSmall); }),
+             QString(cause).replace(QLatin1Char('@'), dir.path()).replace(QStringLiteral("LINK"), link));
+    QCOMPARE(entries(dir.path()), before);
 }
 
 SAVE_TARGETS_MAIN(SaveFileTest)

@@ -17,6 +17,7 @@ class StandaloneTest : public QObject {
 private slots:
     void init();
     void normal_start_logs_in_order();
+    void failed_start_ends_with_status_1_data();
     void failed_start_ends_with_status_1();
     void enters_the_programs_tree_data();
     void enters_the_programs_tree();
@@ -85,16 +86,34 @@ void StandaloneTest::normal_start_logs_in_order()
     QVERIFY(!read_log().contains(QString::fromUtf8("应用程序启动失败")));
 }
 
+void StandaloneTest::failed_start_ends_with_status_1_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::addColumn<QString>("cause");   // "@" stands for the working folder
+    QTest::newRow("a file in the way") << false << "已有同名的文件";
+    QTest::newRow("a link that leads nowhere") << true << "这是一个符号链接，它指向的位置不存在：@/gone";
+}
+
+// The log folder cannot be made: the help program ends and says why.
 void StandaloneTest::failed_start_ends_with_status_1()
 {
+    QFETCH(bool, link);
+    QFETCH(QString, cause);
     make_complete_tree();
-    write_file("Log", "a file in the way of the log folder");
+    if (link)
+        QVERIFY(QFile::link(QDir::current().absoluteFilePath(QStringLiteral("gone")), QStringLiteral("Log")));
+    else
+        write_file("Log", "a file in the way of the log folder");
     QProcess p;
     start(p);
     QVERIFY(p.waitForFinished(60000));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 1);
-    QVERIFY(QString::fromLocal8Bit(p.readAllStandardError()).contains(QString::fromUtf8("应用程序启动失败: ")));
+    const QString said = QString::fromLocal8Bit(p.readAllStandardError());
+    QVERIFY2(said.contains(QStringLiteral("应用程序启动失败: 无法创建日志文件夹 ") +
+                           QDir::current().absoluteFilePath(QStringLiteral("Log")) + QStringLiteral("：") +
+                           QString(cause).replace(QLatin1Char('@'), QDir::currentPath())),
+             qPrintable(said));
 }
 
 void StandaloneTest::enters_the_programs_tree_data()

@@ -26,6 +26,7 @@ private slots:
     void unreadable_marker_ends_with_status_1();
     void check_first_run_data();
     void check_first_run();
+    void log_folder_in_the_way_ends_with_status_1_data();
     void log_folder_in_the_way_ends_with_status_1();
 
 private:
@@ -196,11 +197,28 @@ void StartupTest::check_first_run()
     QCOMPARE(shell::check_first_run(), first_run);
 }
 
+void StartupTest::log_folder_in_the_way_ends_with_status_1_data()
+{
+    QTest::addColumn<QString>("in_the_way");
+    QTest::addColumn<QString>("cause");   // "@" stands for the working folder
+    QTest::newRow("a file") << "file" << "已有同名的文件";
+    QTest::newRow("a link that leads nowhere") << "dangling link" << "这是一个符号链接，它指向的位置不存在：@/gone";
+    QTest::newRow("a link to a file") << "link to file" << "已有同名的文件";
+}
+
 // Without its log folder the program cannot start; the box says why in Chinese, where the user
 // who started from the menu sees it.
 void StartupTest::log_folder_in_the_way_ends_with_status_1()
 {
-    write(QStringLiteral("Log"), "not a folder");
+    QFETCH(QString, in_the_way);
+    QFETCH(QString, cause);
+    if (in_the_way == QLatin1String("file")) {
+        write(QStringLiteral("Log"), "not a folder");
+    } else {
+        if (in_the_way == QLatin1String("link to file"))
+            write(QStringLiteral("gone"), "a file");
+        QVERIFY(QFile::link(QDir::current().absoluteFilePath(QStringLiteral("gone")), QStringLiteral("Log")));
+    }
     QStringList boxes;
     shell::set_start_failure_report([&boxes](const QString& text) { boxes << text; });
     shell::set_update_check([] {
@@ -210,8 +228,8 @@ void StartupTest::log_folder_in_the_way_ends_with_status_1()
     QCOMPARE(shell::main(), 1);
     shell::set_start_failure_report([](const QString&) { QFAIL("no second report"); });
     QCOMPARE(boxes, QStringList{QStringLiteral("程序无法启动：无法创建日志文件夹 ") +
-                                QDir::current().absoluteFilePath(QStringLiteral("Log")) +
-                                QStringLiteral("：已有同名的文件")});
+                                QDir::current().absoluteFilePath(QStringLiteral("Log")) + QStringLiteral("：") +
+                                QString(cause).replace(QLatin1Char('@'), QDir::currentPath())});
 }
 
 QTEST_APPLESS_MAIN(StartupTest)

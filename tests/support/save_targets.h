@@ -37,6 +37,7 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <grp.h>
 #include <map>
 #include <optional>
@@ -60,7 +61,9 @@ enum class Target {
     NamedPipe,
     Device,
     LinkLoop,
-    LongFolderPath
+    LongFolderPath,
+    AppendOnlyFolder,
+    LinkIntoMissingFolder
 };
 
 // The file-size limit of the child: below anything a road writes.
@@ -97,7 +100,9 @@ inline const std::vector<std::pair<QString, Target>>& places()
         {QStringLiteral("named pipe"), Target::NamedPipe},
         {QStringLiteral("device"), Target::Device},
         {QStringLiteral("link loop"), Target::LinkLoop},
-        {QStringLiteral("folder path too long"), Target::LongFolderPath}};
+        {QStringLiteral("folder path too long"), Target::LongFolderPath},
+        {QStringLiteral("append-only folder"), Target::AppendOnlyFolder},
+        {QStringLiteral("link into a missing folder"), Target::LinkIntoMissingFolder}};
     return all;
 }
 
@@ -335,6 +340,39 @@ inline Said said(const QString& answer)
     return {answer.left(at), answer.mid(at + LogCapture::kLogMark.size())};
 }
 
+// Runs a tool of the system with `arguments`; answers its output, or nothing where it did not run
+// to a good end (or is not installed).
+inline std::optional<QString> run_tool(const QString& program, const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+// Gives or takes a file attribute (chattr's letter, "a" or "i") of `path`; root only.
+inline bool set_file_attribute(const QString& path, const QString& letter, bool on)
+{
+    return run_tool(QStringLiteral("chattr"), {(on ? QStringLiteral("+") : QStringLiteral("-")) + letter, path}).has_value();
+}
+
+// Every extended attribute of `path` (its access list among them) with its value, as the system
+// gives them.
+inline QMap<QByteArray, QByteArray> extended_attributes(const QString& path)
+{
+    QMap<QByteArray, QByteArray> all;
+    const QByteArray at = QFile::encodeName(path);
+    QByteArray names(65536, '\0');
+    const ssize_t n = ::llistxattr(at.constData(), names.data(), size_t(names.size()));
+    for (qsizetype i = 0; n > 0 && i < n; i += qsizetype(std::strlen(names.constData() + i)) + 1) {
+        QByteArray value(65536, '\0');
+        const ssize_t size = ::lgetxattr(at.constData(), names.constData() + i, value.data(), size_t(value.size()));
+        all.insert(QByteArray(names.constData() + i), size >= 0 ? value.left(size) : QByteArray("<unreadable>"));
+    }
+    return all;
+}
+
 class Place {
 public:
     // `name`: the file's name; `old`: the content of the file already there (none when empty).
@@ -489,9 +527,30 @@ public:
             cause_ = QStringLiteral("文件名或路径太长：");
             break;
         }
+        case Target::AppendOnlyFolder:
+            // Names may be added to it, none taken away: no file in it can be replaced, root's
+            // neither.
+            folder_ = base + QStringLiteral("/append-only");
+            QDir().mkpath(folder_);
+            put(name, old);
+            if (::geteuid() != 0 || !set_file_attribute(folder_, QStringLiteral("a"), true)) {
+                skipped_ = QStringLiteral("needs root and a file system with chattr +a");
+                return;
+            }
+            append_only_ = true;
+            cause_ = QStringLiteral("保存位置的文件夹设置了“只能追加”属性（chattr +a），不能替换其中的文件：");
+            break;
+        case Target::LinkIntoMissingFolder:
+            // The link is there; the folder it names is not.
+            folder_ = base + QStringLiteral("/links");
+            QDir().mkpath(folder_);
+            QFile::link(base + QStringLiteral("/gone/") + name, folder_ + QLatin1Char('/') + name);
+            cause_ = QStringLiteral("保存位置的文件夹不存在：") + base + QStringLiteral("/gone（符号链接 ") + folder_ +
+                     QLatin1Char('/') + name + QStringLiteral(" 指向这里）");
+            break;
         }
         path_ = folder_ + QLatin1Char('/') + name;
-        if (target != Target::MissingFolder)
+        if (target != Target::MissingFolder && target != Target::LinkIntoMissingFolder)
             cause_ += path_;
         before_ = snapshot();
     }
@@ -507,6 +566,8 @@ public:
         }
         if (locked_)
             QFile::setPermissions(folder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (append_only_)
+            set_file_attribute(folder_, QStringLiteral("a"), false);
         if (!mount_.isEmpty() && ::umount2(QFile::encodeName(mount_).constData(), 0) != 0)
             ::umount2(QFile::encodeName(mount_).constData(), MNT_DETACH);
     }
@@ -609,21 +670,25 @@ private:
     Target target_;
     QTemporaryDir base_, work_;
     QString folder_, path_, cause_, skipped_, mount_;
-    bool locked_ = false;
+    bool locked_ = false, append_only_ = false;
     QMap<QString, QByteArray> before_;
 };
 
 // Places where a save must succeed and keep what the old file had: a name close to the file
 // system's limit, a private file (its mode from the first byte on), a user's file saved by root
 // (owner and group). The road under test must replace the file whole and leave nothing beside it.
-enum class Keep { LongName, PrivateFile, UsersFile };
+// A file with an access list (one more user may read it) and an attribute of the user's, and a
+// plain file in a folder whose default access list would give others more.
+enum class Keep { LongName, PrivateFile, UsersFile, AccessList, FolderDefaults };
 
 inline const std::vector<std::pair<QString, Keep>>& kept_places()
 {
     static const std::vector<std::pair<QString, Keep>> all = {
         {QStringLiteral("a name of 244 bytes or more"), Keep::LongName},
         {QStringLiteral("over a private file"), Keep::PrivateFile},
-        {QStringLiteral("over a user's file, as root"), Keep::UsersFile}};
+        {QStringLiteral("over a user's file, as root"), Keep::UsersFile},
+        {QStringLiteral("over a file with an access list"), Keep::AccessList},
+        {QStringLiteral("in a folder with a default access list"), Keep::FolderDefaults}};
     return all;
 }
 
@@ -662,7 +727,22 @@ public:
             if (::chown(at.constData(), user->first, user->second) != 0 || ::chmod(at.constData(), 0640) != 0)
                 skipped_ = QStringLiteral("the old file could not be given to \"nobody\"");
         }
+        if (keep == Keep::AccessList) {
+            // Private but for one more reader, who alone makes the mask r: the group has nothing.
+            const QByteArray origin = "https://example.org/column.dxf";
+            if (::chmod(at.constData(), 0600) != 0 ||
+                !run_tool(QStringLiteral("setfacl"), {QStringLiteral("-m"), QStringLiteral("u:65534:r"), path_}) ||
+                ::setxattr(at.constData(), "user.xdg.origin.url", origin.constData(), size_t(origin.size()), 0) != 0)
+                skipped_ = QStringLiteral("needs setfacl and a file system with access lists and user attributes");
+        }
+        if (keep == Keep::FolderDefaults) {
+            if (::chmod(at.constData(), 0640) != 0 ||
+                !run_tool(QStringLiteral("setfacl"), {QStringLiteral("-d"), QStringLiteral("-m"),
+                                                      QStringLiteral("u:65534:rw,g::rw,o::r"), dir_.path()}))
+                skipped_ = QStringLiteral("needs setfacl and a file system with access lists");
+        }
         ::lstat(at.constData(), &before_);
+        attributes_ = extended_attributes(path_);
     }
 
     Kept(const Kept&) = delete;
@@ -688,6 +768,10 @@ public:
             found << QStringLiteral("mode %1 for %2").arg(now.st_mode & 07777, 0, 8).arg(before_.st_mode & 07777, 0, 8);
         if (now.st_uid != before_.st_uid || now.st_gid != before_.st_gid)
             found << QStringLiteral("owner %1:%2 for %3:%4").arg(now.st_uid).arg(now.st_gid).arg(before_.st_uid).arg(before_.st_gid);
+        if (extended_attributes(path_) != attributes_)
+            found << QStringLiteral("extended attributes changed (now %1; before %2)")
+                         .arg(QString::fromLatin1(extended_attributes(path_).keys().join(' ')),
+                              QString::fromLatin1(attributes_.keys().join(' ')));
         for (const QString& entry : QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
             if (entry != name_ && !also_written.contains(entry))
                 found << QStringLiteral("left beside: ") + entry;
@@ -699,6 +783,7 @@ private:
     QString name_, path_, skipped_;
     QByteArray old_;
     struct stat before_ {};
+    QMap<QByteArray, QByteArray> attributes_;
 };
 
 } // namespace save_targets
