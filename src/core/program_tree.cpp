@@ -530,8 +530,11 @@ void make_path(const QString& folder)
         // A folder another start made, or a link to a folder, will do as well.
         if (error == EEXIST && QFileInfo(path).isDir())
             continue;
+        // A link that leads nowhere is named as such, not as a file in the way.
+        struct stat st {};
+        const bool link = error == EEXIST && ::lstat(native(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
         fail(QStringLiteral("无法创建目录: ") + folder + QStringLiteral(": ") +
-             system_cause(error == EEXIST ? ENOTDIR : error));
+             (link ? not_a_folder_cause(path) : system_cause(error == EEXIST ? ENOTDIR : error)));
     }
 }
 

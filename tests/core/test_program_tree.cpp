@@ -801,6 +801,9 @@ void ProgramTreeTest::tree_that_cannot_be_made_data()
     QTest::newRow("read-only home") << QStringLiteral("read-only home") << QStringLiteral("无法创建目录: %1: %2");
     QTest::newRow("a file where the tree goes")
         << QStringLiteral("file") << QStringLiteral("无法创建目录: %1: 路径中有一段是文件，不是文件夹");
+    QTest::newRow("a link that leads nowhere where the tree goes")
+        << QStringLiteral("dangling link")
+        << QStringLiteral("无法创建目录: %1: 这是一个符号链接，它指向的位置不存在：%4");
     QTest::newRow("resources not installed") << QStringLiteral("no resources")
                                              << QStringLiteral("安装的程序资源不完整或不存在");
     // The folder of the agreement marker is the first thing made in it.
@@ -833,6 +836,8 @@ void ProgramTreeTest::tree_that_cannot_be_made()
             QSKIP("neither a read-only mount nor permissions can be had here");
     } else if (obstacle == QLatin1String("file")) {
         write(home_ + QStringLiteral("/.local"), "not a folder");
+    } else if (obstacle == QLatin1String("dangling link")) {
+        QVERIFY(QFile::link(home_ + QStringLiteral("/gone"), home_ + QStringLiteral("/.local")));
     } else if (obstacle == QLatin1String("read-only tree")) {
         QVERIFY(QDir().mkpath(user_));
         read_only = make_read_only(user_);
@@ -862,7 +867,9 @@ void ProgramTreeTest::tree_that_cannot_be_made()
 
     QVERIFY(!core::enter_program_tree(installed_));
     QCOMPARE(reports_, 1);
-    if (cause.contains(QLatin1String("%3")))
+    if (cause.contains(QLatin1String("%4")))
+        cause = cause.arg(user_, home_ + QStringLiteral("/gone"));
+    else if (cause.contains(QLatin1String("%3")))
         cause = cause.arg(user_, QFileInfo(installed_).canonicalFilePath());
     else if (cause.contains(QLatin1String("%2")))
         cause = cause.arg(user_, read_only);
