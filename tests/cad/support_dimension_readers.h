@@ -18,6 +18,7 @@ namespace support {
 
 struct DimensionReading {
     QString style;
+    QString text;       // its own text: empty when it shows what it measures
     QString stored;     // the text of the dimension's picture in the file
     QString rendered;   // the text ezdxf gives it anew from its style
     double value = 0;   // ezdxf's measurement times the style's linear factor
@@ -26,6 +27,7 @@ struct DimensionReading {
 struct OtherReaders {
     QString failure;   // empty when the script ran
     QStringList errors, fixes;
+    QJsonObject header;   // $DIMSTYLE, $DIMLFAC, $DIMTXT, $DIMASZ, $DIMDEC
     QList<DimensionReading> dimensions;
     bool librecad_compared = false;      // there were dimensions to compare
     bool librecad_plotted = false;
@@ -53,9 +55,11 @@ inline OtherReaders read_dimensions_elsewhere(const QString& dxf, const QString&
         r.errors << v.toString();
     for (const QJsonValue& v : o.value("fixes").toArray())
         r.fixes << v.toString();
+    r.header = o.value("header").toObject();
     for (const QJsonValue& v : o.value("dimensions").toArray()) {
         const QJsonObject d = v.toObject();
-        r.dimensions << DimensionReading{d.value("style").toString(), d.value("stored").toString(),
+        r.dimensions << DimensionReading{d.value("style").toString(), d.value("text").toString(),
+                                         d.value("stored").toString(),
                                          d.value("rendered").toString(),
                                          d.value("value").toDouble()};
     }

@@ -624,6 +624,8 @@ void TestConditionDrawing::dimensions_read_full_size_elsewhere()
     for (qsizetype i = 0; i < other.dimensions.size(); ++i) {
         const support::DimensionReading& d = other.dimensions[i];
         QCOMPARE(d.style, QStringLiteral("wq1-%1").arg(factor));
+        // It measures itself, so that it measures anew where a CAD user edits it.
+        QVERIFY2(d.text.isEmpty(), qPrintable(d.text));
         const QString full = QString::number(std::round(d.value), 'f', 0);
         QVERIFY2(d.stored == full && d.rendered == full && viewer[i] == full,
                  qPrintable(QString("#%1: %2 mm shown as \"%3\" in the file, \"%4\" by ezdxf, "
