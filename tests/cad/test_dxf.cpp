@@ -94,6 +94,7 @@ private slots:
     void dimensionsShowTheirValueInEveryReader_data();
     void dimensionsShowTheirValueInEveryReader();
     void editedDimensionMeasuresAnew();
+    void drawingSavedByLibreCadReopens();
     void textsKeepEveryCharacter_data();
     void textsKeepEveryCharacter();
     void readingStaysLinear();
@@ -539,6 +540,39 @@ doc.saveas(sys.argv[2])
     QCOMPARE(support::viewer_texts(edited, "0").value(0), QString("550"));
     QVERIFY(r.librecad_compared && r.librecad_plotted && r.drawn_lengths_differ);
     QVERIFY2(r.librecad_shows_ezdxf, "LibreCAD shows other values than ezdxf");
+}
+
+// A tray drawing of ours (D 1000 at 1:6, 36 holes) that a user saved again in LibreCAD 2.2. It
+// keeps only the dimension style "Standard", into which it puts the header's current settings,
+// and writes the name of that style's text style where its handle belongs.
+void TestDxf::drawingSavedByLibreCadReopens()
+{
+    const QString path = QStringLiteral(TEST_FIXTURES_DIR "/tray-saved-by-librecad.dxf");
+    auto acad = cad::Application::Connect();
+    cad::Document doc = acad.Documents().Open(path);
+    QList<double> shown;
+    int circles = 0;
+    QStringList texts;
+    for (cad::Entity e : doc.ModelSpace().Entities()) {
+        const QString kind = e.EntityName();
+        if (kind.contains("Dimension")) {
+            QCOMPARE(e.StyleName(), QString("Standard"));
+            shown << std::round(e.Measurement() * 1e6) / 1e6;   // 11.666…×6 is a hair off 70
+        }
+        circles += kind == "AcDbCircle";
+        if (kind == "AcDbText" || kind == "AcDbMText")
+            texts << e.TextString();
+    }
+    std::sort(shown.begin(), shown.end());
+    QCOMPARE(shown, (QList<double>{70, 70, 100, 100, 1000}));
+    QCOMPARE(circles, 37);
+    QVERIFY2(texts.contains("1:6") && texts.contains("塔板布置图"), qPrintable(texts.join(" | ")));
+    const cad::model::Drawing& dwg = doc.Database();
+    QCOMPARE(dwg.dim_styles[std::size_t(dwg.find_dim_style("Standard"))].text_style, QString("CJK"));
+    acad.Quit();
+    QStringList painted = support::viewer_texts(path, "标注");
+    painted.sort();
+    QCOMPARE(painted, (QStringList{"100", "100", "1000", "70", "70"}));
 }
 
 void TestDxf::textsKeepEveryCharacter_data()
