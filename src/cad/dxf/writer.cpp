@@ -246,8 +246,8 @@ void Writer::plan()
     }
     // Some readers (LibreCAD) measure every dimension with the header's current settings and
     // none of its own style's. A dimension whose style words its value otherwise (another linear
-    // factor, other decimals) carries its value as its text, so that no reader can show it
-    // in sheet millimetres; the others keep measuring themselves when a user edits them.
+    // factor, other decimals) carries its value as its text, so that those readers too show what
+    // its style gives; the others keep measuring themselves when a user edits them.
     const DimStyle& current = dwg_.dim_styles[std::size_t(dwg_.active_dim_style)];
     for (const DimStyle& st : dwg_.dim_styles) {
         const int ts = dwg_.find_text_style(st.text_style);
