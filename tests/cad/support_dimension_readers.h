@@ -33,6 +33,7 @@ struct OtherReaders {
     bool librecad_plotted = false;
     bool librecad_shows_ezdxf = false;   // LibreCAD's plot equals the one with stated texts
     bool drawn_lengths_differ = false;   // and the comparison can tell sheet millimetres apart
+    QString librecad_difference;         // where the two plots part (pixels at 150 dpi), if they do
 };
 
 // `work` is a folder of the test's own for LibreCAD's copies and plots.
@@ -68,6 +69,9 @@ inline OtherReaders read_dimensions_elsewhere(const QString& dxf, const QString&
     r.librecad_plotted = lc.value("plotted").toBool();
     r.librecad_shows_ezdxf = lc.value("shows_ezdxf_values").toBool();
     r.drawn_lengths_differ = lc.value("drawn_lengths_differ").toBool();
+    if (lc.value("difference").isObject())
+        r.librecad_difference = QString::fromUtf8(
+            QJsonDocument(lc.value("difference").toObject()).toJson(QJsonDocument::Compact));
     return r;
 }
 

@@ -513,7 +513,8 @@ void TestDxf::dimensionsShowTheirValueInEveryReader()
     QCOMPARE(support::viewer_texts(path, "0"), (QStringList{"450", value}));
     QVERIFY(r.librecad_compared && r.librecad_plotted);
     QVERIFY2(r.drawn_lengths_differ, "LibreCAD's plot does not show the dimension texts");
-    QVERIFY2(r.librecad_shows_ezdxf, "LibreCAD shows other values than ezdxf");
+    QVERIFY2(r.librecad_shows_ezdxf,
+             qPrintable("LibreCAD shows other values than ezdxf: " + r.librecad_difference));
 }
 
 // A dimension that measures itself keeps doing so where a CAD user stretches it: 2.5 more on the
@@ -539,7 +540,8 @@ doc.saveas(sys.argv[2])
     QCOMPARE(r.dimensions[0].rendered, QString("550"));
     QCOMPARE(support::viewer_texts(edited, "0").value(0), QString("550"));
     QVERIFY(r.librecad_compared && r.librecad_plotted && r.drawn_lengths_differ);
-    QVERIFY2(r.librecad_shows_ezdxf, "LibreCAD shows other values than ezdxf");
+    QVERIFY2(r.librecad_shows_ezdxf,
+             qPrintable("LibreCAD shows other values than ezdxf: " + r.librecad_difference));
 }
 
 // A tray drawing of ours (D 1000 at 1:6, 36 holes) that a user saved again in LibreCAD 2.2. It

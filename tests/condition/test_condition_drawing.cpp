@@ -641,7 +641,8 @@ void TestConditionDrawing::dimensions_read_full_size_elsewhere()
         QVERIFY2(shown.contains("900"), qPrintable(shown.join(' ')));
     QVERIFY(other.librecad_compared && other.librecad_plotted);
     QVERIFY2(other.drawn_lengths_differ, "LibreCAD's plot does not show the dimension texts");
-    QVERIFY2(other.librecad_shows_ezdxf, "LibreCAD shows other values than ezdxf");
+    QVERIFY2(other.librecad_shows_ezdxf,
+             qPrintable("LibreCAD shows other values than ezdxf: " + other.librecad_difference));
 }
 
 void TestConditionDrawing::relative_output_path()

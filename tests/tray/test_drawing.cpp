@@ -561,7 +561,8 @@ private slots:
         QCOMPARE(shown.count(QString::number(taban.Wd)), 2);
         QVERIFY(other.librecad_compared && other.librecad_plotted);
         QVERIFY2(other.drawn_lengths_differ, "LibreCAD's plot does not show the dimension texts");
-        QVERIFY2(other.librecad_shows_ezdxf, "LibreCAD shows other values than ezdxf");
+        QVERIFY2(other.librecad_shows_ezdxf,
+             qPrintable("LibreCAD shows other values than ezdxf: " + other.librecad_difference));
     }
 
     // A picture of one drawing, for a person to look at; the test only asks that it shows lines.
