@@ -72,6 +72,9 @@ inline OtherReaders read_dimensions_elsewhere(const QString& dxf, const QString&
     if (lc.value("difference").isObject())
         r.librecad_difference = QString::fromUtf8(
             QJsonDocument(lc.value("difference").toObject()).toJson(QJsonDocument::Compact));
+    else if (lc.value("first_difference").isObject())
+        qInfo("LibreCAD's first two plots of %s parted (%s); the second two agree", qPrintable(dxf),
+              QJsonDocument(lc.value("first_difference").toObject()).toJson(QJsonDocument::Compact).constData());
     return r;
 }
 
