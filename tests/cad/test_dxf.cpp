@@ -2,6 +2,7 @@
 
 #include "cad/cad.h"
 #include "cad/dxf/dxf.h"
+#include "support_dimension_readers.h"
 #include "support_python.h"
 
 #include <QElapsedTimer>
@@ -41,6 +42,37 @@ QStringList signatures(cad::Document doc)
     return out;
 }
 
+// A sheet at 1:40: the current style's linear factor is 40.
+cad::model::DimStyle scale_style(const QString& name, double factor, int decimals, double arrow)
+{
+    cad::model::DimStyle s;
+    s.name = name;
+    s.linear_factor = factor;
+    s.decimals = decimals;
+    s.arrow = arrow;
+    s.text_height = 3.5;
+    s.text_above = 1;
+    return s;
+}
+
+// One dimension 11.25 long in the current style (450 at 1:40), one 12.345 long in another.
+cad::model::Drawing two_dimensions(const cad::model::DimStyle& other, bool other_is_current)
+{
+    using namespace cad::model;
+    Drawing d;
+    d.active_dim_style = d.add_dim_style(scale_style("wq1-40", 40, 0, 3));
+    const int second = other_is_current ? d.active_dim_style : d.add_dim_style(other);
+    d.add(Drawing::kModel, DimData{{0, 0, 0}, {11.25, 0, 0}, {5, 5, 0}, 0, d.active_dim_style}, false);
+    d.add(Drawing::kModel, DimData{{0, -20, 0}, {12.345, -20, 0}, {5, -15, 0}, 0, second}, false);
+    return d;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(cad::model::DimStyle)
+
+namespace {
+
 } // namespace
 
 class TestDxf : public QObject {
@@ -59,6 +91,10 @@ private slots:
     void lineWeightsReadAsThinWithoutUnit_data();
     void lineWeightsReadAsThinWithoutUnit();
     void otherApplicationsDataLeavesWeights();
+    void dimensionsShowTheirValueInEveryReader_data();
+    void dimensionsShowTheirValueInEveryReader();
+    void editedDimensionMeasuresAnew();
+    void drawingSavedByLibreCadReopens();
     void textsKeepEveryCharacter_data();
     void textsKeepEveryCharacter();
     void readingStaysLinear();
@@ -429,6 +465,116 @@ print(json.dumps({
         for (const QJsonValue& v : o["frames"].toObject()[frame].toArray()) texts << v.toString();
         for (const QString& m : markers) QVERIFY2(texts.count(m) == 1, qPrintable(QString(frame) + " " + m));
     }
+}
+
+void TestDxf::dimensionsShowTheirValueInEveryReader_data()
+{
+    QTest::addColumn<cad::model::DimStyle>("other");
+    QTest::addColumn<bool>("current");   // the second dimension is in the current style too
+    QTest::addColumn<QString>("value");  // what every reader shows for the second dimension
+    QTest::addColumn<bool>("stated");    // whether it carries that value as its text
+    QTest::newRow("the current style") << scale_style("x", 40, 0, 3) << true << "494" << false;
+    QTest::newRow("same wording, larger arrows") << scale_style("箭头", 40, 0, 5) << false << "494" << false;
+    QTest::newRow("another scale") << scale_style("wq1-20", 20, 0, 3) << false << "247" << true;
+    QTest::newRow("two places") << scale_style("两位", 40, 2, 3) << false << "493.8" << true;
+    QTest::newRow("no factor, four places") << scale_style("Standard", 1, 4, 3) << false << "12.345" << true;
+}
+
+// LibreCAD measures every dimension with the header's current settings, ezdxf and AutoCAD with
+// the dimension's style. The file reads the same in all of them: the header holds the current
+// style's settings, and a dimension in a style that words its value otherwise states it.
+void TestDxf::dimensionsShowTheirValueInEveryReader()
+{
+    QFETCH(cad::model::DimStyle, other);
+    QFETCH(bool, current);
+    QFETCH(QString, value);
+    QFETCH(bool, stated);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("dims.dxf");
+    cad::dxf::save_dxf(two_dimensions(other, current), path);
+
+    const support::OtherReaders r = support::read_dimensions_elsewhere(path, dir.filePath("readers"));
+    QVERIFY2(r.failure.isEmpty(), qPrintable(r.failure));
+    QVERIFY2(r.errors.isEmpty() && r.fixes.isEmpty(), qPrintable((r.errors + r.fixes).join('\n')));
+    QCOMPARE(r.header.value("$DIMSTYLE").toString(), QString("wq1-40"));
+    QCOMPARE(r.header.value("$DIMLFAC").toDouble(), 40.0);
+    QCOMPARE(r.header.value("$DIMTXT").toDouble(), 3.5);
+    QCOMPARE(r.header.value("$DIMASZ").toDouble(), 3.0);
+    QCOMPARE(r.header.value("$DIMDEC").toInt(), 0);
+    QCOMPARE(r.dimensions.size(), 2);
+    const support::DimensionReading& first = r.dimensions[0];
+    QCOMPARE(first.text, QString());
+    QCOMPARE(first.stored, QString("450"));
+    QCOMPARE(first.rendered, QString("450"));
+    const support::DimensionReading& second = r.dimensions[1];
+    QCOMPARE(second.text, stated ? value : QString());
+    QCOMPARE(second.stored, value);
+    QCOMPARE(second.rendered, value);
+    QCOMPARE(support::viewer_texts(path, "0"), (QStringList{"450", value}));
+    QVERIFY(r.librecad_compared && r.librecad_plotted);
+    QVERIFY2(r.drawn_lengths_differ, "LibreCAD's plot does not show the dimension texts");
+    QVERIFY2(r.librecad_shows_ezdxf,
+             qPrintable("LibreCAD shows other values than ezdxf: " + r.librecad_difference));
+}
+
+// A dimension that measures itself keeps doing so where a CAD user stretches it: 2.5 more on the
+// sheet is 100 more at 1:40 in every reader.
+void TestDxf::editedDimensionMeasuresAnew()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("drawn.dxf"), edited = dir.filePath("edited.dxf");
+    cad::dxf::save_dxf(two_dimensions({}, true), path);
+    PythonRun stretch = run_python(R"(
+import sys, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+dim = doc.modelspace().query('DIMENSION')[0]
+dim.dxf.defpoint3 = dim.dxf.defpoint3 + (2.5, 0, 0)
+dim.dxf.defpoint = dim.dxf.defpoint + (2.5, 0, 0)
+doc.saveas(sys.argv[2])
+)", {path, edited});
+    QVERIFY2(stretch.exit_code == 0, qPrintable(stretch.err));
+
+    const support::OtherReaders r = support::read_dimensions_elsewhere(edited, dir.filePath("readers"));
+    QVERIFY2(r.failure.isEmpty(), qPrintable(r.failure));
+    QCOMPARE(r.dimensions.size(), 2);
+    QCOMPARE(r.dimensions[0].rendered, QString("550"));
+    QCOMPARE(support::viewer_texts(edited, "0").value(0), QString("550"));
+    QVERIFY(r.librecad_compared && r.librecad_plotted && r.drawn_lengths_differ);
+    QVERIFY2(r.librecad_shows_ezdxf,
+             qPrintable("LibreCAD shows other values than ezdxf: " + r.librecad_difference));
+}
+
+// A tray drawing of ours (D 1000 at 1:6, 36 holes) that a user saved again in LibreCAD 2.2. It
+// keeps only the dimension style "Standard", into which it puts the header's current settings,
+// and writes the name of that style's text style where its handle belongs.
+void TestDxf::drawingSavedByLibreCadReopens()
+{
+    const QString path = QStringLiteral(TEST_FIXTURES_DIR "/tray-saved-by-librecad.dxf");
+    auto acad = cad::Application::Connect();
+    cad::Document doc = acad.Documents().Open(path);
+    QList<double> shown;
+    int circles = 0;
+    QStringList texts;
+    for (cad::Entity e : doc.ModelSpace().Entities()) {
+        const QString kind = e.EntityName();
+        if (kind.contains("Dimension")) {
+            QCOMPARE(e.StyleName(), QString("Standard"));
+            shown << std::round(e.Measurement() * 1e6) / 1e6;   // 11.666…×6 is a hair off 70
+        }
+        circles += kind == "AcDbCircle";
+        if (kind == "AcDbText" || kind == "AcDbMText")
+            texts << e.TextString();
+    }
+    std::sort(shown.begin(), shown.end());
+    QCOMPARE(shown, (QList<double>{70, 70, 100, 100, 1000}));
+    QCOMPARE(circles, 37);
+    QVERIFY2(texts.contains("1:6") && texts.contains("塔板布置图"), qPrintable(texts.join(" | ")));
+    const cad::model::Drawing& dwg = doc.Database();
+    QCOMPARE(dwg.dim_styles[std::size_t(dwg.find_dim_style("Standard"))].text_style, QString("CJK"));
+    acad.Quit();
+    QStringList painted = support::viewer_texts(path, "标注");
+    painted.sort();
+    QCOMPARE(painted, (QStringList{"100", "100", "1000", "70", "70"}));
 }
 
 void TestDxf::textsKeepEveryCharacter_data()

@@ -5,6 +5,8 @@
 
 #include "support_drawing.h"
 
+#include "cad/support_dimension_readers.h"
+
 #include "cad/cad.h"
 #include "cad/dxf/dxf.h"
 #include "cad/render/render.h"
@@ -190,6 +192,8 @@ private slots:
     void frame_and_scale_data();
     void frame_and_scale();
     void title_block();
+    void dimensions_read_full_size_elsewhere_data();
+    void dimensions_read_full_size_elsewhere();
     void relative_output_path();
     void other_instances_are_left_alone();
     void failures_leave_no_file_data();
@@ -572,6 +576,73 @@ void TestConditionDrawing::title_block()
         "法兰PL125-150FF", "椭圆封头DN1000", "1:30"};
     for (const QString& w : wanted)
         QVERIFY2(texts.contains(w), qPrintable(w));
+}
+
+void TestConditionDrawing::dimensions_read_full_size_elsewhere_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<int>("NP");
+    QTest::addColumn<bool>("davit");
+    QTest::addColumn<int>("factor");
+    QTest::newRow("A1 1:20, few plates") << "A1" << 8 << true << 20;
+    QTest::newRow("A1 1:30") << "A1" << 20 << true << 30;
+    QTest::newRow("A2 1:40") << "A2" << 20 << true << 40;
+    QTest::newRow("A3 1:50, no davit") << "A3" << 20 << false << 50;
+    QTest::newRow("A3 1:70, many plates") << "A3" << 35 << true << 70;
+}
+
+// A CAD program that measures each dimension itself shows the full-size millimetres too, not the
+// drawn length: LibreCAD and ezdxf read the value our viewer paints and the file's pictures hold.
+void TestConditionDrawing::dimensions_read_full_size_elsewhere()
+{
+    QFETCH(QString, sheet);
+    QFETCH(int, NP);
+    QFETCH(bool, davit);
+    QFETCH(int, factor);
+    ColumnParameters p = support::reference_column();
+    p.sheet_size = sheet;
+    p.NP = NP;
+    p.N_RENKONG = NP < 10 ? QStringList{"3", "5"} : p.N_RENKONG;   // the feed plate among them
+    p.SR = int(p.N_RENKONG.size());
+    p.N_FEED = NP < 10 ? 5 : p.N_FEED;
+    p.checkBox_IF_noDZ_isChecked = !davit;
+    QCOMPARE(condition::sheet_fit_of(p).SCfactor, factor);
+    const QString folder = work_->path(QStringLiteral("elsewhere-%1-%2").arg(sheet).arg(NP));
+    QVERIFY(QDir().mkpath(folder));
+    const QString out = folder + "/图.dxf";
+    QCOMPARE(run(p, out), (QStringList{"start", "successed"}));
+
+    const support::OtherReaders other = support::read_dimensions_elsewhere(out, folder + "/readers");
+    QVERIFY2(other.failure.isEmpty(), qPrintable(other.failure));
+    QVERIFY2(other.errors.isEmpty() && other.fixes.isEmpty(),
+             qPrintable((other.errors + other.fixes).join('\n')));
+    const QStringList viewer = support::viewer_texts(out, QStringLiteral("标注"));
+    const qsizetype spacings = NP - 1, manholes = 3 + p.SR, davit_dims = davit ? 2 : 0;
+    QCOMPARE(other.dimensions.size(), spacings + manholes + 7 + davit_dims);
+    QCOMPARE(viewer.size(), other.dimensions.size());
+    QStringList shown;
+    for (qsizetype i = 0; i < other.dimensions.size(); ++i) {
+        const support::DimensionReading& d = other.dimensions[i];
+        QCOMPARE(d.style, QStringLiteral("wq1-%1").arg(factor));
+        // It measures itself, so that it measures anew where a CAD user edits it.
+        QVERIFY2(d.text.isEmpty(), qPrintable(d.text));
+        const QString full = QString::number(std::round(d.value), 'f', 0);
+        QVERIFY2(d.stored == full && d.rendered == full && viewer[i] == full,
+                 qPrintable(QString("#%1: %2 mm shown as \"%3\" in the file, \"%4\" by ezdxf, "
+                                    "\"%5\" by our viewer")
+                                .arg(i + 1)
+                                .arg(d.value)
+                                .arg(d.stored, d.rendered, viewer[i])));
+        shown << full;
+    }
+    // The plate spacing and the manholes, whatever the scale.
+    QVERIFY2(shown.count("450") >= manholes + 1, qPrintable(shown.join(' ')));
+    if (davit)
+        QVERIFY2(shown.contains("900"), qPrintable(shown.join(' ')));
+    QVERIFY(other.librecad_compared && other.librecad_plotted);
+    QVERIFY2(other.drawn_lengths_differ, "LibreCAD's plot does not show the dimension texts");
+    QVERIFY2(other.librecad_shows_ezdxf,
+             qPrintable("LibreCAD shows other values than ezdxf: " + other.librecad_difference));
 }
 
 void TestConditionDrawing::relative_output_path()

@@ -5,6 +5,8 @@
 #include "tray/tb_cad_thread.h"
 #include "tray/tray_geometry.h"
 
+#include "cad/support_dimension_readers.h"
+
 #include "cad/cad.h"
 #include "cad/dxf/dxf.h"
 #include "cad/render/render.h"
@@ -505,6 +507,66 @@ private slots:
         if (!keep.isEmpty())
             QVERIFY(cad::render::picture(cad::dxf::load_dxf(out), 2400)
                         .save(keep + "/" + QString(QTest::currentDataTag()).replace(' ', '_') + ".png"));
+    }
+
+    // LibreCAD, which measures each dimension itself, shows the tray's full-size millimetres as
+    // ezdxf and our viewer do, at every scale.
+    void dimensions_read_full_size_elsewhere_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<tray::TrayRecord>("taban");
+        QTest::addColumn<double>("pitch");   // of the holes: a wide tray's thousands, not 60 000
+        QTest::addColumn<int>("factor");
+        QTest::newRow("D 1000 on A1, 1:4") << "A1" << reference_tray(3) << 15.0 << 4;
+        QTest::newRow("D 1000 on A3, 1:6") << "A3" << reference_tray(3) << 15.0 << 6;
+        QTest::newRow("D 2000 on A2, 1:8") << "A2" << tray::TrayRecord{2000, 50, 240, 70, 70, 3} << 30.0 << 8;
+        QTest::newRow("D 4000 on A4, 1:30") << "A4" << tray::TrayRecord{4000, 50, 400, 100, 100, 5} << 60.0 << 30;
+        QTest::newRow("unequal zones on A2, 1:10") << "A2" << tray::TrayRecord{2400, 60, 90, 30, 200, 4} << 40.0 << 10;
+    }
+    void dimensions_read_full_size_elsewhere()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(tray::TrayRecord, taban);
+        QFETCH(double, pitch);
+        QFETCH(int, factor);
+        tray::HoleRecord holes = reference_holes(tray::kInLine);
+        holes.entries[tray::kInLine] = {pitch, pitch / 3, 0, 0, QStringLiteral("A")};
+        WorkDir wd;
+        QVERIFY(wd.ok());
+        const QString out = wd.path(QStringLiteral("t.dxf"));
+        tray::tbCADThread thread(taban, holes, sheet, {0, 0, 0}, out);
+        QVERIFY(thread.draw_taban().first);
+
+        const support::OtherReaders other =
+            support::read_dimensions_elsewhere(out, wd.path(QStringLiteral("readers")));
+        QVERIFY2(other.failure.isEmpty(), qPrintable(other.failure));
+        QVERIFY2(other.errors.isEmpty() && other.fixes.isEmpty(),
+                 qPrintable((other.errors + other.fixes).join('\n')));
+        const QStringList viewer = support::viewer_texts(out, QStringLiteral("标注"));
+        QCOMPARE(other.dimensions.size(), 5);
+        QCOMPARE(viewer.size(), other.dimensions.size());
+        QStringList shown;
+        for (qsizetype i = 0; i < other.dimensions.size(); ++i) {
+            const support::DimensionReading& d = other.dimensions[i];
+            QCOMPARE(d.style, tray::tb_dimension_style_name(factor));
+            // It measures itself, so that it measures anew where a CAD user edits it.
+            QVERIFY2(d.text.isEmpty(), qPrintable(d.text));
+            const QString full = QString::number(std::round(d.value), 'f', 0);
+            QVERIFY2(d.stored == full && d.rendered == full && viewer[i] == full,
+                     qPrintable(QString("#%1: %2 mm shown as \"%3\" in the file, \"%4\" by ezdxf, "
+                                        "\"%5\" by our viewer")
+                                    .arg(i + 1)
+                                    .arg(d.value)
+                                    .arg(d.stored, d.rendered, viewer[i])));
+            shown << full;
+        }
+        // The tower's diameter, and the downcomer widths.
+        QVERIFY2(shown.contains(QString::number(taban.D)), qPrintable(shown.join(' ')));
+        QCOMPARE(shown.count(QString::number(taban.Wd)), 2);
+        QVERIFY(other.librecad_compared && other.librecad_plotted);
+        QVERIFY2(other.drawn_lengths_differ, "LibreCAD's plot does not show the dimension texts");
+        QVERIFY2(other.librecad_shows_ezdxf,
+             qPrintable("LibreCAD shows other values than ezdxf: " + other.librecad_difference));
     }
 
     // A picture of one drawing, for a person to look at; the test only asks that it shows lines.

@@ -288,17 +288,24 @@ long long GroupReader::integer() const
     return i;
 }
 
-std::uint64_t GroupReader::hex() const
+std::optional<std::uint64_t> GroupReader::handle() const
 {
     std::uint64_t h = 0;
     std::string_view v = value_;
     while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
     while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
     auto res = std::from_chars(v.data(), v.data() + v.size(), h, 16);
-    if (res.ec != std::errc() || res.ptr != v.data() + v.size())
+    if (res.ec != std::errc() || res.ptr != v.data() + v.size()) return std::nullopt;
+    return h;
+}
+
+std::uint64_t GroupReader::hex() const
+{
+    const std::optional<std::uint64_t> h = handle();
+    if (!h)
         fail(QStringLiteral("group code %1: \"%2\" is not a handle")
                  .arg(code_).arg(core::quoted(value_)));
-    return h;
+    return *h;
 }
 
 void GroupReader::fail_at(int line, const QString& what) const

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -80,6 +81,8 @@ public:
     double real() const;
     long long integer() const;
     std::uint64_t hex() const;
+    // The value as a handle, or nothing where it is none.
+    std::optional<std::uint64_t> handle() const;
 
     // Text of raw bytes in the file's encoding.
     QString decode(std::string_view raw) const;

@@ -255,7 +255,15 @@ void Reader::table(const QString& name)
                 case 176: ds.color_line = int(g_.integer()); break;
                 case 177: ds.color_ext = int(g_.integer()); break;
                 case 178: ds.color_text = int(g_.integer()); break;
-                case 340: text_style = g_.hex(); has_text_style = true; break;
+                case 340:
+                    // LibreCAD writes the text style's name where the handle belongs.
+                    if (std::optional<std::uint64_t> h = g_.handle()) {
+                        text_style = *h;
+                        has_text_style = true;
+                    } else {
+                        ds.text_style = g_.text();
+                    }
+                    break;
                 default: break;
                 }
             }

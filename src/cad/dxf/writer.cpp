@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <array>
 #include <cmath>
 
 namespace cad::dxf {
@@ -61,7 +62,44 @@ struct Names {
     std::vector<std::string> layers, text_styles, dim_styles, blocks;
     std::vector<std::string> layer_linetypes;   // the linetype each layer names, or Continuous
     std::vector<int> dim_text_styles;           // text style of each dimension style
+    // Whether a dimension style words its value as the current style does (see plan()).
+    std::vector<bool> dim_value_as_current;
 };
+
+// A setting of a dimension style: the header variable of the current setting, its group code in
+// a DIMSTYLE record and in the header, and its value. Reals go under 40 in the header, integers
+// under 70. The record and the header write one list, so the two cannot drift apart.
+struct DimVar {
+    const char* name;
+    int record_code;
+    int header_code;
+    double value;
+};
+
+std::array<DimVar, 19> dim_vars(const DimStyle& s)
+{
+    return {{
+        {"$DIMSCALE", 40, 40, s.scale},
+        {"$DIMASZ", 41, 40, s.arrow},
+        {"$DIMEXO", 42, 40, s.ext_offset},
+        {"$DIMDLI", 43, 40, 3.75},
+        {"$DIMEXE", 44, 40, s.ext_beyond},
+        {"$DIMTXT", 140, 40, s.text_height},
+        {"$DIMCEN", 141, 40, 2.5},
+        {"$DIMLFAC", 144, 40, s.linear_factor},
+        {"$DIMGAP", 147, 40, s.gap},
+        {"$DIMTAD", 77, 70, double(s.text_above)},
+        {"$DIMZIN", 78, 70, double(s.zero_suppress)},
+        {"$DIMTIH", 73, 70, 0},    // text aligned with the dimension line
+        {"$DIMTOH", 74, 70, 0},
+        {"$DIMCLRD", 176, 70, double(s.color_line)},
+        {"$DIMCLRE", 177, 70, double(s.color_ext)},
+        {"$DIMCLRT", 178, 70, double(s.color_text)},
+        {"$DIMDEC", 271, 70, double(s.decimals)},
+        {"$DIMLUNIT", 277, 70, 2},
+        {"$DIMDSEP", 278, 70, 46},  // '.' as decimal separator
+    }};
+}
 
 struct DimRef {
     int block;
@@ -206,9 +244,17 @@ void Writer::plan()
         names_.layer_linetypes.push_back(
             GroupWriter::encoded(lt >= 0 ? dwg_.linetypes[std::size_t(lt)].name : QStringLiteral("Continuous")));
     }
+    // Some readers (LibreCAD) measure every dimension with the header's current settings and
+    // none of its own style's. A dimension whose style words its value otherwise (another linear
+    // factor, other decimals) carries its value as its text, so that those readers too show what
+    // its style gives; the others keep measuring themselves when a user edits them.
+    const DimStyle& current = dwg_.dim_styles[std::size_t(dwg_.active_dim_style)];
     for (const DimStyle& st : dwg_.dim_styles) {
         const int ts = dwg_.find_text_style(st.text_style);
         names_.dim_text_styles.push_back(ts < 0 ? 0 : ts);
+        names_.dim_value_as_current.push_back(st.linear_factor == current.linear_factor
+                                              && st.decimals == current.decimals
+                                              && st.zero_suppress == current.zero_suppress);
     }
 }
 
@@ -229,7 +275,16 @@ void Writer::header()
     var("$CLAYER"); w_.text(8, "0");
     var("$CELTYPE"); w_.text(6, "ByLayer");
     var("$CECOLOR"); w_.integer(62, 256);
-    var("$DIMSTYLE"); w_.text(2, dwg_.dim_styles[std::size_t(dwg_.active_dim_style)].name);
+    // The current dimension settings are those of the current style, as a CAD program saves
+    // them; readers that take them for every dimension then show full-size values.
+    const std::size_t current = std::size_t(dwg_.active_dim_style);
+    var("$DIMSTYLE"); w_.text(2, dwg_.dim_styles[current].name);
+    for (const DimVar& v : dim_vars(dwg_.dim_styles[current])) {
+        var(v.name);
+        if (v.header_code == 40) w_.real(40, v.value);
+        else w_.integer(70, static_cast<long long>(v.value));
+    }
+    var("$DIMTXSTY"); w_.text(7, names_.text_styles[std::size_t(names_.dim_text_styles[current])]);
     var("$LUNITS"); w_.integer(70, 2);
     var("$LUPREC"); w_.integer(70, 4);
     var("$HANDSEED"); w_.handle(5, h_.next);
@@ -423,25 +478,10 @@ void Writer::tables()
         w_.text(100, "AcDbDimStyleTableRecord");
         w_.text(2, s.name);
         w_.integer(70, 0);
-        w_.real(40, s.scale);
-        w_.real(41, s.arrow);
-        w_.real(42, s.ext_offset);
-        w_.real(43, 3.75);
-        w_.real(44, s.ext_beyond);
-        w_.real(140, s.text_height);
-        w_.real(141, 2.5);
-        w_.real(144, s.linear_factor);
-        w_.real(147, s.gap);
-        w_.integer(77, s.text_above);
-        w_.integer(78, s.zero_suppress);
-        w_.integer(73, 0);   // DIMTIH: text aligned with the dimension line
-        w_.integer(74, 0);   // DIMTOH
-        w_.integer(176, s.color_line);
-        w_.integer(177, s.color_ext);
-        w_.integer(178, s.color_text);
-        w_.integer(271, s.decimals);
-        w_.integer(277, 2);
-        w_.integer(278, 46);  // '.' as decimal separator
+        for (const DimVar& v : dim_vars(s)) {
+            if (v.header_code == 40) w_.real(v.record_code, v.value);
+            else w_.integer(v.record_code, static_cast<long long>(v.value));
+        }
         w_.handle(340, h_.styles[std::size_t(names_.dim_text_styles[i])]);
     }
     w_.text(0, "ENDTAB");
@@ -635,7 +675,8 @@ void Writer::entity(const Record& r, const EntityList& l, std::uint64_t owner, c
         w_.integer(70, (aligned ? 1 : 0) | 32 | 128);
         w_.integer(71, 5);
         w_.real(42, dimension_length(d, aligned));
-        w_.text(1, "");
+        if (names_.dim_value_as_current[std::size_t(d.style)]) w_.text(1, "");
+        else w_.text(1, pic.text);
         w_.text(3, names_.dim_styles[std::size_t(d.style)]);
         w_.text(100, "AcDbAlignedDimension");
         w_.point(13, d.ext1);

@@ -1,0 +1,104 @@
+#pragma once
+// The value each dimension of a saved drawing shows in three readers: ezdxf (the stored picture
+// and its own rendering), LibreCAD (its plot compared with one where the texts are stated) and
+// our own viewer (the texts the renderer paints). The drawing tests of every tab share it.
+
+#include "cad/dxf/dxf.h"
+#include "cad/model/geometry.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace support {
+
+struct DimensionReading {
+    QString style;
+    QString text;       // its own text: empty when it shows what it measures
+    QString stored;     // the text of the dimension's picture in the file
+    QString rendered;   // the text ezdxf gives it anew from its style
+    double value = 0;   // ezdxf's measurement times the style's linear factor
+};
+
+struct OtherReaders {
+    QString failure;   // empty when the script ran
+    QStringList errors, fixes;
+    QJsonObject header;   // $DIMSTYLE, $DIMLFAC, $DIMTXT, $DIMASZ, $DIMDEC
+    QList<DimensionReading> dimensions;
+    bool librecad_compared = false;      // there were dimensions to compare
+    bool librecad_plotted = false;
+    bool librecad_shows_ezdxf = false;   // LibreCAD's plot equals the one with stated texts
+    bool drawn_lengths_differ = false;   // and the comparison can tell sheet millimetres apart
+    QString librecad_difference;         // where the two plots part (pixels at 150 dpi), if they do
+};
+
+// `work` is a folder of the test's own for LibreCAD's copies and plots.
+inline OtherReaders read_dimensions_elsewhere(const QString& dxf, const QString& work)
+{
+    OtherReaders r;
+    QDir().mkpath(work);
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral(TESMORAK_SOURCE_DIR "/tests/cad/fixtures/dimension_readers.py"), dxf,
+              work});
+    // LibreCAD plots three times; on a busy machine that takes its time.
+    if (!py.waitForFinished(240000) || py.exitStatus() != QProcess::NormalExit ||
+        py.exitCode() != 0) {
+        r.failure = QStringLiteral("the readers failed: ") + QString::fromUtf8(py.readAllStandardError());
+        return r;
+    }
+    const QJsonObject o = QJsonDocument::fromJson(py.readAllStandardOutput()).object();
+    for (const QJsonValue& v : o.value("errors").toArray())
+        r.errors << v.toString();
+    for (const QJsonValue& v : o.value("fixes").toArray())
+        r.fixes << v.toString();
+    r.header = o.value("header").toObject();
+    for (const QJsonValue& v : o.value("dimensions").toArray()) {
+        const QJsonObject d = v.toObject();
+        r.dimensions << DimensionReading{d.value("style").toString(), d.value("text").toString(),
+                                         d.value("stored").toString(),
+                                         d.value("rendered").toString(),
+                                         d.value("value").toDouble()};
+    }
+    const QJsonObject lc = o.value("librecad").toObject();
+    r.librecad_compared = !lc.isEmpty();
+    r.librecad_plotted = lc.value("plotted").toBool();
+    r.librecad_shows_ezdxf = lc.value("shows_ezdxf_values").toBool();
+    r.drawn_lengths_differ = lc.value("drawn_lengths_differ").toBool();
+    if (lc.value("difference").isObject())
+        r.librecad_difference = QString::fromUtf8(
+            QJsonDocument(lc.value("difference").toObject()).toJson(QJsonDocument::Compact));
+    else if (lc.value("first_difference").isObject())
+        qInfo("LibreCAD's first two plots of %s parted (%s); the second two agree", qPrintable(dxf),
+              QJsonDocument(lc.value("first_difference").toObject()).toJson(QJsonDocument::Compact).constData());
+    return r;
+}
+
+// The texts our viewer paints on `layer` of the saved file's model space, in drawing order.
+inline QStringList viewer_texts(const QString& dxf, const QString& layer)
+{
+    struct Texts : cad::model::Sink {
+        int layer;
+        QStringList out;
+        void polyline(const std::vector<cad::model::Vec2>&, bool, const cad::model::Pen&) override {}
+        void circle(cad::model::Vec2, double, const cad::model::Pen&) override {}
+        void fill(const std::vector<cad::model::Vec2>&, const cad::model::Pen&) override {}
+        void text(cad::model::Vec2, double, double, double, const QString& t, int,
+                  const cad::model::Pen& pen) override
+        {
+            if (pen.layer == layer)
+                out << t;
+        }
+    };
+    const cad::model::Drawing dwg = cad::dxf::load_dxf(dxf);
+    Texts sink;
+    sink.layer = dwg.find_layer(layer);
+    cad::model::walk(dwg, cad::model::Drawing::kModel, cad::model::Transform{}, sink);
+    return sink.out;
+}
+
+} // namespace support
