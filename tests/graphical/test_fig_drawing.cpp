@@ -428,6 +428,11 @@ void TestFigDrawing::another_cad_program_draws_thin_lines()
     lc.setWorkingDirectory(work_.path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    // LibreCAD keeps its paper and settings in the user's configuration, which every other
+    // LibreCAD run on the machine shares and may change meanwhile: this one gets its own.
+    QVERIFY(QDir().mkpath(work_.filePath("librecad-home/.config")));
+    env.insert("HOME", work_.filePath("librecad-home"));
+    env.insert("XDG_CONFIG_HOME", work_.filePath("librecad-home/.config"));
     lc.setProcessEnvironment(env);
     lc.start("librecad", {"dxf2pdf", "-a", "-o", work_.filePath("elsewhere.pdf"), out});
     QVERIFY2(lc.waitForFinished(120000), "librecad did not finish");
