@@ -73,6 +73,7 @@ extern const QString SEARCH_RESULTS_JS;
 extern const QString SEARCH_RESULTS_HEADER;
 extern const QString SEARCH_RESULT_ITEM;
 extern const QString SEARCH_RESULTS_MORE;
+extern const QString SEARCH_SKIPPED_PAGES;
 extern const QString DISPLAY_ERROR_TEMPLATE;
 
 // What one result page lists at most: the first hits in result order, while the page stays far
@@ -147,6 +148,9 @@ public:
     OrderedMap search_result_paths; // "search_result_<i>" to file path
     OrderedMap _content_cache;      // file path to the page's readable text, first in first out
     const int _cache_size_limit = 100;
+    // The titles of the pages that the last full-text search passed over because their files
+    // are larger than any page the view shows; the search's pages name them.
+    QStringList skipped_large_pages;
 
     // Widgets.
     QLineEdit* search_box = nullptr;

@@ -352,7 +352,8 @@ void HostileTest::followed_link_out_of_the_help_folder_says_why()
 void HostileTest::names_from_the_help_folder_stay_one_log_line()
 {
     // A page named with a line break and a record of its own, linked outside: the catalogue's
-    // line about it, the window's and the reader's stay one line each, and forge nothing.
+    // line about it, the window's and the reader's stay one line each, and forge nothing. The
+    // control characters in its name refuse it before anything else is judged.
     const QString forged = QString::fromUtf8("x\n2026-01-01 00:00:00,000 - help_system - ERROR - forged\x1b[2J.html");
     make_help({{"A/a.html", page("<p>first page</p>")}});
     write_file("outside/secret.html", page("<p>rootpw</p>"));
@@ -367,10 +368,11 @@ void HostileTest::names_from_the_help_folder_stay_one_log_line()
     QVERIFY2(log_messages("ERROR").filter("forged").isEmpty(), qPrintable(read_log()));
     const QString escaped = QString::fromUtf8("x\\n2026-01-01 00:00:00,000 - help_system - ERROR - forged\\x1B[2J");
     const QStringList warnings = log_messages("WARNING");
-    QVERIFY2(warnings.contains(QString::fromUtf8("跳过帮助目录以外的文件: ") + help::HELP_DIR + "/A/" + escaped + ".html"),
+    QVERIFY2(warnings.contains(QString::fromUtf8("跳过名称中含有控制字符的文件: ") + help::HELP_DIR + "/A/" + escaped + ".html"),
              qPrintable(read_log()));
-    QVERIFY(warnings.contains(QString::fromUtf8("拒绝读取帮助目录以外的文件: ") + help::HELP_DIR + "/A/" + escaped + ".html"));
-    QVERIFY(warnings.contains(QString::fromUtf8("文件不存在: ") + help::HELP_DIR + "/A/" + escaped + "-gone.html"));
+    QVERIFY(warnings.contains(QString::fromUtf8("拒绝读取路径中含有控制字符的文件: ") + help::HELP_DIR + "/A/" + escaped + ".html"));
+    QVERIFY(warnings.contains(QString::fromUtf8("拒绝读取路径中含有控制字符的文件: ") + help::HELP_DIR + "/A/" + escaped + "-gone.html"));
+    QCOMPARE(warnings.filter(help::HELP_DIR).size(), 3);
 }
 
 void HostileTest::names_shown_as_spelt_data()
