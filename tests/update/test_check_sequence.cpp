@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QtTest>
 
 #include "support_server.h"
@@ -32,6 +34,8 @@ private slots:
     void network_failure_stops_the_program();
     void server_failures_named_as_shown_data();
     void server_failures_named_as_shown();
+    void long_reasons_read_to_the_address_data();
+    void long_reasons_read_to_the_address();
     void statuses_in_order();
     void user_closes_during_probe();
     void user_closes_during_query();
@@ -261,10 +265,11 @@ void CheckSequenceTest::server_failures_named_as_shown_data()
     QTest::newRow("long reason phrase")
         << "long" << QStringLiteral("503 Server Error: ") + QStringLiteral("维护中").repeated(11) +
                          QString(113, QLatin1Char('x')) + QStringLiteral(" for url: ") + address;
-    // Shown whole as well; the log keeps its first part.
+    // Longer than any reason: its first part and its length, so that the address after it is
+    // read too.
     QTest::newRow("reason phrase of 300 000 bytes")
-        << "huge" << QStringLiteral("503 Server Error: ") + QString(300000, QLatin1Char('x')) +
-                         QStringLiteral(" for url: ") + address;
+        << "huge" << QStringLiteral("503 Server Error: ") + QString(300, QLatin1Char('x')) +
+                         QStringLiteral("…(共 300000 字节) for url: ") + address;
     QTest::newRow("redirect to a local file")
         << "file" << QStringLiteral("已拒绝服务器的重定向: 只跟随到 http 或 https 地址，服务器却重定向到 "
                                     "\"file:///etc/passwd\": ") + address;
@@ -377,6 +382,56 @@ void CheckSequenceTest::server_failures_named_as_shown()
     }
     if (server == QLatin1String("loop"))
         QVERIFY(service.count("GET", "/api/elsewhere") >= 5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void CheckSequenceTest::long_reasons_read_to_the_address_data()
+{
+    QTest::addColumn<QByteArray>("reason");
+    QTest::addColumn<QString>("shown"); // the reason as the status line gives it
+    QTest::newRow("a reason of the most characters")
+        << QByteArray(update::kMaxReasonChars, 'R') << QString(update::kMaxReasonChars, QLatin1Char('R'));
+    QTest::newRow("a million letters without a blank")
+        << QByteArray(1000000, 'R')
+        << QString(update::kMaxReasonChars, QLatin1Char('R')) + QStringLiteral("…(共 1000000 字节)");
+    QTest::newRow("a million bytes of Chinese")
+        << QByteArray("维护中").repeated(111111)
+        << QStringLiteral("维护中").repeated(update::kMaxReasonChars / 3) + QStringLiteral("…(共 999999 字节)");
+}
+
+void CheckSequenceTest::long_reasons_read_to_the_address()
+{
+    // The window shows its error for two seconds: in that time the whole line, the address of the
+    // server at its end included, is in view, wrapped to the window's width.
+    QFETCH(QByteArray, reason);
+    QFETCH(QString, shown);
+    UpdateFixture fx;
+    TestServer service;
+    service.on("/", {CannedAnswer{}});
+    service.on("/api/check-update", {json_answer("{}", 503, reason)});
+    qputenv("TESMORAK_UPDATE_URL", service.url("/api/check-update").toUtf8());
+    const QString address = service.url("/api/check-update?app_id=10001&current_version=Tesmorak_v1.1.0202508");
+    const QString status = QStringLiteral("检查更新失败: 503 Server Error: ") + shown + QStringLiteral(" for url: ") + address;
+
+    QString text;
+    bool in_view = false;
+    int lines = 0;
+    QObject owner;
+    watch(&owner, [&] {
+        update::UpdateCheckerWindow* w = checker_window();
+        if (!w || w->update_result != QStringLiteral("error"))
+            return false;
+        text = w->status_label->text();
+        const int needed = w->status_label->heightForWidth(w->status_label->width());
+        lines = needed / w->status_label->fontMetrics().lineSpacing();
+        in_view = w->status_scroll->viewport()->height() >= needed && w->width() == 300 &&
+                  w->screen()->availableGeometry().contains(w->frameGeometry());
+        return in_view;
+    });
+    QCOMPARE(update::check_for_updates(), std::optional<QString>(QStringLiteral("error")));
+    QCOMPARE(text, status);
+    QVERIFY2(in_view, qPrintable(QString("%1 lines").arg(lines)));
+    QVERIFY(lines > 3);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
