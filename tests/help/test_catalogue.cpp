@@ -5,7 +5,6 @@
 #include <fcntl.h>
 
 #include "core/logging.h"
-#include "help/help_internal.h"
 #include "support_help.h"
 
 using namespace helptest;
@@ -212,31 +211,6 @@ void CatalogueTest::scan_default_folder_paths()
         if (cat == "B")
             QCOMPARE(list.at(0).path, QString::fromUtf8("Tesmorak HELP//HELPContent/B/a.html"));
 }
-
-namespace {
-
-// Runs `hook` at the help window's steps while it lives.
-struct StepHook {
-    explicit StepHook(std::function<void(help::detail::Step, const QString&)> hook)
-    {
-        help::detail::set_step_hook(std::move(hook));
-    }
-    ~StepHook() { help::detail::set_step_hook({}); }
-};
-
-// What this thread has read through the system so far, in bytes (the kernel's count).
-qint64 bytes_read_by_this_thread()
-{
-    QFile io(QStringLiteral("/proc/thread-self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        qFatal("no /proc/thread-self/io");
-    for (const QByteArray& line : io.readAll().split('\n'))
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    qFatal("no rchar in /proc/thread-self/io");
-}
-
-} // namespace
 
 void CatalogueTest::folder_exchanged_while_walked_data()
 {
