@@ -198,8 +198,9 @@ public:
     void search_content(const QString& search_text);
     void show_search_result(const QString& search_text);
     SearchResults search_html_content(const QString& search_text);
-    // The whole text of any file, or nothing after one log record naming why. The window's own
-    // roads (the view, the search) read the same way but only inside the help folder.
+    // The whole text of any file no larger than a page may be (kPageLimit), or nothing after one
+    // log record naming why. The window's own roads (the view, the search) read the same way
+    // but only inside the help folder.
     static std::optional<QString> _read_file_content(const QString& file_path);
     // The text a reader sees of a page: its title and body, without markup, comments, scripts or
     // styles, character references decoded, white space collapsed.
