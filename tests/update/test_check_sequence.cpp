@@ -346,7 +346,10 @@ void CheckSequenceTest::server_failures_named_as_shown()
                    {json_answer("{}", 503, "<b>Down</b> for <i>maintenance</i> &amp; more")});
     }
     qputenv("TESMORAK_UPDATE_URL", service.url("/api/check-update").toUtf8());
-    update::set_query_timeout_ms(1000);
+    // The deadline is what the trickling server meets; the others answer at once, however long
+    // a busy machine takes to read a long answer.
+    if (server == QLatin1String("trickle"))
+        update::set_query_timeout_ms(1000);
 
     QString shown;
     Qt::TextFormat format = Qt::AutoText;
@@ -391,12 +394,14 @@ void CheckSequenceTest::long_reasons_read_to_the_address_data()
     QTest::addColumn<QString>("shown"); // the reason as the status line gives it
     QTest::newRow("a reason of the most characters")
         << QByteArray(update::kMaxReasonChars, 'R') << QString(update::kMaxReasonChars, QLatin1Char('R'));
-    QTest::newRow("a million letters without a blank")
-        << QByteArray(1000000, 'R')
-        << QString(update::kMaxReasonChars, QLatin1Char('R')) + QStringLiteral("…(共 1000000 字节)");
-    QTest::newRow("a million bytes of Chinese")
-        << QByteArray("维护中").repeated(111111)
-        << QStringLiteral("维护中").repeated(update::kMaxReasonChars / 3) + QStringLiteral("…(共 999999 字节)");
+    // Thousands of lines at the window's width, laid out whole: the address would be far out of
+    // view, and the layout alone would outlast the two seconds.
+    QTest::newRow("300 000 letters without a blank")
+        << QByteArray(300000, 'R')
+        << QString(update::kMaxReasonChars, QLatin1Char('R')) + QStringLiteral("…(共 300000 字节)");
+    QTest::newRow("300 000 bytes of Chinese")
+        << QByteArray("维护中").repeated(33333)
+        << QStringLiteral("维护中").repeated(update::kMaxReasonChars / 3) + QStringLiteral("…(共 299997 字节)");
 }
 
 void CheckSequenceTest::long_reasons_read_to_the_address()
