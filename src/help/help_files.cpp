@@ -108,18 +108,22 @@ FileRead read_file(const QString& path, const QString* wall, qint64 limit)
         return out;
     }
     step(Step::SizeJudged, path);
-    // One byte more than the limit tells a file that grew past it since: no read goes further.
+    // Read through Qt from the descriptor itself, which the file now owns; unbuffered, so that
+    // no read asks the system for more than is asked here. One byte more than the limit tells a
+    // file that grew past it since: no read goes further.
+    QFile reader;
+    if (!reader.open(file.get(), QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+        return failed(FileRead::Result::Failed, reader.errorString());
+    file.release();
     FileRead out;
     out.bytes.resize(qsizetype(std::min<qint64>(st.st_size, limit) + 1));
     qint64 got = 0;
     while (got <= limit) {
         if (got == out.bytes.size())
             out.bytes.resize(qsizetype(std::min<qint64>(limit + 1, std::max<qint64>(2 * got, 64 * 1024))));
-        const ssize_t n = ::read(file.get(), out.bytes.data() + got, size_t(out.bytes.size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
+        const qint64 n = reader.read(out.bytes.data() + got, out.bytes.size() - got);
         if (n < 0)
-            return failed(FileRead::Result::Failed, core::read_cause(errno));
+            return failed(FileRead::Result::Failed, reader.errorString());
         if (n == 0)
             break;
         got += n;
