@@ -1,6 +1,7 @@
 #include "core/program_tree.h"
 
 #include "core/descriptor.h"
+#include "core/folder_at.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -93,41 +94,11 @@ QString joined(const QString& relative, const QString& name)
     return relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
 }
 
-Descriptor open_folder(int dir_fd, const QString& name)
-{
-    return Descriptor(::openat(dir_fd, native(name).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-}
-
-// What is at the name itself, a link not followed; false when nothing is there.
-bool entry_at(int dir_fd, const QString& name, struct stat& st)
-{
-    return ::fstatat(dir_fd, native(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
 QString link_text_at(int dir_fd, const QString& name)
 {
     char buffer[PATH_MAX];
     const ssize_t n = ::readlinkat(dir_fd, native(name).constData(), buffer, sizeof buffer);
     return n <= 0 ? QString() : QFile::decodeName(QByteArray(buffer, int(n)));
-}
-
-QStringList names_in(int dir_fd)
-{
-    QStringList names;
-    const int own = ::dup(dir_fd);
-    DIR* dir = own < 0 ? nullptr : ::fdopendir(own);
-    if (!dir) {
-        if (own >= 0)
-            ::close(own);
-        return names;
-    }
-    ::rewinddir(dir);
-    while (const dirent* e = ::readdir(dir)) {
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            names << QFile::decodeName(e->d_name);
-    }
-    ::closedir(dir);
-    return names;
 }
 
 // A link as this program makes them: to the same name in an installed tree, by its absolute

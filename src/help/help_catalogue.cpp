@@ -7,8 +7,12 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "core/descriptor.h"
+#include "core/folder_at.h"
 #include "core/logging.h"
 #include "core/numbers.h"
 #include "core/save_path.h"
@@ -18,19 +22,55 @@ namespace help {
 
 namespace {
 
-// Walks a folder top-down in name order, not following links to folders. A page whose real
-// path lies outside the help folder (a link to /etc/passwd) is not listed.
-void walk(const QString& root, const QString& path, bool is_root, DocStructure& out)
+// The real path of an open folder as the system keeps it; empty when it cannot tell.
+QString real_folder_path(int fd)
 {
-    QDir dir(path);
-    if (!dir.exists() || !dir.isReadable())
-        return;
-    QFileInfoList entries =
-        dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
+    return QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + QString::number(fd));
+}
+
+// A link found in the folder held open at `fd`, judged from where that folder really is (not
+// by the names on the way to it, which may lead elsewhere by now).
+bool link_inside(int fd, const QString& name, const QString& root)
+{
+    const QString folder = real_folder_path(fd);
+    return !folder.isEmpty() && inside_help_folder(folder + QLatin1Char('/') + name, root);
+}
+
+// Walks the folder held open at `fd` (reached as `path`) top-down in name order. Every folder
+// below is opened from its parent's descriptor, never through a link, and listed from its own,
+// so what is listed is the folder that was found: a folder exchanged for a link meanwhile is
+// not entered. A page whose real path lies outside the help folder (a link to /etc/passwd) is
+// not listed.
+void walk(const QString& root, int fd, const QString& path, bool is_root, DocStructure& out)
+{
+    detail::step(detail::Step::FolderToList, path);
+    QStringList names = core::names_in(fd);
     // Listings come in whatever order the file system keeps; the manual's sections must not.
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const QFileInfo& a, const QFileInfo& b) { return natural_less(a.fileName(), b.fileName()); });
+    std::stable_sort(names.begin(), names.end(), natural_less);
     const QString sep = QDir::separator();
+    struct Entry {
+        QString name;
+        bool folder = false; // a folder itself, not a link to one
+        bool linked_folder = false;
+    };
+    std::vector<Entry> entries;
+    for (const QString& name : names) {
+        // A name the system would be given cut short, or that splits a log line: nothing below
+        // it can be opened by its name, so nothing of it is listed.
+        if (detail::holds_control(name)) {
+            logger().warning(QStringLiteral("跳过名称中含有控制字符的文件: ") + detail::in_log(path + sep + name));
+            continue;
+        }
+        struct stat st {};
+        if (!core::entry_at(fd, name, st))
+            continue; // gone since the listing
+        Entry e{name, S_ISDIR(st.st_mode), false};
+        if (S_ISLNK(st.st_mode)) {
+            struct stat target {};
+            e.linked_folder = ::fstatat(fd, QFile::encodeName(name).constData(), &target, 0) == 0 && S_ISDIR(target.st_mode);
+        }
+        entries.push_back(e);
+    }
     if (!is_root) {
         // Names are shown as they are spelt: a direction control in one cannot turn it round in
         // the tree, a title or the result list ("abc\u202Elmth.exe" is not "abcexe.html").
@@ -42,23 +82,25 @@ void walk(const QString& root, const QString& path, bool is_root, DocStructure& 
                 it = out.end() - 1;
             }
             QStringList pages;
-            for (const QFileInfo& e : entries) {
-                if (e.isDir() || !e.fileName().endsWith(QLatin1String(".html")))
+            for (const Entry& e : entries) {
+                if (e.folder || e.linked_folder || !e.name.endsWith(QLatin1String(".html")))
                     continue;
                 // A link loop or a chain longer than the system follows leads nowhere, neither
                 // out nor in: named as the system names it, and not listed, since no read can
                 // open it.
                 struct stat st {};
-                if (::stat(QFile::encodeName(path + sep + e.fileName()).constData(), &st) != 0 && errno == ELOOP) {
-                    logger().warning(QStringLiteral("跳过无法打开的文件: ") + detail::in_log(path + sep + e.fileName()) +
+                if (::fstatat(fd, QFile::encodeName(e.name).constData(), &st, 0) != 0 && errno == ELOOP) {
+                    logger().warning(QStringLiteral("跳过无法打开的文件: ") + detail::in_log(path + sep + e.name) +
                                      QStringLiteral(": ") + core::read_cause(ELOOP));
                     continue;
                 }
-                if (!inside_help_folder(path + sep + e.fileName(), root)) {
-                    logger().warning(QStringLiteral("跳过帮助目录以外的文件: ") + detail::in_log(path + sep + e.fileName()));
+                // A file of this folder lies inside; a link is judged by where it leads.
+                struct stat own {};
+                if (core::entry_at(fd, e.name, own) && S_ISLNK(own.st_mode) && !link_inside(fd, e.name, root)) {
+                    logger().warning(QStringLiteral("跳过帮助目录以外的文件: ") + detail::in_log(path + sep + e.name));
                     continue;
                 }
-                pages << e.fileName();
+                pages << e.name;
             }
             auto stem = [](const QString& name) {
                 qsizetype start = 0;
@@ -75,17 +117,26 @@ void walk(const QString& root, const QString& path, bool is_root, DocStructure& 
             }
         }
     }
-    for (const QFileInfo& e : entries) {
-        if (!e.isDir())
+    for (const Entry& e : entries) {
+        if (!e.folder && !e.linked_folder)
             continue;
-        const QString folder = path + sep + e.fileName();
+        const QString folder = path + sep + e.name;
         // A linked folder is never entered; one that leads out is named, as such pages are.
-        if (e.isSymLink()) {
-            if (!inside_help_folder(folder, root))
+        if (e.linked_folder) {
+            if (!link_inside(fd, e.name, root))
                 logger().warning(QStringLiteral("跳过帮助目录以外的文件夹: ") + detail::in_log(folder));
             continue;
         }
-        walk(root, folder, false, out);
+        detail::step(detail::Step::FolderToOpen, folder);
+        const core::Descriptor sub = core::open_folder(fd, e.name);
+        if (!sub) {
+            // Exchanged for a link since the listing: judged as the link it is now.
+            const int error = errno;
+            if ((error == ELOOP || error == ENOTDIR) && !link_inside(fd, e.name, root))
+                logger().warning(QStringLiteral("跳过帮助目录以外的文件夹: ") + detail::in_log(folder));
+            continue; // a folder that cannot be opened is passed over with everything below it
+        }
+        walk(root, sub.get(), folder, false, out);
     }
 }
 
@@ -131,6 +182,9 @@ QString real_path(const QString& path, int links = 0)
 
 bool inside_help_folder(const QString& path, const QString& folder)
 {
+    // Not judged at all: the name the system would be given is another one.
+    if (detail::holds_control(path) || detail::holds_control(folder))
+        return false;
     // The folder itself may be reached through a link (a per-user tree pointing at the installed
     // one): its own real path is the wall.
     const QFileInfo wall(folder);
@@ -176,7 +230,13 @@ DocStructure HelpWindow::scan_help_directory(const QString& help_dir)
     DocStructure out;
     QElapsedTimer timer;
     timer.start();
-    walk(help_dir, help_dir, true, out);
+    // The help folder itself may be reached through a link (a per-user tree): it is the one
+    // name followed; everything below it is reached from its descriptor.
+    if (!detail::holds_control(help_dir)) {
+        const core::Descriptor root(::open(QFile::encodeName(help_dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (root)
+            walk(help_dir, root.get(), help_dir, true, out);
+    }
     const double secs = double(timer.nsecsElapsed()) / 1e9;
     logger().info(QStringLiteral("扫描完成，耗时: ") + QString::number(core::round_to(secs, 2), 'f', 2) +
                   QStringLiteral("秒"));

@@ -60,7 +60,7 @@ public:
     {
         try {
             const QString path = job->requestUrl().path(QUrl::FullyDecoded);
-            const detail::FileRead read = detail::read_file(path, &HELP_DIR);
+            const detail::FileRead read = detail::read_file(path, &HELP_DIR, detail::kServedFileLimit);
             switch (read.result) {
             case detail::FileRead::Result::Read: {
                 auto* body = new QBuffer(job);
@@ -73,6 +73,16 @@ public:
             case detail::FileRead::Result::Outside:
                 logger().warning(QStringLiteral("拒绝帮助页面加载: ") + detail::in_log(QUrl::fromLocalFile(path).toString()));
                 job->fail(QWebEngineUrlRequestJob::RequestDenied);
+                return;
+            case detail::FileRead::Result::ControlCharacter:
+                logger().warning(QStringLiteral("拒绝帮助页面加载路径中含有控制字符的文件: ") + detail::in_log(path));
+                job->fail(QWebEngineUrlRequestJob::RequestDenied);
+                return;
+            case detail::FileRead::Result::TooLarge:
+                logger().warning(QStringLiteral("拒绝帮助页面加载过大的文件: ") + detail::in_log(path) + QStringLiteral(" (") +
+                                 (read.size < 0 ? QStringLiteral("读取时已超过") : QStringLiteral("%1 字节，超过").arg(read.size)) +
+                                 QStringLiteral("上限 %1 字节)").arg(detail::kServedFileLimit));
+                job->fail(QWebEngineUrlRequestJob::RequestFailed);
                 return;
             case detail::FileRead::Result::Missing:
                 job->fail(QWebEngineUrlRequestJob::UrlNotFound);
@@ -234,6 +244,8 @@ bool CustomWebEnginePage::_handle_file_link(const QUrl& url, bool clicked)
         // it, as it refuses every page from outside. Other requests just fail.
         if (clicked && help_window)
             help_window->load_html_file_and_select_tree(local, QString(), true);
+        else if (detail::holds_control(local))
+            logger().warning(QStringLiteral("拒绝打开路径中含有控制字符的文件: ") + detail::in_log(local));
         else
             logger().warning(QStringLiteral("拒绝打开帮助目录以外的文件: ") + detail::in_log(local));
         return false;

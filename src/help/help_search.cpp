@@ -20,6 +20,36 @@ using detail::code_points;
 using detail::from_code_points;
 using detail::lower_cps;
 
+namespace {
+
+// The search text as the generated pages show it: as typed, but no direction control or other
+// invisible format character in it can turn the page's own words round; written out as names
+// are ("\u202E").
+QString shown_search_text(const QString& search_text)
+{
+    return escape_html(core::neutralized(search_text));
+}
+
+// The line that names the pages a search could not read for their size; empty when there are
+// none.
+QString skipped_pages_note(const QStringList& titles)
+{
+    if (titles.isEmpty())
+        return {};
+    constexpr qsizetype kNamed = 10;
+    QStringList named;
+    for (qsizetype i = 0; i < titles.size() && i < kNamed; ++i)
+        named << escape_html(core::neutralized(titles[i]));
+    QString pages = named.join(QStringLiteral("、"));
+    if (titles.size() > kNamed)
+        pages += QStringLiteral(" 等");
+    return fill_template(SEARCH_SKIPPED_PAGES, {{QStringLiteral("skipped_count"), QString::number(titles.size())},
+                                               {QStringLiteral("limit"), QString::number(kPageLimit)},
+                                               {QStringLiteral("pages"), pages}});
+}
+
+} // namespace
+
 
 std::optional<QString> HelpWindow::_get_cached_content(const QString& file_path) const
 {
@@ -88,17 +118,21 @@ void HelpWindow::_store_search_result_paths(const SearchResults& search_results)
 QString HelpWindow::_build_search_results_content(const QString& search_text, const SearchResults& search_results,
                                                   size_t* shown)
 {
-    QString body = fill_template(SEARCH_RESULTS_HEADER, {{QStringLiteral("search_text"), escape_html(search_text)},
+    QString body = fill_template(SEARCH_RESULTS_HEADER, {{QStringLiteral("search_text"), shown_search_text(search_text)},
                                                          {QStringLiteral("result_count"), QString::number(search_results.size())}});
     // A page past the view's limit shows nothing at all: thousands of hits list the first ones.
     qsizetype size = data_url_length(body);
     size_t i = 0;
     for (; i < search_results.size() && i < size_t(kMaxResultsShown); ++i) {
+        // A title hit's line quotes the search text itself: shown as the header shows it. A
+        // page's excerpt is the page's own text, in a paragraph of its own.
+        QString context = _highlight_search_text(search_text, search_results[i].context);
+        if (search_results[i].type == QLatin1String("title_match"))
+            context = core::neutralized(context);
         const QString entry = fill_template(SEARCH_RESULT_ITEM,
                                             {{QStringLiteral("index"), QString::number(i)},
                                              {QStringLiteral("title"), escape_html(search_results[i].title)},
-                                             {QStringLiteral("highlighted_context"),
-                                              _highlight_search_text(search_text, search_results[i].context)}});
+                                             {QStringLiteral("highlighted_context"), context}});
         size += data_url_length(entry);
         if (size > kResultsBudget && i > 0)
             break;
@@ -171,7 +205,8 @@ void HelpWindow::search_content(const QString& search_text)
 
 void HelpWindow::show_search_result(const QString& search_text)
 {
-    const QString content = fill_template(SEARCH_NO_RESULT_TEMPLATE, {{QStringLiteral("search_text"), escape_html(search_text)}});
+    const QString content = fill_template(SEARCH_NO_RESULT_TEMPLATE, {{QStringLiteral("search_text"), shown_search_text(search_text)}}) +
+                            skipped_pages_note(skipped_large_pages);
     display_html_content(fill_template(get_html_base_template(),
                                        {{QStringLiteral("extra_head"), QString()}, {QStringLiteral("content"), content}}));
 }
@@ -315,6 +350,7 @@ SearchResults HelpWindow::search_html_content(const QString& search_text)
     timer.start();
     int cache_hits = 0;
     int cache_misses = 0;
+    skipped_large_pages.clear();
     const OrderedMap entries = doc_paths;
     for (const auto& [title, file_path] : entries) {
         try {
@@ -323,9 +359,14 @@ SearchResults HelpWindow::search_html_content(const QString& search_text)
             if (text) {
                 ++cache_hits;
             } else {
-                const std::optional<QString> content = detail::read_page(file_path, &HELP_DIR);
-                if (!content)
+                detail::FileRead why;
+                const std::optional<QString> content = detail::read_page(file_path, &HELP_DIR, &why);
+                if (!content) {
+                    // Never read, so never searched: the search says which it passed over.
+                    if (why.result == detail::FileRead::Result::TooLarge)
+                        skipped_large_pages << title;
                     continue;
+                }
                 text = page_text(*content);
                 _cache_content(file_path, *text);
                 ++cache_misses;
@@ -372,7 +413,8 @@ QString HelpWindow::extract_context(const QString& text, const QString& search_t
 void HelpWindow::show_search_results(const QString& search_text, const SearchResults& search_results)
 {
     size_t shown = 0;
-    const QString body = _build_search_results_content(search_text, search_results, &shown);
+    const QString body = _build_search_results_content(search_text, search_results, &shown) +
+                         skipped_pages_note(skipped_large_pages);
     const QString extra_head = get_search_results_css() + SEARCH_RESULTS_JS;
     const bool taken = display_html_content(fill_template(
         get_html_base_template(), {{QStringLiteral("extra_head"), extra_head}, {QStringLiteral("content"), body}}));

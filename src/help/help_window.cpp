@@ -351,10 +351,17 @@ void HelpWindow::show_category_info(const QString& category_name)
 void HelpWindow::load_html_file(const QString& file_path, bool add_entry)
 {
     // Read from the descriptor that was checked: what is shown is what lies inside the folder.
-    bool outside = false;
-    const std::optional<QString> content = detail::read_page(file_path, &HELP_DIR, &outside);
+    detail::FileRead why;
+    const std::optional<QString> content = detail::read_page(file_path, &HELP_DIR, &why);
     if (!content) {
-        display_html_content(error_page(file_path, outside ? QStringLiteral("文件不在帮助目录中") : QStringLiteral("文件读取失败")));
+        QString error = QStringLiteral("文件读取失败");
+        if (why.result == detail::FileRead::Result::Outside)
+            error = QStringLiteral("文件不在帮助目录中");
+        else if (why.result == detail::FileRead::Result::ControlCharacter)
+            error = QStringLiteral("文件读取失败: 路径中含有控制字符");
+        else if (why.result == detail::FileRead::Result::TooLarge)
+            error = detail::too_large_text(why.size);
+        display_html_content(error_page(file_path, error));
         return;
     }
     try {

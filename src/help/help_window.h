@@ -73,6 +73,7 @@ extern const QString SEARCH_RESULTS_JS;
 extern const QString SEARCH_RESULTS_HEADER;
 extern const QString SEARCH_RESULT_ITEM;
 extern const QString SEARCH_RESULTS_MORE;
+extern const QString SEARCH_SKIPPED_PAGES;
 extern const QString DISPLAY_ERROR_TEMPLATE;
 
 // What one result page lists at most: the first hits in result order, while the page stays far
@@ -147,6 +148,9 @@ public:
     OrderedMap search_result_paths; // "search_result_<i>" to file path
     OrderedMap _content_cache;      // file path to the page's readable text, first in first out
     const int _cache_size_limit = 100;
+    // The titles of the pages that the last full-text search passed over because their files
+    // are larger than any page the view shows; the search's pages name them.
+    QStringList skipped_large_pages;
 
     // Widgets.
     QLineEdit* search_box = nullptr;
@@ -194,8 +198,9 @@ public:
     void search_content(const QString& search_text);
     void show_search_result(const QString& search_text);
     SearchResults search_html_content(const QString& search_text);
-    // The whole text of any file, or nothing after one log record naming why. The window's own
-    // roads (the view, the search) read the same way but only inside the help folder.
+    // The whole text of any file no larger than a page may be (kPageLimit), or nothing after one
+    // log record naming why. The window's own roads (the view, the search) read the same way
+    // but only inside the help folder.
     static std::optional<QString> _read_file_content(const QString& file_path);
     // The text a reader sees of a page: its title and body, without markup, comments, scripts or
     // styles, character references decoded, white space collapsed.

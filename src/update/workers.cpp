@@ -18,13 +18,19 @@ namespace {
 
 // A failure of the update query, with what the detail record shows.
 struct QueryError : std::runtime_error {
-    QueryError(const QString& text, QString kind, QString stage)
-        : std::runtime_error(text.toStdString()), kind(std::move(kind)), stage(std::move(stage))
+    QueryError(const QString& text, QString kind, QString stage, QUrl where = QUrl())
+        : std::runtime_error(text.toStdString()), kind(std::move(kind)), stage(std::move(stage)), where(std::move(where))
     {
     }
     QString kind;
     QString stage;
+    QUrl where; // the address that failed, after the redirects followed; empty before a request
 };
+
+QString shown_address(const QUrl& url)
+{
+    return url.toString(QUrl::RemoveUserInfo | QUrl::FullyEncoded);
+}
 
 std::atomic<int> g_query_timeout_ms{30000};
 
@@ -46,11 +52,12 @@ QString status_error(const HttpAnswer& answer)
 {
     const QString side = answer.status < 500 ? QStringLiteral("Client Error")
                                              : QStringLiteral("Server Error");
-    // The server's words: UTF-8 where they are, other bytes escaped; whole, since the user
-    // reads them in the window.
+    // The server's words: UTF-8 where they are, other bytes escaped; whole up to the length of
+    // any reason, since the user reads them in the window, and past it cut with its length, so
+    // that the address after it can be read too.
     // Direction marks too (quoting leaves them) are written out.
     const QString reason = core::neutralized(core::quoted(
-        std::string_view(answer.reason.constData(), size_t(answer.reason.size())), std::numeric_limits<int>::max()));
+        std::string_view(answer.reason.constData(), size_t(answer.reason.size())), kMaxReasonChars));
     return QStringLiteral("%1 %2: %3 for url: %4")
         .arg(answer.status)
         .arg(side, reason, answer.url.toString(QUrl::RemoveUserInfo | QUrl::FullyEncoded));
@@ -202,11 +209,12 @@ void UpdateChecker::run()
                 throw QueryError(QStringLiteral("更新服务地址无效: ") + url.toString(),
                                  QStringLiteral("InvalidUrl"), QStringLiteral("准备请求"));
             const HttpAnswer answer = http_request("GET", url, query_timeout_ms(), true, kMaxReplyBytes);
+            const QUrl where = answer.url.isEmpty() ? url : answer.url;
             if (!answer.answered)
-                throw QueryError(answer.error, answer.error_kind, QStringLiteral("发送请求"));
+                throw QueryError(answer.error, answer.error_kind, QStringLiteral("发送请求"), where);
             if (answer.status >= 400 && answer.status <= 599)
                 throw QueryError(status_error(answer), QStringLiteral("HTTPError"),
-                                 QStringLiteral("检查状态"));
+                                 QStringLiteral("检查状态"), where);
             QJsonObject reply;
             bool found = false;
             try {
@@ -218,7 +226,7 @@ void UpdateChecker::run()
                 if (found)
                     check_versions(reply);
             } catch (const ReplyShapeError& e) {
-                throw QueryError(QString::fromUtf8(e.what()), e.kind, QStringLiteral("解析回复"));
+                throw QueryError(QString::fromUtf8(e.what()), e.kind, QStringLiteral("解析回复"), where);
             }
             if (silenced_)
                 return;
@@ -229,10 +237,14 @@ void UpdateChecker::run()
         } catch (const QueryError& e) {
             const QString text = QString::fromUtf8(e.what());
             logger().error(QStringLiteral("检查更新异常: ") + logged(text));
-            logger().error(QStringLiteral("异常详情: ") +
-                           QStringLiteral("%1: %2\n  阶段: %3\n  地址: %4")
-                               .arg(e.kind, logged(text), e.stage,
-                                    service_url.toString(QUrl::RemoveUserInfo)));
+            // The server that failed, and where the query was led to it from.
+            const QUrl asked = request_url();
+            const QUrl where = e.where.isEmpty() ? asked : e.where;
+            QString detail = QStringLiteral("%1: %2\n  阶段: %3\n  地址: %4")
+                                 .arg(e.kind, logged(text), e.stage, shown_address(where));
+            if (where.adjusted(QUrl::RemoveUserInfo) != asked.adjusted(QUrl::RemoveUserInfo))
+                detail += QStringLiteral("\n  重定向自: ") + shown_address(asked);
+            logger().error(QStringLiteral("异常详情: ") + detail);
             if (!silenced_)
                 emit error_occurred(text);
         } catch (const std::exception& e) {

@@ -50,6 +50,11 @@ QJsonObject reply_object(const QByteArray& body);
 // The most characters a version in an update reply has: a version is a short name on one line.
 inline constexpr int kMaxVersionChars = 100;
 
+// The most characters of a server's reason phrase that an error text carries; a longer one is
+// cut there and its length given. A reason is a few words: the checker window shows the error
+// for two seconds, and the address after the reason must be in view in that time.
+inline constexpr int kMaxReasonChars = 300;
+
 // Throws std::runtime_error naming the version when the announced update's `current_version` or
 // `latest_version` -> `version` is longer than any version (kMaxVersionChars): such a reply is
 // malformed. A missing version is left to the dialog, which names it.

@@ -20,6 +20,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "help/help_internal.h"
 #include "help/help_window.h"
 
 namespace helptest {
@@ -152,6 +153,29 @@ inline QString path_of(const help::HelpWindow& w, const QString& title)
         if (t == title)
             return p;
     return {};
+}
+
+// Runs `hook` at the help window's steps while it lives.
+struct StepHook {
+    explicit StepHook(std::function<void(help::detail::Step, const QString&)> hook)
+    {
+        help::detail::set_step_hook(std::move(hook));
+    }
+    ~StepHook() { help::detail::set_step_hook({}); }
+    StepHook(const StepHook&) = delete;
+    StepHook& operator=(const StepHook&) = delete;
+};
+
+// What this thread has read through the system so far, in bytes (the kernel's own count).
+inline qint64 bytes_read_by_this_thread()
+{
+    QFile io(QStringLiteral("/proc/thread-self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        qFatal("no /proc/thread-self/io");
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    qFatal("no rchar in /proc/thread-self/io");
 }
 
 inline QString body_text(QWebEngineView* view)

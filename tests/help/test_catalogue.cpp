@@ -1,6 +1,8 @@
 // The catalogue of the help folder, document titles, file reading, page templates and the help log.
 
 #include <QtTest>
+#include <cstdio>
+#include <fcntl.h>
 
 #include "core/logging.h"
 #include "support_help.h"
@@ -24,12 +26,16 @@ private slots:
     void scan_missing_folder_logs_error();
     void scan_without_subfolders_or_on_a_file();
     void scan_default_folder_paths();
+    void folder_exchanged_while_walked_data();
+    void folder_exchanged_while_walked();
 
     void read_file_data();
     void read_file();
     void read_missing_file_logs_warning();
     void read_bad_encoding_logs_error();
     void read_folder_logs_unknown_error();
+    void read_within_the_page_limit_data();
+    void read_within_the_page_limit();
 
     void fill_template_rules();
     void escape_html_all_five();
@@ -206,6 +212,51 @@ void CatalogueTest::scan_default_folder_paths()
             QCOMPARE(list.at(0).path, QString::fromUtf8("Tesmorak HELP//HELPContent/B/a.html"));
 }
 
+void CatalogueTest::folder_exchanged_while_walked_data()
+{
+    // The step of the walk at which the category folder "9章节" trades places with "外链", a
+    // link to a folder outside the help folder (renameat2 with RENAME_EXCHANGE).
+    // The categories found, and the folders named as leading out of the help folder.
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QStringList>("categories");
+    QTest::addColumn<QStringList>("named");
+    QTest::newRow("between its parent's listing and its opening")
+        << int(help::detail::Step::FolderToOpen) << QStringList{"A:a"} << QStringList{"9章节"};
+    // Listed from the folder held open: its own pages, under the name it was found by.
+    QTest::newRow("between its opening and its listing")
+        << int(help::detail::Step::FolderToList) << QStringList{"9章节:9.1 内页", "A:a"} << QStringList{};
+}
+
+void CatalogueTest::folder_exchanged_while_walked()
+{
+    QFETCH(int, step);
+    QFETCH(QStringList, categories);
+    QFETCH(QStringList, named);
+    make_help({{"A/a.html", "x"}, {"9章节/9.1内页.html", "x"}});
+    write_file("outside/外部顶页.html", "x");
+    const QString folder = help::HELP_DIR + "/9章节";
+    const QString link = help::HELP_DIR + "/外链";
+    QVERIFY(QFile::link(QFileInfo("outside").absoluteFilePath(), link));
+    int exchanges = 0;
+    StepHook hook([&](help::detail::Step at, const QString& path) {
+        if (int(at) == step && path == folder && exchanges == 0)
+            exchanges += ::renameat2(AT_FDCWD, QFile::encodeName(folder).constData(), AT_FDCWD,
+                                     QFile::encodeName(link).constData(), RENAME_EXCHANGE) == 0;
+    });
+    const help::DocStructure docs = HelpWindow::scan_help_directory();
+    QCOMPARE(exchanges, 1);
+    QVERIFY(QFileInfo(folder).isSymLink());
+    // What was listed is the folder that was found: nothing of the folder outside is listed or
+    // named, whichever name leads to it by now.
+    QCOMPARE(flatten(docs), categories);
+    QVERIFY2(!read_log().contains(QString::fromUtf8("外部顶页")), qPrintable(read_log()));
+    // A folder found as a link when it is to be opened is named as one that leads out.
+    QStringList expected;
+    for (const QString& n : named)
+        expected << QString::fromUtf8("跳过帮助目录以外的文件夹: ") + help::HELP_DIR + "/" + n;
+    QCOMPARE(log_messages("WARNING").filter(QString::fromUtf8("跳过帮助目录以外的文件夹")), expected);
+}
+
 void CatalogueTest::read_file_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -253,6 +304,57 @@ void CatalogueTest::read_folder_logs_unknown_error()
     const QStringList errors = log_messages("ERROR");
     QCOMPARE(errors.size(), 1);
     QVERIFY(errors[0].startsWith(QString::fromUtf8("读取文件时发生未知错误 adir: ")));
+}
+
+void CatalogueTest::read_within_the_page_limit_data()
+{
+    // A page's size, and the size it grows to once its size has been judged (0: it stays);
+    // whether it is read, and the most bytes its read may take.
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<qint64>("grown");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<qint64>("most_read");
+    const qint64 limit = help::kPageLimit;
+    QTest::newRow("exactly the limit") << limit << qint64(0) << true << limit + 1;
+    QTest::newRow("one byte past the limit") << limit + 1 << qint64(0) << false << qint64(0);
+    QTest::newRow("sparse, four times the limit") << 4 * limit << qint64(0) << false << qint64(0);
+    QTest::newRow("grows past the limit while read") << qint64(100) << 4 * limit << false << limit + 1;
+    QTest::newRow("grows within the limit while read") << qint64(100) << qint64(300) << true << qint64(301);
+}
+
+void CatalogueTest::read_within_the_page_limit()
+{
+    QFETCH(qint64, size);
+    QFETCH(qint64, grown);
+    QFETCH(bool, read);
+    QFETCH(qint64, most_read);
+    {
+        QFile f("f.html");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        // Written where it may be read, a hole where it is refused unread.
+        if (read)
+            QVERIFY(f.write(QByteArray(size, 'a')) == size);
+        else
+            QVERIFY(f.resize(size));
+    }
+    StepHook hook([&](help::detail::Step at, const QString& path) {
+        if (at == help::detail::Step::SizeJudged && path == "f.html" && grown > 0)
+            QFile("f.html").resize(grown);
+    });
+    const qint64 before = bytes_read_by_this_thread();
+    const std::optional<QString> text = HelpWindow::_read_file_content("f.html");
+    // The read itself, and the few hundred bytes of the count's own file.
+    const qint64 taken = bytes_read_by_this_thread() - before;
+    QVERIFY2(taken <= most_read + 1024, qPrintable(QString("%1 bytes read").arg(taken)));
+    QCOMPARE(text.has_value(), read);
+    if (read) {
+        QCOMPARE(text->size(), qsizetype(grown > 0 ? grown : size));
+        QVERIFY(log_messages().isEmpty());
+        return;
+    }
+    const QString cause = grown > 0 ? QString::fromUtf8("读取时已超过页面上限 %1 字节").arg(help::kPageLimit)
+                                    : QString::fromUtf8("%1 字节，超过页面上限 %2 字节").arg(size).arg(help::kPageLimit);
+    QCOMPARE(log_messages(), QStringList{QString::fromUtf8("文件过大，未读取: f.html (") + cause + ")"});
 }
 
 void CatalogueTest::fill_template_rules()

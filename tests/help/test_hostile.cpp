@@ -7,6 +7,8 @@
 #include <QTcpSocket>
 #include <QTreeWidget>
 #include <QtTest>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include "core/logging.h"
 #include "support_help.h"
@@ -18,6 +20,40 @@ namespace {
 
 // What a page's script does when it runs: a mark in the title that the test reads.
 const char* kRun = "document.title='ran'";
+
+// Every open of a file in the folders watched, as the kernel reports it, whoever opens it.
+class OpenWatch {
+public:
+    OpenWatch() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+    ~OpenWatch()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+    bool watch(const QString& folder)
+    {
+        return fd_ >= 0 && ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_OPEN | IN_ACCESS) >= 0;
+    }
+    // The names of the files opened or read since the last call.
+    QStringList opened()
+    {
+        QStringList names;
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (e->len > 0 && !names.contains(QFile::decodeName(e->name)))
+                    names << QFile::decodeName(e->name);
+                at += ssize_t(sizeof(inotify_event)) + e->len;
+            }
+        return names;
+    }
+
+private:
+    int fd_;
+};
 
 } // namespace
 
@@ -56,6 +92,8 @@ private slots:
     void names_from_the_help_folder_stay_one_log_line();
     void names_shown_as_spelt_data();
     void names_shown_as_spelt();
+    void paths_cut_at_a_nul_data();
+    void paths_cut_at_a_nul();
 
 private:
     QString web(const QString& path) const
@@ -352,7 +390,8 @@ void HostileTest::followed_link_out_of_the_help_folder_says_why()
 void HostileTest::names_from_the_help_folder_stay_one_log_line()
 {
     // A page named with a line break and a record of its own, linked outside: the catalogue's
-    // line about it, the window's and the reader's stay one line each, and forge nothing.
+    // line about it, the window's and the reader's stay one line each, and forge nothing. The
+    // control characters in its name refuse it before anything else is judged.
     const QString forged = QString::fromUtf8("x\n2026-01-01 00:00:00,000 - help_system - ERROR - forged\x1b[2J.html");
     make_help({{"A/a.html", page("<p>first page</p>")}});
     write_file("outside/secret.html", page("<p>rootpw</p>"));
@@ -367,10 +406,11 @@ void HostileTest::names_from_the_help_folder_stay_one_log_line()
     QVERIFY2(log_messages("ERROR").filter("forged").isEmpty(), qPrintable(read_log()));
     const QString escaped = QString::fromUtf8("x\\n2026-01-01 00:00:00,000 - help_system - ERROR - forged\\x1B[2J");
     const QStringList warnings = log_messages("WARNING");
-    QVERIFY2(warnings.contains(QString::fromUtf8("跳过帮助目录以外的文件: ") + help::HELP_DIR + "/A/" + escaped + ".html"),
+    QVERIFY2(warnings.contains(QString::fromUtf8("跳过名称中含有控制字符的文件: ") + help::HELP_DIR + "/A/" + escaped + ".html"),
              qPrintable(read_log()));
-    QVERIFY(warnings.contains(QString::fromUtf8("拒绝读取帮助目录以外的文件: ") + help::HELP_DIR + "/A/" + escaped + ".html"));
-    QVERIFY(warnings.contains(QString::fromUtf8("文件不存在: ") + help::HELP_DIR + "/A/" + escaped + "-gone.html"));
+    QVERIFY(warnings.contains(QString::fromUtf8("拒绝读取路径中含有控制字符的文件: ") + help::HELP_DIR + "/A/" + escaped + ".html"));
+    QVERIFY(warnings.contains(QString::fromUtf8("拒绝读取路径中含有控制字符的文件: ") + help::HELP_DIR + "/A/" + escaped + "-gone.html"));
+    QCOMPARE(warnings.filter(help::HELP_DIR).size(), 3);
 }
 
 void HostileTest::names_shown_as_spelt_data()
@@ -420,6 +460,79 @@ void HostileTest::names_shown_as_spelt()
     for (const QString& shown : {error, w.windowTitle()})
         for (const QChar c : shown)
             QVERIFY2(c.category() != QChar::Other_Format, qPrintable(QString::number(c.unicode(), 16)));
+}
+
+void HostileTest::paths_cut_at_a_nul_data()
+{
+    // What a page asks for, with "~" for the working folder and "^" for the page's own folder
+    // (both absolute), or the path a followed link would hand the window ("open:" and the
+    // path), and the log line that says the window refused it (empty where the web view does
+    // not even ask). Outside the help folder lie outside/secret.png, outside/passwd and
+    // outside/secret.html; beside the page lies pic_real.png. A NUL in a name would make the
+    // system open what comes before it.
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("refusal");
+    const QString served = QString::fromUtf8("拒绝帮助页面加载路径中含有控制字符的文件: ");
+    QTest::newRow("picture outside, cut to a name that is one")
+        << "<img src=\"tesmorak-help:~/outside/secret.png%00.png\">" << served + "~/outside/secret.png\\x00.png";
+    QTest::newRow("frame of a system file cut to a picture's name")
+        << "<iframe src=\"tesmorak-help:~/outside/passwd%00.png\"></iframe>" << served + "~/outside/passwd\\x00.png";
+    QTest::newRow("picture of the folder naming a file outside")
+        << "<img src=\"tesmorak-help:^/pic_real.png%00/../../../../outside/secret.png\">"
+        << served + "^/pic_real.png\\x00/../../../../outside/secret.png";
+    QTest::newRow("picture by its file address") << "<img src=\"file://~/outside/secret.png%00.png\">" << QString();
+    QTest::newRow("page by a path that a link hands on")
+        << QString("open:~/outside/secret.html") + QChar(0) + ".html"
+        << QString::fromUtf8("拒绝读取路径中含有控制字符的文件: ~/outside/secret.html\\x00.html");
+}
+
+void HostileTest::paths_cut_at_a_nul()
+{
+    QFETCH(QString, request);
+    QFETCH(QString, refusal);
+    const QByteArray png = QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
+    write_file("outside/secret.png", png);
+    write_file("outside/passwd", "root:x:0:0 rootpw");
+    write_file("outside/secret.html", page("<p>root:x:0:0 rootpw</p>"));
+    const QString folder = QFileInfo(help::HELP_DIR + "/A").absoluteFilePath();
+    auto expand = [&](QString t) { return t.replace("~", QDir::currentPath()).replace("^", folder); };
+    const bool open = request.startsWith("open:");
+    make_help({{"A/first.html", page("<p>first page</p>")},
+               {"A/pic_real.png", png},
+               {"A/page.html", page(open ? "<p>asks for nothing</p>" : expand(request).toUtf8().constData())}});
+    refusal = expand(refusal);
+
+    HelpWindow w;
+    w.show();
+    QVERIFY(wait_load(w.content_browser, [] {}));
+    // From here on the kernel reports every open of a file in either folder, whoever opens it.
+    OpenWatch watch;
+    QVERIFY(watch.watch("outside"));
+    QVERIFY(watch.watch(folder));
+    const QStringList history = w.navigation_history;
+    const QString current = w.current_path();
+    if (open) {
+        QVERIFY(wait_load(w.content_browser, [&] { w.load_html_file_and_select_tree(expand(request.mid(5))); }));
+        // The user learns why nothing is shown, and stays where they were.
+        const QString shown = body_text(w.content_browser);
+        QVERIFY2(shown.contains(QString::fromUtf8("路径中含有控制字符")), qPrintable(shown));
+        QCOMPARE(w.navigation_history, history);
+        QCOMPARE(w.current_path(), current);
+    } else {
+        QVERIFY(wait_load(w.content_browser, [&] { w.load_html_file_and_select_tree(path_of(w, "page")); }));
+        // Every picture has had its answer.
+        QTRY_VERIFY_WITH_TIMEOUT(js(w.content_browser, "Array.from(document.images).every(i => i.complete)").toBool(), 30000);
+    }
+    // A frame has had its answer when the log speaks of the file it names. Only once every
+    // request has been answered does the watch tell whether anything was opened on the way.
+    if (request.contains("<iframe"))
+        QTRY_VERIFY2_WITH_TIMEOUT(!log_messages("WARNING").filter("passwd").isEmpty(), qPrintable(read_log()), 30000);
+    QCOMPARE(watch.opened(), open ? QStringList() : QStringList{"page.html"});
+    if (!refusal.isEmpty())
+        QTRY_VERIFY2_WITH_TIMEOUT(log_messages("WARNING").contains(refusal), qPrintable(read_log()), 30000);
+    QCOMPARE(js(w.content_browser, "Array.from(document.images).filter(i => i.naturalWidth > 0).length").toInt(), 0);
+    QVERIFY(!body_text(w.content_browser).contains("rootpw"));
 }
 
 HELP_TEST_MAIN(HostileTest)

@@ -27,6 +27,10 @@ private slots:
     void links_without_end_named();
     void linked_folders_named_data();
     void linked_folders_named();
+    void pages_past_the_limit_data();
+    void pages_past_the_limit();
+    void pictures_past_their_limit_data();
+    void pictures_past_their_limit();
 
 private:
     std::unique_ptr<WorkDir> wd_;
@@ -258,6 +262,111 @@ void PageReadTest::linked_folders_named()
     QStringList got = lines;
     std::sort(got.begin(), got.end());
     QCOMPARE(got, expected);
+}
+
+void PageReadTest::pages_past_the_limit_data()
+{
+    // The road the page is read on, and how it passes the limit: a sparse file four times the
+    // limit, or a small page that grows to that once its size has been judged.
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<bool>("grows");
+    QTest::newRow("sparse page opened") << "view" << false;
+    QTest::newRow("page growing while opened") << "view" << true;
+    QTest::newRow("sparse page searched") << "search" << false;
+    QTest::newRow("page growing while searched") << "search" << true;
+}
+
+void PageReadTest::pages_past_the_limit()
+{
+    QFETCH(QString, road);
+    QFETCH(bool, grows);
+    const qint64 limit = help::kPageLimit;
+    make_help({{"A/a.html", page("<p>first page findme</p>")}, {"A/big.html", page("<p>findme in big</p>")}});
+    const QString big = help::HELP_DIR + "/A/big.html";
+    if (!grows)
+        QVERIFY(QFile(big).resize(4 * limit));
+    StepHook hook([&](help::detail::Step at, const QString& path) {
+        if (at == help::detail::Step::SizeJudged && path == big && QFileInfo(big).size() < limit)
+            QFile(big).resize(4 * limit);
+    });
+    HelpWindow w;
+    w.show();
+    QVERIFY(wait_load(w.content_browser, [] {}));
+    const QStringList history = w.navigation_history;
+    const QString current = w.current_path();
+    qint64 taken = 0;
+    // The road itself, from the call to the page handed to the view.
+    auto measured = [&](auto call) {
+        const qint64 before = bytes_read_by_this_thread();
+        call();
+        taken = bytes_read_by_this_thread() - before;
+    };
+    const QString limit_text = QString::number(limit);
+    if (road == "view") {
+        QVERIFY(wait_load(w.content_browser, [&] { measured([&] { w.load_html_file_and_select_tree(big); }); }));
+        const QString shown = body_text(w.content_browser);
+        const QString why = grows ? QString::fromUtf8("页面内容过大 (超过 %1 字节)，网页视图无法显示").arg(limit)
+                                  : QString::fromUtf8("页面内容过大 (%1 字节)，网页视图无法显示").arg(4 * limit);
+        QVERIFY2(shown.contains(QString::fromUtf8("加载文档失败")) && shown.contains(why), qPrintable(shown));
+        QCOMPARE(w.navigation_history, history);
+        QCOMPARE(w.current_path(), current);
+    } else {
+        QVERIFY(wait_load(w.content_browser, [&] { measured([&] { w.search_content("findme"); }); }));
+        const QString shown = body_text(w.content_browser);
+        // The page that was read is found; the one that was not is named as passed over.
+        QVERIFY2(shown.contains(QString::fromUtf8("返回了 1 个结果")), qPrintable(shown));
+        QVERIFY2(shown.contains(QString::fromUtf8("有 1 个页面的文件过大 (超过 %1 字节)，未能搜索: big").arg(limit)),
+                 qPrintable(shown));
+        QCOMPARE(w.skipped_large_pages, QStringList{"big"});
+        QVERIFY(!w._get_cached_content(big));
+    }
+    // Nothing of it read past the limit and one byte (the rest is the page the view got, and
+    // the count's own file).
+    QVERIFY2(taken <= (grows ? limit + 1 : 0) + 64 * 1024, qPrintable(QString("%1 bytes read").arg(taken)));
+    QCOMPARE(log_messages("ERROR").filter(QString::fromUtf8("文件过大，未读取: ") + big).size(), 1);
+    // Still answering: the next search goes through at once.
+    QVERIFY(wait_load(w.content_browser, [&] { w.search_content("first page"); }));
+}
+
+void PageReadTest::pictures_past_their_limit_data()
+{
+    QTest::addColumn<bool>("grows");
+    QTest::newRow("sparse picture") << false;
+    QTest::newRow("picture growing while served") << true;
+}
+
+void PageReadTest::pictures_past_their_limit()
+{
+    // A picture may be larger than a page, within a bound of its own.
+    QFETCH(bool, grows);
+    const qint64 limit = help::detail::kServedFileLimit;
+    const QByteArray png = QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
+    make_help({{"A/a.html", page("<img id=p src=\"big.png\"><img id=q src=\"small.png\"><p>words</p>")},
+               {"A/small.png", png}, {"A/big.png", png}});
+    const QString big = QFileInfo(help::HELP_DIR + "/A/big.png").absoluteFilePath();
+    auto reset = [&] { QVERIFY(QFile(big).resize(grows ? png.size() : 4 * limit)); };
+    reset();
+    StepHook hook([&](help::detail::Step at, const QString& path) {
+        if (at == help::detail::Step::SizeJudged && path == big && QFileInfo(big).size() < limit)
+            QFile(big).resize(4 * limit);
+    });
+    HelpWindow w;
+    w.show();
+    QVERIFY(wait_load(w.content_browser, [] {}));
+    const QString refused = QString::fromUtf8("拒绝帮助页面加载过大的文件: ") + big + " (" +
+                            (grows ? QString::fromUtf8("读取时已超过") : QString::fromUtf8("%1 字节，超过").arg(4 * limit)) +
+                            QString::fromUtf8("上限 %1 字节)").arg(limit);
+    QTRY_COMPARE_WITH_TIMEOUT(log_messages("WARNING").count(refused), 1, 30000);
+    // Once more, counted: each showing asks for the picture anew.
+    reset();
+    const qint64 before = bytes_read_by_this_thread();
+    QVERIFY(wait_load(w.content_browser, [&] { w.load_html_file(path_of(w, "a")); }));
+    QTRY_COMPARE_WITH_TIMEOUT(log_messages("WARNING").count(refused), 2, 30000);
+    const qint64 taken = bytes_read_by_this_thread() - before;
+    QVERIFY2(taken <= (grows ? limit + 1 : 0) + 1024 * 1024, qPrintable(QString("%1 bytes read").arg(taken)));
+    QTRY_COMPARE_WITH_TIMEOUT(js(w.content_browser, "document.getElementById('q').naturalWidth").toInt(), 1, 30000);
+    QCOMPARE(js(w.content_browser, "document.getElementById('p').naturalWidth").toInt(), 0);
 }
 
 HELP_TEST_MAIN(PageReadTest)

@@ -35,6 +35,8 @@ private slots:
     void search_command_pages();
     void search_text_is_escaped_on_pages();
     void search_text_stays_one_log_record();
+    void search_text_cannot_turn_a_page_round_data();
+    void search_text_cannot_turn_a_page_round();
     void bridge_opens_result();
     void result_page_script_reaches_bridge();
     void result_page_bounds_data();
@@ -334,6 +336,88 @@ void SearchTest::search_text_stays_one_log_record()
     QVERIFY2(info[0].startsWith(QString::fromUtf8("搜索完成，关键词: 'x\\n2026-01-01 00:00:00,000 - help_system - "
                                                   "ERROR - fake\\u202E'，找到 0 个结果")),
              qPrintable(info[0]));
+}
+
+namespace {
+
+// The characters of the paragraph that holds `word`, in the order of its text, as laid out:
+// "bad/n", where bad counts the characters that stand left of the one before them on a line.
+QString visual_order(QWebEngineView* view, const QString& word)
+{
+    return js(view, QStringLiteral(R"JS(
+(function(word) {
+  const p = Array.from(document.querySelectorAll('p')).find(e => e.textContent.includes(word));
+  if (!p) return 'none';
+  const walker = document.createTreeWalker(p, NodeFilter.SHOW_TEXT);
+  let last = null, bad = 0, n = 0;
+  for (let t = walker.nextNode(); t; t = walker.nextNode())
+    for (let i = 0; i < t.length; ++i) {
+      const r = document.createRange();
+      r.setStart(t, i);
+      r.setEnd(t, i + 1);
+      const b = r.getBoundingClientRect();
+      if (b.width === 0) continue;
+      if (last && Math.abs(b.top - last.top) < 2 && b.left < last.left - 0.5) ++bad;
+      last = b;
+      ++n;
+    }
+  return bad + '/' + n;
+})('%1'))JS").arg(word)).toString();
+}
+
+QString paragraph_text(QWebEngineView* view, const QString& word)
+{
+    return js(view, QStringLiteral("(Array.from(document.querySelectorAll('p')).find(e => e.textContent.includes('%1')) "
+                                   "|| {textContent: ''}).textContent").arg(word)).toString();
+}
+
+} // namespace
+
+void SearchTest::search_text_cannot_turn_a_page_round_data()
+{
+    // Each direction control, pasted inside the search text.
+    QTest::addColumn<uint>("control");
+    for (uint c : {0x202Au, 0x202Bu, 0x202Cu, 0x202Du, 0x202Eu, 0x2066u, 0x2067u, 0x2068u, 0x2069u, 0x200Eu, 0x200Fu, 0x061Cu})
+        QTest::newRow(qPrintable(QStringLiteral("U+%1").arg(c, 4, 16, QLatin1Char('0')).toUpper())) << c;
+}
+
+void SearchTest::search_text_cannot_turn_a_page_round()
+{
+    QFETCH(uint, control);
+    const QString typed = QStringLiteral("ab") + QChar(char16_t(control)) + QStringLiteral("cd");
+    // Shown the way names are: the control written out, so the user sees what was pasted.
+    const QString shown = QStringLiteral("ab\\u") + QStringLiteral("%1").arg(control, 4, 16, QLatin1Char('0')).toUpper() + QStringLiteral("cd");
+    make_help({{"A/a.html", page(("<p>words " + typed + " more</p>").toUtf8().constData())}, {"A/b.html", page("<p>other</p>")}});
+    HelpWindow w;
+    w.show();
+    QVERIFY(wait_load(w.content_browser, [] {}));
+    // Each generated page, the sentence that quotes the search text (found by one of its own
+    // words) and that sentence as it must read.
+    struct Shown {
+        std::function<void()> show;
+        QString word;
+        QString sentence;
+    };
+    const std::vector<Shown> pages = {
+        {[&] { w.search_content(typed); }, QString::fromUtf8("返回了"),
+         QString::fromUtf8("您的搜索 \"") + shown + QString::fromUtf8("\" 返回了 1 个结果。")},
+        {[&] {
+             w.show_search_results(typed, {{"b", path_of(w, "b"), QString::fromUtf8("在文档标题中找到关键词 '") + typed + "'",
+                                            "title_match"}});
+         },
+         QString::fromUtf8("在文档标题"), QString::fromUtf8("在文档标题中找到关键词 '") + shown + "'"},
+        {[&] { w.search_content("zz" + typed); }, QString::fromUtf8("未找到包含"),
+         QString::fromUtf8("未找到包含 \"zz") + shown + QString::fromUtf8("\" 的文档。")},
+        {[&] { w.search_content("zz" + typed); }, QString::fromUtf8("搜索关键词"),
+         QString::fromUtf8("搜索关键词: zz") + shown},
+    };
+    for (const Shown& p : pages) {
+        QVERIFY(wait_load(w.content_browser, p.show));
+        QCOMPARE(paragraph_text(w.content_browser, p.word), p.sentence);
+        // Laid out as written: every character right of the one before it.
+        const QString order = visual_order(w.content_browser, p.word);
+        QVERIFY2(order.startsWith("0/") && order.section('/', 1).toInt() >= p.sentence.size() - 2, qPrintable(p.word + ": " + order));
+    }
 }
 
 void SearchTest::bridge_opens_result()

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QtTest>
 
 #include "support_server.h"
@@ -32,6 +34,8 @@ private slots:
     void network_failure_stops_the_program();
     void server_failures_named_as_shown_data();
     void server_failures_named_as_shown();
+    void long_reasons_read_to_the_address_data();
+    void long_reasons_read_to_the_address();
     void statuses_in_order();
     void user_closes_during_probe();
     void user_closes_during_query();
@@ -261,10 +265,11 @@ void CheckSequenceTest::server_failures_named_as_shown_data()
     QTest::newRow("long reason phrase")
         << "long" << QStringLiteral("503 Server Error: ") + QStringLiteral("维护中").repeated(11) +
                          QString(113, QLatin1Char('x')) + QStringLiteral(" for url: ") + address;
-    // Shown whole as well; the log keeps its first part.
+    // Longer than any reason: its first part and its length, so that the address after it is
+    // read too.
     QTest::newRow("reason phrase of 300 000 bytes")
-        << "huge" << QStringLiteral("503 Server Error: ") + QString(300000, QLatin1Char('x')) +
-                         QStringLiteral(" for url: ") + address;
+        << "huge" << QStringLiteral("503 Server Error: ") + QString(300, QLatin1Char('x')) +
+                         QStringLiteral("…(共 300000 字节) for url: ") + address;
     QTest::newRow("redirect to a local file")
         << "file" << QStringLiteral("已拒绝服务器的重定向: 只跟随到 http 或 https 地址，服务器却重定向到 "
                                     "\"file:///etc/passwd\": ") + address;
@@ -341,7 +346,10 @@ void CheckSequenceTest::server_failures_named_as_shown()
                    {json_answer("{}", 503, "<b>Down</b> for <i>maintenance</i> &amp; more")});
     }
     qputenv("TESMORAK_UPDATE_URL", service.url("/api/check-update").toUtf8());
-    update::set_query_timeout_ms(1000);
+    // The deadline is what the trickling server meets; the others answer at once, however long
+    // a busy machine takes to read a long answer.
+    if (server == QLatin1String("trickle"))
+        update::set_query_timeout_ms(1000);
 
     QString shown;
     Qt::TextFormat format = Qt::AutoText;
@@ -377,6 +385,58 @@ void CheckSequenceTest::server_failures_named_as_shown()
     }
     if (server == QLatin1String("loop"))
         QVERIFY(service.count("GET", "/api/elsewhere") >= 5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void CheckSequenceTest::long_reasons_read_to_the_address_data()
+{
+    QTest::addColumn<QByteArray>("reason");
+    QTest::addColumn<QString>("shown"); // the reason as the status line gives it
+    QTest::newRow("a reason of the most characters")
+        << QByteArray(update::kMaxReasonChars, 'R') << QString(update::kMaxReasonChars, QLatin1Char('R'));
+    // Thousands of lines at the window's width, laid out whole: the address would be far out of
+    // view, and the layout alone would outlast the two seconds.
+    QTest::newRow("300 000 letters without a blank")
+        << QByteArray(300000, 'R')
+        << QString(update::kMaxReasonChars, QLatin1Char('R')) + QStringLiteral("…(共 300000 字节)");
+    QTest::newRow("300 000 bytes of Chinese")
+        << QByteArray("维护中").repeated(33333)
+        << QStringLiteral("维护中").repeated(update::kMaxReasonChars / 3) + QStringLiteral("…(共 299997 字节)");
+}
+
+void CheckSequenceTest::long_reasons_read_to_the_address()
+{
+    // The window shows its error for two seconds: in that time the whole line, the address of the
+    // server at its end included, is in view, wrapped to the window's width.
+    QFETCH(QByteArray, reason);
+    QFETCH(QString, shown);
+    UpdateFixture fx;
+    TestServer service;
+    service.on("/", {CannedAnswer{}});
+    service.on("/api/check-update", {json_answer("{}", 503, reason)});
+    qputenv("TESMORAK_UPDATE_URL", service.url("/api/check-update").toUtf8());
+    const QString address = service.url("/api/check-update?app_id=10001&current_version=Tesmorak_v1.1.0202508");
+    const QString status = QStringLiteral("检查更新失败: 503 Server Error: ") + shown + QStringLiteral(" for url: ") + address;
+
+    QString text;
+    bool in_view = false;
+    int lines = 0;
+    QObject owner;
+    watch(&owner, [&] {
+        update::UpdateCheckerWindow* w = checker_window();
+        if (!w || w->update_result != QStringLiteral("error"))
+            return false;
+        text = w->status_label->text();
+        const int needed = w->status_label->heightForWidth(w->status_label->width());
+        lines = needed / w->status_label->fontMetrics().lineSpacing();
+        in_view = w->status_scroll->viewport()->height() >= needed && w->width() == 300 &&
+                  w->screen()->availableGeometry().contains(w->frameGeometry());
+        return in_view;
+    });
+    QCOMPARE(update::check_for_updates(), std::optional<QString>(QStringLiteral("error")));
+    QCOMPARE(text, status);
+    QVERIFY2(in_view, qPrintable(QString("%1 lines").arg(lines)));
+    QVERIFY(lines > 3);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

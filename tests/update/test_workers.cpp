@@ -31,6 +31,7 @@ private slots:
     void versions_bounded();
     void reply_shapes_named_data();
     void reply_shapes_named();
+    void query_failure_records_data();
     void query_failure_records();
     void query_of_a_closed_port();
     void stopped_query_reports_nothing();
@@ -368,22 +369,59 @@ void WorkersTest::reply_shapes_named()
     }
 }
 
+void WorkersTest::query_failure_records_data()
+{
+    // Where the query is led ("" for nowhere) and what the server that fails answers; in the
+    // texts "{asked}" stands for the address asked, "{failed}" for the one that failed.
+    QTest::addColumn<QString>("redirect");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("failing status where asked")
+        << "" << "404 Client Error: Not Found for url: {asked}" << "HTTPError";
+    QTest::newRow("failing status after a redirect")
+        << "/fail503" << "503 Server Error: Service Unavailable for url: {failed}" << "HTTPError";
+    QTest::newRow("refused after a redirect")
+        << "closed" << QStringLiteral("服务器拒绝连接: {failed}") << "ConnectionRefusedError";
+}
+
 void WorkersTest::query_failure_records()
 {
+    QFETCH(QString, redirect);
+    QFETCH(QString, error);
+    QFETCH(QString, kind);
     UpdateFixture fx;
     TestServer server;
-    server.on("/api/check-update", {json_answer("{}", 404, "Not Found")});
+    const QString asked = server.url("/api/check-update?app_id=7&current_version=8");
+    QString failed = asked;
+    if (redirect.isEmpty()) {
+        server.on("/api/check-update", {json_answer("{}", 404, "Not Found")});
+    } else {
+        failed = redirect == QLatin1String("closed")
+                     ? QStringLiteral("http://127.0.0.1:%1/api/check-update").arg(closed_port())
+                     : server.url(redirect);
+        CannedAnswer moved;
+        moved.status = 302;
+        moved.reason = "Found";
+        moved.headers = {{"Location", failed.toUtf8()}};
+        server.on("/api/check-update", {moved});
+        server.on("/fail503", {json_answer("{}", 503, "Service Unavailable")});
+    }
+    error.replace(QStringLiteral("{asked}"), asked).replace(QStringLiteral("{failed}"), failed);
     update::UpdateChecker checker("7", "8", QUrl(server.url("/api/check-update")));
     const Outcome out = run_query(checker);
     QCOMPARE(out.kind, QStringLiteral("error"));
-    const QString url = server.url("/api/check-update?app_id=7&current_version=8");
-    QCOMPARE(out.error, QStringLiteral("404 Client Error: Not Found for url: ") + url);
+    QCOMPARE(out.error, error);
     const QStringList errors = fx.records_at("ERROR");
     QCOMPARE(errors.size(), 2);
     QCOMPARE(errors[0], QStringLiteral("检查更新异常: ") + out.error);
-    QVERIFY2(errors[1].startsWith(QStringLiteral("异常详情: HTTPError: ") + out.error + "\n"),
+    QVERIFY2(errors[1].startsWith(QStringLiteral("异常详情: ") + kind + ": " + out.error + "\n"),
              qPrintable(errors[1]));
     QVERIFY(errors[1].count(QLatin1Char('\n')) >= 2);
+    // The detail names the server that failed and, after a redirect, where it was led from.
+    const QStringList details = errors[1].split(QLatin1Char('\n'));
+    QVERIFY2(details.contains(QStringLiteral("  地址: ") + failed), qPrintable(errors[1]));
+    QCOMPARE(details.contains(QStringLiteral("  重定向自: ") + asked), !redirect.isEmpty());
+    QCOMPARE(details.filter(QStringLiteral("重定向自")).size(), redirect.isEmpty() ? 0 : 1);
 }
 
 void WorkersTest::query_of_a_closed_port()

@@ -1,0 +1,42 @@
+#include "core/folder_at.h"
+
+#include <QFile>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace core {
+
+Descriptor open_folder(int dir_fd, const QString& name)
+{
+    return Descriptor(::openat(dir_fd, QFile::encodeName(name).constData(),
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+QStringList names_in(int dir_fd)
+{
+    QStringList names;
+    // The listing gets a descriptor of its own: closing it leaves the caller's open.
+    const int own = ::dup(dir_fd);
+    DIR* dir = own < 0 ? nullptr : ::fdopendir(own);
+    if (!dir) {
+        if (own >= 0)
+            ::close(own);
+        return names;
+    }
+    ::rewinddir(dir);
+    while (const dirent* e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names << QFile::decodeName(e->d_name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+bool entry_at(int dir_fd, const QString& name, struct stat& st)
+{
+    return ::fstatat(dir_fd, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+} // namespace core
