@@ -279,7 +279,7 @@ public:
         window_ = window;
         least_height_ = window->height();
         // The height the window gains goes to the text, not to the lines around it.
-        if (auto* box = qobject_cast<QBoxLayout*>(window->layout()))
+        if (auto* box = qobject_cast<QBoxLayout*>(rows()))
             box->setStretchFactor(this, 1);
         // A new text reaches the viewport as a layout request; the window manager's frame, some
         // time after the show, as a move.
@@ -358,17 +358,13 @@ private:
         // A window whose text is in view keeps its height (the usual one squeezes the lines
         // around a little); one grown for a longer text shrinks back as far as it can.
         int target = window_->height();
-        if (height() < wanted || target > least_height_ || squeezed(layout))
+        if (height() < wanted || target > least_height_ || squeezed(rows()))
             target = std::max(least_height_, needed);
-        const QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen();
-        QRect free;
-        int limit = std::numeric_limits<int>::max();
-        if (screen) {
-            free = screen->availableGeometry();
-            // Shown, the window has a frame, or will have one like the last window's: the
-            // window manager frames it only after the show.
-            limit = std::max(least_height_, window_->isVisible() ? core::room_on_screen(window_).height() : free.height());
-        }
+        // Shown, the window has a frame, or will have one like the last window's: the window
+        // manager frames it only after the show. A screen lower than the window's own height
+        // takes it whole, and the rows scroll.
+        const int limit = core::room_on_screen(window_).height();
+        const int least = std::min(least_height_, limit);
         target = std::min(target, limit);
         // A bar only where the text is longer than the screen holds: a bar shown in passing
         // would narrow the lines and keep itself in view.
@@ -380,7 +376,7 @@ private:
         // hidden window lays itself out only when shown, and is fitted again then).
         for (int pass = 0; pass < 3 && whole && window_->layout() && window_->isVisible(); ++pass) {
             window_->layout()->activate();
-            int next = std::max(least_height_, window_->height() + std::max(wanted, minimumHeight()) - height());
+            int next = std::max(least, window_->height() + std::max(wanted, minimumHeight()) - height());
             if (next > limit) {
                 next = limit;
                 whole = false;
@@ -390,15 +386,13 @@ private:
                 break;
             window_->setFixedHeight(next);
         }
-        if (screen && window_->isVisible()) {
-            core::keep_on_screen(window_);
-        } else if (screen) {
-            const QRect outer = window_->frameGeometry();
-            if (outer.bottom() > free.bottom())
-                window_->move(window_->x(), std::max(free.top(), window_->y() - (outer.bottom() - free.bottom())));
-        }
+        core::keep_on_screen(window_);
         fitting_ = false;
     }
+
+    // The layout of the rows this area stands among: the window's own, or that of the rows
+    // that scroll in it on a small screen.
+    QLayout* rows() const { return parentWidget() ? parentWidget()->layout() : nullptr; }
 
     // True when a wrapped line around this area (a version in the dialog) has less room than
     // its lines take: the window grows for it as for this area's text.
@@ -433,6 +427,49 @@ QScrollArea* plain_scrolling_text(PlainWrapLabel* label)
     label->setAutoFillBackground(false);
     area->viewport()->setAutoFillBackground(false);
     area->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    return area;
+}
+
+namespace {
+
+// As high as its rows need at its width, so the window's layout counts them so; lower only where
+// the window is (a small screen), and then the rows scroll.
+class RowsArea : public QScrollArea {
+public:
+    explicit RowsArea(QWidget* rows)
+    {
+        setWidget(rows);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return widget() ? widget()->heightForWidth(width) : 0;
+    }
+    QSize sizeHint() const override
+    {
+        const int width = widget() ? widget()->sizeHint().width() : 0;
+        return QSize(width, heightForWidth(width));
+    }
+    QSize minimumSizeHint() const override
+    {
+        return QSize(widget() ? widget()->minimumSizeHint().width() : 0, 0);
+    }
+};
+
+} // namespace
+
+QScrollArea* scrolling_rows(QWidget* rows)
+{
+    auto* area = new RowsArea(rows);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setFocusPolicy(Qt::NoFocus);
+    rows->setAutoFillBackground(false);
+    area->viewport()->setAutoFillBackground(false);
     return area;
 }
 
