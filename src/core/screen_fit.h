@@ -85,7 +85,7 @@ public:
     void changed();
     void hidden();
     bool watching() const { return timer_.isActive() || soon_.isActive(); }
-    // Requests made since the show, for the curious.
+    // Requests made since the show.
     int requests() const { return requests_; }
 
 private:

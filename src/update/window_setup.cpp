@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -158,8 +159,11 @@ qreal PlainWrapLabel::lay_out(QTextLayout& layout, qreal width) const
     return y;
 }
 
+static int stale_calls = 0;
+static struct P { ~P() { fprintf(stderr, "STALE %d\n", stale_calls); } } p_;
 void PlainWrapLabel::forget_stale() const
 {
+    if (text().size() > 1000) ++stale_calls;
     const int aligned = int(alignment() & Qt::AlignHorizontal_Mask);
     // Same text, font and alignment: what was laid out stands. (Equal texts compare in one pass,
     // far less than a layout.)
@@ -250,6 +254,73 @@ void PlainWrapLabel::paintEvent(QPaintEvent* event)
 }
 
 namespace {
+
+// As high as its rows need at its width, so the window's layout counts them so; lower only where
+// the window is (a small screen), and then the rows scroll.
+class RowsArea : public QScrollArea {
+public:
+    explicit RowsArea(QWidget* rows)
+    {
+        setWidget(rows);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return widget() ? widget()->heightForWidth(width) : 0;
+    }
+    QSize sizeHint() const override
+    {
+        const int width = widget() ? widget()->sizeHint().width() : 0;
+        return QSize(width, heightForWidth(width));
+    }
+    QSize minimumSizeHint() const override
+    {
+        return QSize(widget() ? widget()->minimumSizeHint().width() : 0, 0);
+    }
+
+    // The rows at the area's width now, before the window is shown (a hidden scroll area sizes
+    // its rows only once shown): what is measured in them is measured at the width they get.
+    void size_rows_now()
+    {
+        if (!widget() || isVisible())
+            return;
+        widget()->resize(width(), std::max(height(), widget()->minimumSizeHint().height()));
+        if (widget()->layout())
+            widget()->layout()->activate();
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            show_bar_if_needed();
+        return QScrollArea::event(event);
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        show_bar_if_needed();
+        QScrollArea::resizeEvent(event);
+    }
+
+private:
+    // A bar only where the rows need more than the view: a window of its usual size leaves a
+    // pixel or two of the lines' own margins below it, as it always did, and shows no bar for
+    // them (a bar would also narrow the lines and lay long notes out once more).
+    void show_bar_if_needed()
+    {
+        constexpr int kSlack = 3;
+        const int needed = widget() ? std::max(widget()->minimumSizeHint().height(),
+                                               widget()->heightForWidth(viewport()->width()))
+                                    : 0;
+        const Qt::ScrollBarPolicy policy =
+            needed - viewport()->height() > kSlack ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+        if (verticalScrollBarPolicy() != policy)
+            setVerticalScrollBarPolicy(policy);
+    }
+};
 
 // Holds its label's lines whole. The label's margins above and below would scroll with the text
 // and show a part of a line at the edge, so they move into the viewport's margins, with the
@@ -347,6 +418,9 @@ private:
             fitted_frame_ = window_->windowHandle()->frameMargins();
         if (window_->layout())
             window_->layout()->activate();
+        for (QWidget* w = parentWidget(); w && w != window_; w = w->parentWidget())
+            if (auto* rows = dynamic_cast<RowsArea*>(w))
+                rows->size_rows_now();
         const int wanted = above_ + below_ + label_->heightForWidth(width());
         // What the lines around it take, at their own heights (wrapped lines at the window's
         // width): this area counts for nothing there (its height is whatever is left).
@@ -429,37 +503,6 @@ QScrollArea* plain_scrolling_text(PlainWrapLabel* label)
     area->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     return area;
 }
-
-namespace {
-
-// As high as its rows need at its width, so the window's layout counts them so; lower only where
-// the window is (a small screen), and then the rows scroll.
-class RowsArea : public QScrollArea {
-public:
-    explicit RowsArea(QWidget* rows)
-    {
-        setWidget(rows);
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        return widget() ? widget()->heightForWidth(width) : 0;
-    }
-    QSize sizeHint() const override
-    {
-        const int width = widget() ? widget()->sizeHint().width() : 0;
-        return QSize(width, heightForWidth(width));
-    }
-    QSize minimumSizeHint() const override
-    {
-        return QSize(widget() ? widget()->minimumSizeHint().width() : 0, 0);
-    }
-};
-
-} // namespace
 
 QScrollArea* scrolling_rows(QWidget* rows)
 {
