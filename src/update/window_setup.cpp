@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -371,6 +372,11 @@ protected:
                    (watched == window_ && event->type() == QEvent::Move && window_->windowHandle() &&
                     window_->windowHandle()->frameMargins() != fitted_frame_)) {
             fit_window();
+        } else if (watched == window_ && event->type() == QEvent::Paint && window_->windowHandle() &&
+                   window_->windowHandle()->frameMargins() != fitted_frame_) {
+            // Framed without a move: the frame another window had was only a guess, and a dialog
+            // gets a frame of its own. Fitted once the paint is done.
+            QTimer::singleShot(0, this, [this] { fit_window(); });
         }
         return QScrollArea::eventFilter(watched, event);
     }
@@ -429,16 +435,17 @@ private:
                            : layout->hasHeightForWidth() ? layout->totalHeightForWidth(window_->width())
                                                          : layout->totalSizeHint().height();
         const int needed = others + wanted;
-        // A window whose text is in view keeps its height (the usual one squeezes the lines
-        // around a little); one grown for a longer text shrinks back as far as it can.
-        int target = window_->height();
-        if (height() < wanted || target > least_height_ || squeezed(rows()))
-            target = std::max(least_height_, needed);
         // Shown, the window has a frame, or will have one like the last window's: the window
         // manager frames it only after the show. A screen lower than the window's own height
         // takes it whole, and the rows scroll.
         const int limit = core::room_on_screen(window_).height();
         const int least = std::min(least_height_, limit);
+        // A window whose text is in view keeps its height (the usual one squeezes the lines
+        // around a little); one grown for a longer text shrinks back as far as it can, and one
+        // held lower by a frame guessed too tall grows back.
+        int target = window_->height();
+        if (height() < wanted || target > least_height_ || target < least || squeezed(rows()))
+            target = std::max(least, needed);
         target = std::min(target, limit);
         // A bar only where the text is longer than the screen holds: a bar shown in passing
         // would narrow the lines and keep itself in view.

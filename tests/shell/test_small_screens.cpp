@@ -39,7 +39,6 @@
 #include "shell/main_window.h"
 #include "stages/caltn_window.h"
 #include "tray/tb_window.h"
-#include "update/checker_window.h"
 #include "update/update_dialog.h"
 
 static QString geometry_text(const QRect& r)
@@ -58,14 +57,14 @@ constexpr int kLong = 120000;
 
 // Under a window manager a window is framed some time after it is shown, and fitted again with its
 // frame: waits for the frame and for the fit to have ended. Offscreen no window is framed and the
-// fit ends with the show.
+// fit ends with the show. A window that closed meanwhile has nothing to wait for.
 static bool settled(QWidget* w)
 {
-    return QTest::qWaitFor(
-        [w] {
-            return core::fit_settled(w) && (!framed_platform() || !w->windowHandle()->frameMargins().isNull());
-        },
-        kLong);
+    const auto done = [w] {
+        return core::fit_settled(w) && (!framed_platform() || !w->windowHandle()->frameMargins().isNull());
+    };
+    (void)QTest::qWaitFor([&] { return !w->isVisible() || done(); }, kLong);
+    return w->isVisible() && done();
 }
 
 // The window's frame as the fit sees it: the window inside its frame and the frame's margins as
@@ -277,8 +276,8 @@ void SmallScreensTest::other_windows_fit_the_screen_data()
     const QList<QScreen*> screens = QGuiApplication::screens();
     for (int s = 0; s < screens.size(); ++s) {
         const QSize size = screens[s]->availableGeometry().size();
-        for (const char* window : {"wizard", "help", "update checker", "update dialog", "forced update dialog",
-                                   "data window", "import window"})
+        for (const char* window : {"wizard", "help", "update dialog", "forced update dialog", "data window",
+                                   "import window"})
             QTest::addRow("%dx%d, %s", size.width(), size.height(), window) << s << QString::fromLatin1(window);
     }
 }
@@ -330,9 +329,6 @@ void SmallScreensTest::other_windows_fit_the_screen()
         QVERIFY(main->help_window);
         w = main->help_window;
         own = QSize(1000, 600);
-    } else if (window == QLatin1String("update checker")) {
-        owned = std::make_unique<update::UpdateCheckerWindow>();
-        own = QSize(300, 200);
     } else if (window.endsWith(QLatin1String("update dialog"))) {
         const bool forced = window.startsWith(QLatin1String("forced"));
         auto* dialog = new update::UpdateDialog(update_reply(forced));

@@ -92,12 +92,12 @@ QImage grab(QWidget* w, const QString& name)
 // frame: waits for that. Offscreen the fit ends with the show.
 bool settled(QWidget* w)
 {
-    return QTest::qWaitFor(
-        [w] {
-            return core::fit_settled(w) && (QGuiApplication::platformName() != QLatin1String("xcb") ||
-                                            !w->windowHandle()->frameMargins().isNull());
-        },
-        120000);
+    const auto done = [w] {
+        return core::fit_settled(w) && (QGuiApplication::platformName() != QLatin1String("xcb") ||
+                                        !w->windowHandle()->frameMargins().isNull());
+    };
+    (void)QTest::qWaitFor([&] { return !w->isVisible() || done(); }, 120000);
+    return w->isVisible() && done();
 }
 
 // The window's frame as the window system reports it.
