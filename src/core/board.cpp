@@ -1,6 +1,8 @@
 #include "core/board.h"
 
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QRegularExpression>
 #include <QTextBlock>
 
@@ -29,8 +31,38 @@ bool first_line_in_view(QPlainTextEdit* board, const QTextBlock& block)
     return r.top() >= 0 && r.bottom() <= board->viewport()->height();
 }
 
+// The scroll bar's value that brings the span [from, to) into a view `length` long: the whole
+// span where it fits, else its start; as little a move as that takes.
+int value_showing(const QScrollBar* bar, int length, int from, int to)
+{
+    int value = bar->value();
+    if (to - from > length || from < value)
+        value = from;
+    else if (to > value + length)
+        value = to - length;
+    return std::clamp(value, bar->minimum(), bar->maximum());
+}
+
+// On a page that scrolls (a screen smaller than the window's size) the board is brought into
+// view, whole where it fits, else its top: what an action wrote never stays below the screen.
+void board_into_view(QPlainTextEdit* board)
+{
+    for (QWidget* w = board->parentWidget(); w; w = w->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(w);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(board))
+            continue;
+        const QRect r(board->mapTo(area->widget(), QPoint(0, 0)), board->size());
+        const QSize view = area->viewport()->size();
+        QScrollBar* across = area->horizontalScrollBar();
+        QScrollBar* down = area->verticalScrollBar();
+        across->setValue(value_showing(across, view.width(), r.left(), r.right() + 1));
+        down->setValue(value_showing(down, view.height(), r.top(), r.bottom() + 1));
+    }
+}
+
 void show_action(QPlainTextEdit* board)
 {
+    board_into_view(board);
     const QTextDocument* doc = board->document();
     const int start = std::clamp(board->property(kActionStart).toInt(), 0, doc->blockCount() - 1);
     // The end at the bottom: a short action is then in view whole.

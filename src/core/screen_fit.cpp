@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -28,9 +27,15 @@ QRect usable_area(const QScreen* s)
     return ratio == qRound(ratio) ? area : area.adjusted(1, 1, -1, -1);
 }
 
+QMargins own_frame(const QWidget* window)
+{
+    return window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+}
+
+// The window's own frame where the window manager has framed it, else the one it is likely to get.
 QMargins frame_of(const QWidget* window)
 {
-    const QMargins own = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+    const QMargins own = own_frame(window);
     if (!own.isNull()) {
         last_frame = own;
         return own;
@@ -38,35 +43,46 @@ QMargins frame_of(const QWidget* window)
     return last_frame;
 }
 
-// The window's frame on the screen: its own where the window manager has framed it, else the
-// window with the frame it is likely to get.
-QRect frame_rect(const QWidget* window)
-{
-    const QMargins own = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
-    if (!own.isNull() || !window->isVisible())
-        return window->geometry().marginsAdded(frame_of(window));
-    return window->frameGeometry();
-}
-
-// Fits the window when it is shown, and again once its frame is known: the window manager
-// reports the frame some time after the window is mapped, and a window fitted without it stands
-// a title bar too tall or too high.
-class FitWhenShown : public QObject {
+// A top-level widget as the fit sees it. Its geometry is the part inside the frame; it is set as
+// such, since Qt's own conversion of a move to the frame's position uses the frame as Qt last
+// heard of it, which may be none while the window manager has framed the window already.
+class WidgetView : public FitView {
 public:
-    explicit FitWhenShown(QWidget* window) : QObject(window), window_(window)
+    explicit WidgetView(QWidget* window) : window_(window) {}
+
+    QRect area() const override
+    {
+        const QScreen* s = window_->screen();
+        return s ? usable_area(s) : QRect();
+    }
+    QMargins frame() const override { return own_frame(window_); }
+    QRect geometry() const override { return window_->geometry(); }
+    QSize minimum_size() const override { return window_->minimumSize(); }
+    void request(const QRect& geometry, const QSize& minimum_size) override
+    {
+        if (minimum_size != window_->minimumSize())
+            window_->setMinimumSize(minimum_size);
+        if (window_->testAttribute(Qt::WA_WState_Created)) {
+            window_->setGeometry(geometry);
+        } else {
+            // Not yet made: a move places the frame, whatever it turns out to be.
+            const QMargins m = frame_of(window_);
+            window_->resize(geometry.size());
+            window_->move(geometry.topLeft() - QPoint(m.left(), m.top()));
+        }
+    }
+
+private:
+    QWidget* window_;
+};
+
+// The fit of a widget from its show on: the window system's reports reach it as events.
+class WindowFit : public ShownFit {
+public:
+    explicit WindowFit(QWidget* window)
+        : ShownFit(std::make_unique<WidgetView>(window), window), window_(window)
     {
         window->installEventFilter(this);
-        poll_.setInterval(50);
-        connect(&poll_, &QTimer::timeout, this, [this] {
-            // Two seconds more once the frame is known, for the window manager's last word; on a
-            // busy machine the frame can come seconds after the show.
-            const bool framed = window_->windowHandle() && !window_->windowHandle()->frameMargins().isNull();
-            if (framed && framed_polls_left_ > 40)
-                framed_polls_left_ = 40;
-            if (--framed_polls_left_ <= 0)
-                poll_.stop();
-            refit_if_framed();
-        });
     }
 
 protected:
@@ -76,23 +92,17 @@ protected:
             return false;
         switch (event->type()) {
         case QEvent::Show:
-            fit_on_screen(window_);
-            // The frame comes with one of the next events; the poll is for a window manager that
-            // sends none this program sees. Offscreen no window is ever framed.
-            if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
-                framed_polls_left_ = 200;
-                poll_.start();
-            }
+            // Offscreen no window is ever framed.
+            shown(QGuiApplication::platformName() != QLatin1String("offscreen"));
             break;
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::Expose:
         case QEvent::WindowStateChange:
-            if (poll_.isActive())
-                refit_if_framed();
+            changed();
             break;
         case QEvent::Hide:
-            poll_.stop();
+            hidden();
             break;
         default:
             break;
@@ -101,36 +111,180 @@ protected:
     }
 
 private:
-    // Until the poll ends the window manager may still answer the first map with the size the
-    // window asked for before it knew its frame; each time it leaves the window off the screen
-    // the window is fitted again.
-    void refit_if_framed()
-    {
-        const QScreen* s = window_->screen();
-        if (!s)
-            return;
-        const QSize room = room_on_screen(window_);
-        const bool fits = window_->width() <= room.width() && window_->height() <= room.height() &&
-                          usable_area(s).contains(frame_rect(window_));
-        if (fits)
-            return;
-        const QSize before = window_->size();
-        fit_on_screen(window_);
-        // A window manager that places the window again while it maps it may keep the size it
-        // had and say only where it stands: the size the window already has is asked for again,
-        // by way of another one, since asking for the same size sends nothing.
-        if (window_->size() == before) {
-            window_->resize(before + QSize(0, 1));
-            window_->resize(before);
-        }
-    }
-
     QWidget* window_;
-    QTimer poll_;
-    int framed_polls_left_ = 0;
 };
 
+WindowFit* fit_of(const QWidget* window)
+{
+    for (QObject* child : window->children())
+        if (auto* fit = dynamic_cast<WindowFit*>(child))
+            return fit;
+    return nullptr;
+}
+
 } // namespace
+
+int overhang(const QRect& frame, const QRect& area)
+{
+    return std::max(0, area.left() - frame.left()) + std::max(0, frame.right() - area.right()) +
+           std::max(0, area.top() - frame.top()) + std::max(0, frame.bottom() - area.bottom());
+}
+
+Fitted fitted(const QRect& geometry, const QSize& minimum_size, const QMargins& frame, const QRect& area)
+{
+    const QSize room = area.size().shrunkBy(frame);
+    const QSize size = geometry.size().boundedTo(room);
+    const QRect outer(geometry.topLeft() - QPoint(frame.left(), frame.top()), size.grownBy(frame));
+    const int x = std::clamp(outer.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width()));
+    const int y = std::clamp(outer.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height()));
+    return {QRect(QPoint(x + frame.left(), y + frame.top()), size), minimum_size.boundedTo(room)};
+}
+
+ShownFit::ShownFit(std::unique_ptr<FitView> view, QObject* parent)
+    : ShownFit(std::move(view), parent, Limits())
+{
+}
+
+ShownFit::ShownFit(std::unique_ptr<FitView> view, QObject* parent, Limits limits)
+    : QObject(parent), view_(std::move(view)), limits_(limits)
+{
+    timer_.setInterval(limits_.timer_interval_ms);
+    connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
+    soon_.setSingleShot(true);
+    soon_.setInterval(0);
+    connect(&soon_, &QTimer::timeout, this, [this] { look(); });
+}
+
+void ShownFit::shown(bool watch)
+{
+    stop();
+    framed_ = false;
+    requests_ = 0;
+    // A window shown again is framed again; until then its old frame is the best guess.
+    start(watch);
+}
+
+void ShownFit::refit()
+{
+    start(timer_.isActive() || framed_);
+}
+
+void ShownFit::start(bool watch)
+{
+    stop();
+    // A new size asked for: the places an older one had are no measure for it.
+    have_best_ = false;
+    fit_now(view_->frame().isNull() ? last_frame : view_->frame());
+    if (!watch)
+        return;
+    tries_left_ = limits_.tries;
+    polls_left_ = framed_ ? limits_.polls_after_frame : limits_.polls_for_frame;
+    polls_at_most_ = limits_.polls_at_most;
+    timer_.start();
+}
+
+void ShownFit::changed()
+{
+    if (!timer_.isActive())
+        return;
+    // The window system is still answering: the quiet the fit waits for begins anew.
+    if (framed_)
+        polls_left_ = std::max(polls_left_, limits_.polls_after_frame);
+    if (!soon_.isActive())
+        soon_.start();
+}
+
+void ShownFit::hidden()
+{
+    stop();
+}
+
+void ShownFit::stop()
+{
+    timer_.stop();
+    soon_.stop();
+}
+
+void ShownFit::fit_now(const QMargins& frame)
+{
+    const QRect area = view_->area();
+    if (area.isEmpty())
+        return;
+    const QRect now = view_->geometry();
+    const QSize minimum = view_->minimum_size();
+    const Fitted f = fitted(now, minimum, frame, area);
+    if (f.geometry == now && f.minimum_size == minimum)
+        return;
+    ++requests_;
+    view_->request(f.geometry, f.minimum_size);
+}
+
+void ShownFit::tick()
+{
+    --polls_left_;
+    --polls_at_most_;
+    look();
+    if (watching() && (polls_left_ <= 0 || polls_at_most_ <= 0))
+        finish();
+}
+
+void ShownFit::finish()
+{
+    stop();
+    if (!framed_ || !have_best_ || view_->frame().isNull() || view_->area().isEmpty())
+        return;
+    // The window manager kept the window where it wanted: it goes back to the best place it had.
+    if (overhang(view_->geometry().marginsAdded(view_->frame()), view_->area()) > best_overhang_) {
+        ++requests_;
+        view_->request(best_geometry_, best_minimum_);
+    }
+}
+
+void ShownFit::look()
+{
+    // What the window system reports while the fit asks is looked at on a later turn.
+    if (looking_)
+        return;
+    looking_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{looking_};
+
+    const QRect area = view_->area();
+    const QMargins own = view_->frame();
+    if (area.isEmpty()) {
+        stop();
+        return;
+    }
+    // Not framed yet, or the margins read zero for a moment while the window system asks for
+    // them again: wait for them.
+    if (own.isNull())
+        return;
+    last_frame = own;
+    if (!framed_) {
+        framed_ = true;
+        polls_left_ = limits_.polls_after_frame;
+    }
+    const QRect now = view_->geometry();
+    const int off = overhang(now.marginsAdded(own), area);
+    if (!have_best_ || off < best_overhang_) {
+        have_best_ = true;
+        best_overhang_ = off;
+        best_geometry_ = now;
+        best_minimum_ = view_->minimum_size();
+    }
+    if (off == 0)
+        return;
+    if (tries_left_ <= 0) {
+        finish();
+        return;
+    }
+    --tries_left_;
+    fit_now(own);
+    // The answer to this request comes after it.
+    polls_left_ = limits_.polls_after_frame;
+}
 
 QSize room_on_screen(const QWidget* window)
 {
@@ -142,33 +296,46 @@ QSize room_on_screen(const QWidget* window)
 
 void keep_on_screen(QWidget* window)
 {
-    const QScreen* s = window->screen();
-    if (!s)
+    WidgetView view(window);
+    const QRect area = view.area();
+    if (area.isEmpty())
         return;
-    const QRect area = usable_area(s);
-    const QRect frame = frame_rect(window);
-    if (area.contains(frame))
-        return;
-    const int x = std::clamp(frame.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
-    const int y = std::clamp(frame.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
-    // A top-level window's position is that of its frame, framed yet or not.
-    window->move(x, y);
+    const QMargins frame = frame_of(window);
+    const QRect now = view.geometry();
+    // Moved only: the size stays as it is.
+    const QRect outer = now.marginsAdded(frame);
+    const int x = std::clamp(outer.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width()));
+    const int y = std::clamp(outer.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height()));
+    const QRect placed(QPoint(x + frame.left(), y + frame.top()), now.size());
+    if (placed != now)
+        view.request(placed, view.minimum_size());
 }
 
 void fit_on_screen(QWidget* window)
 {
-    const QSize room = room_on_screen(window);
-    if (window->minimumSize().boundedTo(room) != window->minimumSize() ||
-        window->size().boundedTo(room) != window->size()) {
-        window->setMinimumSize(window->minimumSize().boundedTo(room));
-        window->resize(window->size().boundedTo(room));
+    if (WindowFit* fit = fit_of(window); fit && window->isVisible()) {
+        fit->refit();
+        return;
     }
-    keep_on_screen(window);
+    WidgetView view(window);
+    const QRect area = view.area();
+    if (area.isEmpty())
+        return;
+    const Fitted f = fitted(view.geometry(), view.minimum_size(), frame_of(window), area);
+    if (f.geometry != view.geometry() || f.minimum_size != view.minimum_size())
+        view.request(f.geometry, f.minimum_size);
 }
 
 void fit_on_screen_when_shown(QWidget* window)
 {
-    new FitWhenShown(window);
+    if (!fit_of(window))
+        new WindowFit(window);
+}
+
+bool fit_settled(const QWidget* window)
+{
+    const WindowFit* fit = fit_of(window);
+    return !fit || !fit->watching();
 }
 
 } // namespace core

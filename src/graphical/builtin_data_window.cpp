@@ -14,6 +14,7 @@
 #include "core/dialog_keys.h"
 #include "core/logging.h"
 #include "core/numbers.h"
+#include "core/screen_fit.h"
 #include "graphical/fig_window.h"
 
 namespace graphical {
@@ -76,6 +77,8 @@ VLESystemSelectWindow::VLESystemSelectWindow(QWidget* parent) : QMainWindow(pare
     setup_ui();
     setWindowModality(Qt::ApplicationModal);
     setFixedSize(450, 230);
+    // Title bar and buttons on the screen, on a small one too.
+    core::fit_on_screen_when_shown(this);
     setWindowTitle(QStringLiteral("选择内置的VLE数据"));
     vle_data = builtin_sets();
     bind_signals();

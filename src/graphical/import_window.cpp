@@ -12,6 +12,7 @@
 #include "core/logging.h"
 #include "core/numbers.h"
 #include "core/save_folder.h"
+#include "core/screen_fit.h"
 #include "core/spreadsheet.h"
 #include "graphical/arrangement_delegate.h"
 #include "graphical/fig_window.h"
@@ -86,6 +87,8 @@ VLEImportWindow::VLEImportWindow(QWidget* parent)
     UI::vle_import_ui::finish_import_form(*ui);
     setWindowModality(Qt::ApplicationModal);
     setFixedSize(400, 200);
+    // Title bar and buttons on the screen, on a small one too.
+    core::fit_on_screen_when_shown(this);
     ui->combobox_data_arrangement->setCurrentText(kVertical);
     bind_signals();
 }

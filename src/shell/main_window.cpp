@@ -96,8 +96,9 @@ void MainWindow::on_tab_changed(int idx)
     const QSize room = core::room_on_screen(this);
     setMinimumSize(page_min_sizes.at(size_t(idx)).boundedTo(room));
     resize(page_sizes.at(size_t(idx)).boundedTo(room));
+    // Shown, it stands inside the screen with its frame once the window manager has answered.
     if (isVisible())
-        core::keep_on_screen(this);
+        core::fit_on_screen(this);
     update_tab_font(idx);
 }
 

@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "core/logging.h"
+#include "core/screen_fit.h"
 #include "update/update_check.h"
 #include "update/update_dialog.h"
 #include "update/window_setup.h"
@@ -80,6 +81,8 @@ void UpdateCheckerWindow::init_ui()
     create_widgets();
     setup_layout();
     apply_styles();
+    // Framed by the window manager, it stands inside the screen's available area.
+    core::fit_on_screen_when_shown(this);
 }
 
 // 设置字体 - 与主程序保持一致

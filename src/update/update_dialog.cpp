@@ -15,6 +15,7 @@
 
 #include "core/logging.h"
 #include "core/numbers.h"
+#include "core/screen_fit.h"
 #include "update/update_check.h"
 #include "update/window_setup.h"
 
@@ -102,6 +103,8 @@ void UpdateDialog::init_ui()
     setup_layout();
     apply_styles();
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // On a screen lower than the dialog it takes the available area, frame and all.
+    core::fit_on_screen_when_shown(this);
 }
 
 // 设置字体 - 与主程序保持一致
@@ -168,11 +171,18 @@ void UpdateDialog::create_widgets()
 // 设置布局
 void UpdateDialog::setup_layout()
 {
-    auto* layout = new QVBoxLayout;
+    // The six lines in a column of their own, which scrolls only where the screen is lower
+    // than the lines need: the buttons below stay in view.
+    auto* rows = new QWidget;
+    auto* lines = new QVBoxLayout(rows);
+    lines->setContentsMargins(0, 0, 0, 0);
     for (QWidget* w : std::initializer_list<QWidget*>{title_label, current_version_label,
                                                       latest_version_label, force_update_label,
                                                       changelog_scroll, tip_label})
-        layout->addWidget(w);
+        lines->addWidget(w);
+    rows_scroll = scrolling_rows(rows);
+    auto* layout = new QVBoxLayout;
+    layout->addWidget(rows_scroll, 1);
     auto* button_layout = new QHBoxLayout;
     button_layout->addStretch();
     if (is_forced_update(update_info)) {

@@ -42,6 +42,7 @@ public:
     QLabel* changelog_label = nullptr;
     QScrollArea* changelog_scroll = nullptr;   // holds changelog_label
     QLabel* tip_label = nullptr;
+    QScrollArea* rows_scroll = nullptr;        // holds the six lines above the buttons
     QPushButton* confirm_btn = nullptr;
     QPushButton* website_btn = nullptr;
 

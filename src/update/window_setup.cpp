@@ -11,9 +11,11 @@
 #include <QStringList>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -158,8 +160,11 @@ qreal PlainWrapLabel::lay_out(QTextLayout& layout, qreal width) const
     return y;
 }
 
+static int stale_calls = 0;
+static struct P { ~P() { fprintf(stderr, "STALE %d\n", stale_calls); } } p_;
 void PlainWrapLabel::forget_stale() const
 {
+    if (text().size() > 1000) ++stale_calls;
     const int aligned = int(alignment() & Qt::AlignHorizontal_Mask);
     // Same text, font and alignment: what was laid out stands. (Equal texts compare in one pass,
     // far less than a layout.)
@@ -251,6 +256,73 @@ void PlainWrapLabel::paintEvent(QPaintEvent* event)
 
 namespace {
 
+// As high as its rows need at its width, so the window's layout counts them so; lower only where
+// the window is (a small screen), and then the rows scroll.
+class RowsArea : public QScrollArea {
+public:
+    explicit RowsArea(QWidget* rows)
+    {
+        setWidget(rows);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return widget() ? widget()->heightForWidth(width) : 0;
+    }
+    QSize sizeHint() const override
+    {
+        const int width = widget() ? widget()->sizeHint().width() : 0;
+        return QSize(width, heightForWidth(width));
+    }
+    QSize minimumSizeHint() const override
+    {
+        return QSize(widget() ? widget()->minimumSizeHint().width() : 0, 0);
+    }
+
+    // The rows at the area's width now, before the window is shown (a hidden scroll area sizes
+    // its rows only once shown): what is measured in them is measured at the width they get.
+    void size_rows_now()
+    {
+        if (!widget() || isVisible())
+            return;
+        widget()->resize(width(), std::max(height(), widget()->minimumSizeHint().height()));
+        if (widget()->layout())
+            widget()->layout()->activate();
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            show_bar_if_needed();
+        return QScrollArea::event(event);
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        show_bar_if_needed();
+        QScrollArea::resizeEvent(event);
+    }
+
+private:
+    // A bar only where the rows need more than the view: a window of its usual size leaves a
+    // pixel or two of the lines' own margins below it, as it always did, and shows no bar for
+    // them (a bar would also narrow the lines and lay long notes out once more).
+    void show_bar_if_needed()
+    {
+        constexpr int kSlack = 3;
+        const int needed = widget() ? std::max(widget()->minimumSizeHint().height(),
+                                               widget()->heightForWidth(viewport()->width()))
+                                    : 0;
+        const Qt::ScrollBarPolicy policy =
+            needed - viewport()->height() > kSlack ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+        if (verticalScrollBarPolicy() != policy)
+            setVerticalScrollBarPolicy(policy);
+    }
+};
+
 // Holds its label's lines whole. The label's margins above and below would scroll with the text
 // and show a part of a line at the edge, so they move into the viewport's margins, with the
 // height that is not a whole line. The style sheet gives the label its margins again on every
@@ -279,7 +351,7 @@ public:
         window_ = window;
         least_height_ = window->height();
         // The height the window gains goes to the text, not to the lines around it.
-        if (auto* box = qobject_cast<QBoxLayout*>(window->layout()))
+        if (auto* box = qobject_cast<QBoxLayout*>(rows()))
             box->setStretchFactor(this, 1);
         // A new text reaches the viewport as a layout request; the window manager's frame, some
         // time after the show, as a move.
@@ -300,6 +372,11 @@ protected:
                    (watched == window_ && event->type() == QEvent::Move && window_->windowHandle() &&
                     window_->windowHandle()->frameMargins() != fitted_frame_)) {
             fit_window();
+        } else if (watched == window_ && event->type() == QEvent::Paint && window_->windowHandle() &&
+                   window_->windowHandle()->frameMargins() != fitted_frame_) {
+            // Framed without a move: the frame another window had was only a guess, and a dialog
+            // gets a frame of its own. Fitted once the paint is done.
+            QTimer::singleShot(0, this, [this] { fit_window(); });
         }
         return QScrollArea::eventFilter(watched, event);
     }
@@ -347,6 +424,9 @@ private:
             fitted_frame_ = window_->windowHandle()->frameMargins();
         if (window_->layout())
             window_->layout()->activate();
+        for (QWidget* w = parentWidget(); w && w != window_; w = w->parentWidget())
+            if (auto* rows = dynamic_cast<RowsArea*>(w))
+                rows->size_rows_now();
         const int wanted = above_ + below_ + label_->heightForWidth(width());
         // What the lines around it take, at their own heights (wrapped lines at the window's
         // width): this area counts for nothing there (its height is whatever is left).
@@ -355,20 +435,17 @@ private:
                            : layout->hasHeightForWidth() ? layout->totalHeightForWidth(window_->width())
                                                          : layout->totalSizeHint().height();
         const int needed = others + wanted;
+        // Shown, the window has a frame, or will have one like the last window's: the window
+        // manager frames it only after the show. A screen lower than the window's own height
+        // takes it whole, and the rows scroll.
+        const int limit = core::room_on_screen(window_).height();
+        const int least = std::min(least_height_, limit);
         // A window whose text is in view keeps its height (the usual one squeezes the lines
-        // around a little); one grown for a longer text shrinks back as far as it can.
+        // around a little); one grown for a longer text shrinks back as far as it can, and one
+        // held lower by a frame guessed too tall grows back.
         int target = window_->height();
-        if (height() < wanted || target > least_height_ || squeezed(layout))
-            target = std::max(least_height_, needed);
-        const QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen();
-        QRect free;
-        int limit = std::numeric_limits<int>::max();
-        if (screen) {
-            free = screen->availableGeometry();
-            // Shown, the window has a frame, or will have one like the last window's: the
-            // window manager frames it only after the show.
-            limit = std::max(least_height_, window_->isVisible() ? core::room_on_screen(window_).height() : free.height());
-        }
+        if (height() < wanted || target > least_height_ || target < least || squeezed(rows()))
+            target = std::max(least, needed);
         target = std::min(target, limit);
         // A bar only where the text is longer than the screen holds: a bar shown in passing
         // would narrow the lines and keep itself in view.
@@ -380,7 +457,7 @@ private:
         // hidden window lays itself out only when shown, and is fitted again then).
         for (int pass = 0; pass < 3 && whole && window_->layout() && window_->isVisible(); ++pass) {
             window_->layout()->activate();
-            int next = std::max(least_height_, window_->height() + std::max(wanted, minimumHeight()) - height());
+            int next = std::max(least, window_->height() + std::max(wanted, minimumHeight()) - height());
             if (next > limit) {
                 next = limit;
                 whole = false;
@@ -390,15 +467,13 @@ private:
                 break;
             window_->setFixedHeight(next);
         }
-        if (screen && window_->isVisible()) {
-            core::keep_on_screen(window_);
-        } else if (screen) {
-            const QRect outer = window_->frameGeometry();
-            if (outer.bottom() > free.bottom())
-                window_->move(window_->x(), std::max(free.top(), window_->y() - (outer.bottom() - free.bottom())));
-        }
+        core::keep_on_screen(window_);
         fitting_ = false;
     }
+
+    // The layout of the rows this area stands among: the window's own, or that of the rows
+    // that scroll in it on a small screen.
+    QLayout* rows() const { return parentWidget() ? parentWidget()->layout() : nullptr; }
 
     // True when a wrapped line around this area (a version in the dialog) has less room than
     // its lines take: the window grows for it as for this area's text.
@@ -433,6 +508,18 @@ QScrollArea* plain_scrolling_text(PlainWrapLabel* label)
     label->setAutoFillBackground(false);
     area->viewport()->setAutoFillBackground(false);
     area->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    return area;
+}
+
+QScrollArea* scrolling_rows(QWidget* rows)
+{
+    auto* area = new RowsArea(rows);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setFocusPolicy(Qt::NoFocus);
+    rows->setAutoFillBackground(false);
+    area->viewport()->setAutoFillBackground(false);
     return area;
 }
 

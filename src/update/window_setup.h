@@ -72,6 +72,11 @@ private:
 // The visible part is whole lines of the label: the label's margins above and below and the
 // height left over stand outside it, and scrolling moves by lines.
 QScrollArea* plain_scrolling_text(PlainWrapLabel* label);
+// A frameless scroll area around the rows of a window (their widget with its layout), which the
+// window's layout counts as high as the rows need. Only where the window is lower than the rows'
+// least height (a small screen) do they scroll, and what stands outside the area (the buttons)
+// stays in view.
+QScrollArea* scrolling_rows(QWidget* rows);
 // Once the label has its styles: gives the area at least the height of the label's first line
 // and its margins, and from now on makes `window` (of fixed width) as high as the area's whole
 // text needs: never lower than it is now, never higher than the free area of its screen, where

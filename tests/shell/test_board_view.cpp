@@ -1,10 +1,14 @@
 // What each tab's message board keeps in view after an action, in the main window at the tab's
 // own size and in the program's font: a long report shows its first line at the top, and a short
-// report after it is seen whole.
+// report after it is seen whole. On a screen smaller than the tab, where the page scrolls, every
+// button that writes to the board brings the board into view.
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -51,6 +55,8 @@ private slots:
     void initTestCase();
     void long_report_then_short_one_data();
     void long_report_then_short_one();
+    void board_in_view_on_a_small_screen_data();
+    void board_in_view_on_a_small_screen();
 
 private:
     QTemporaryDir dir;
@@ -179,6 +185,176 @@ void BoardViewTest::long_report_then_short_one()
         break;
     }
     QVERIFY2(in_view(board, last), qPrintable(board->toPlainText().right(200)));
+}
+
+namespace {
+
+// What a drawing or a report may take on a machine whose every core is busy.
+const int kLong = qEnvironmentVariableIsSet("BOARD_WAIT") ? qEnvironmentVariableIntValue("BOARD_WAIT") : 120000;
+
+// The worked example of the calculation tab, and a column of the graphical tab over a table of
+// 21 points: what their buttons need to have something to report.
+void fill_calculation(stages::caltnMainWindow& t)
+{
+    const QStringList values{"0.5", "0.95", "0.05", "2.5", "0.7", "0.285", "1.3", "-0.015"};
+    QLineEdit* const edits[] = {t.ui->lineEdit_XF_LK,       t.ui->lineEdit_XD_LK,     t.ui->lineEdit_XW_LK,
+                                t.ui->lineEdit_alpha,       t.ui->lineEdit_distill_k, t.ui->lineEdit_distill_b,
+                                t.ui->lineEdit_stripping_k, t.ui->lineEdit_stripping_b};
+    for (int i = 0; i < 8; ++i)
+        edits[i]->setText(values[i]);
+}
+
+void fill_graphical(graphical::FigMainWindow& t)
+{
+    const QStringList fields{"0.98", "0.01", "0.875", "0.1225", "1.125", "-0.0025"};
+    QLineEdit* const edits[] = {t.ui->fig_lineEdit_XD_LK,       t.ui->fig_lineEdit_XW_LK,
+                                t.ui->fig_lineEdit_distill_k,   t.ui->fig_lineEdit_distill_b,
+                                t.ui->fig_lineEdit_stripping_k, t.ui->fig_lineEdit_stripping_b};
+    for (int i = 0; i < 6; ++i)
+        edits[i]->setText(fields[i]);
+    for (int c = 0; c <= 20; ++c) {
+        const double x = c * 0.05;
+        t.ui->tableWidget->setItem(0, c, new QTableWidgetItem(QString::number(x)));
+        t.ui->tableWidget->setItem(1, c, new QTableWidgetItem(QString::number(1.3 * x / (1 + 0.3 * x), 'f', 4)));
+    }
+}
+
+// Where a span [from, to) of the page stands in a view `length` long: whole where it fits,
+// else from its start.
+QString placed_in_view(int from, int to, int length)
+{
+    const bool fits = to - from <= length;
+    if (fits ? (from >= 0 && to <= length) : from == 0)
+        return QString();
+    return QStringLiteral("%1 to %2 in a view %3 long").arg(from).arg(to).arg(length);
+}
+
+} // namespace
+
+void BoardViewTest::board_in_view_on_a_small_screen_data()
+{
+    QTest::addColumn<QSize>("screen");     // of the offscreen desktop
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("button");   // its object name
+    QTest::addColumn<bool>("solved_first"); // the tab's calculation done before
+    QTest::addColumn<QString>("shown");    // how a line of the action begins that the board shows
+    // A netbook and a 1280 x 720 laptop at 200 %: the pages of the drawing tabs scroll on both,
+    // those of the calculation tabs on the laptop.
+    for (const QSize screen : {QSize(1024, 600), QSize(640, 360)}) {
+        const QByteArray name = QByteArray::number(screen.width()) + "x" + QByteArray::number(screen.height());
+        QTest::newRow(name + ", condition 检查数据") << screen << 0 << "pushButton_check" << false << "ℹ️数据检查完成";
+        QTest::newRow(name + ", condition 绘制cad") << screen << 0 << "pushButton_draw" << false << "......✅绘制完成";
+        QTest::newRow(name + ", condition 查看结果") << screen << 0 << "pushButton_opendrawpic" << false
+                                                 << "......❌打开失败";
+        QTest::newRow(name + ", tray 检查数据") << screen << 1 << "tb_pushButton_check" << false << "ℹ️数据检查完成";
+        QTest::newRow(name + ", tray 绘制cad") << screen << 1 << "tb_pushButton_draw" << false << "......✅绘制完成";
+        QTest::newRow(name + ", tray 查看结果") << screen << 1 << "tb_pushButton_opendrawpic" << false
+                                            << "......❌打开失败";
+    }
+    const QSize laptop(640, 360);
+    QTest::newRow("640x360, calculation 计算") << laptop << 2 << "pushButton_cal" << false << "......✅计算完成！";
+    QTest::newRow("640x360, calculation 保存docx") << laptop << 2 << "pushButton_savedocx" << true << "......ℹ️计算过程成功保存";
+    QTest::newRow("640x360, calculation 画阶梯图") << laptop << 2 << "pushButton_savecurve" << true << "......ℹ️";
+    QTest::newRow("640x360, graphical 开始图解") << laptop << 3 << "fig_pushButton_fig_solve" << false
+                                             << "......✅图解完成！";
+    QTest::newRow("640x360, graphical 保存数据") << laptop << 3 << "fig_pushButton_savefig_data" << true
+                                             << "......ℹ️塔板分布成功保存";
+}
+
+void BoardViewTest::board_in_view_on_a_small_screen()
+{
+    QFETCH(QSize, screen);
+    QFETCH(int, tab);
+    QFETCH(QString, button);
+    QFETCH(bool, solved_first);
+    QFETCH(QString, shown);
+    condition::reset_tab_state();
+    tray::reset_tb_state();
+    QScreen* small = nullptr;
+    for (QScreen* s : QGuiApplication::screens())
+        if (s->availableGeometry().size() == screen)
+            small = s;
+    QVERIFY2(small, "no such offscreen screen");
+    const QRect area = small->availableGeometry();
+
+    shell::MainWindow w;
+    w.setScreen(small);
+    w.move(area.topLeft());
+    w.show();
+    w.tabs->setCurrentIndex(tab);
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(area.contains(w.frameGeometry()));
+
+    // The drawing templates, as in the program's tree; files go to the test's folder, and no
+    // program is started for them.
+    if (!QFileInfo::exists(QStringLiteral("korpe")))
+        QVERIFY(QFile::link(QStringLiteral(TESMORAK_RUN_DIR "/korpe"), QStringLiteral("korpe")));
+    int saved = 0;
+    const auto save_to = [&](const QString& suffix) {
+        return dir.filePath(QStringLiteral("saved%1.%2").arg(++saved).arg(suffix));
+    };
+    condition::tab_state().choose_path = [&](QWidget*, const QString&, const QString&, const QString&) {
+        return save_to(QStringLiteral("dxf"));
+    };
+    tray::tb_state().choose_path = condition::tab_state().choose_path;
+    tray::tb_state().ask_question = [](QWidget*, const QString&, const QString&) { return true; };
+    w.caltn_window->save_path_chooser = [&](QWidget*, const QString&, const QString& name, const QString&) {
+        return save_to(QFileInfo(name).suffix());
+    };
+    w.fig_window->save_path_chooser = w.caltn_window->save_path_chooser;
+    QPlainTextEdit* const boards[] = {w.ui->plainTextEdit_messageboard, w.tb_window->ui->tb_plainTextEdit_messageboard,
+                                      w.caltn_window->ui->plainTextEdit_display,
+                                      w.fig_window->ui->fig_plainTextEdit_display};
+    QPlainTextEdit* board = boards[tab];
+    // Inputs that pass the drawing tabs' checks.
+    const auto type = [](QLineEdit* edit, const QString& text) {
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    };
+    if (tab == 0) {
+        type(w.ui->lineEdit_HT, QStringLiteral("450"));
+        type(w.ui->lineEdit_HD, QStringLiteral("1000"));
+        type(w.ui->lineEdit_HB, QStringLiteral("1500"));
+        type(w.ui->lineEdit_H2, QStringLiteral("3000"));
+        type(w.ui->lineEdit_RK_FBU, QStringLiteral("3,10,17"));
+    }
+    if (tab == 1) {
+        tray::Ui& ui = *w.tb_window->ui;
+        type(ui.tb_lineEdit_hole_d0, QStringLiteral("5"));
+        type(ui.tb_lineEdit_hole_dstnce, QStringLiteral("15"));
+        type(ui.tb_lineEdit_Wc, QStringLiteral("50"));
+        type(ui.tb_lineEdit_yly_frt_Ws, QStringLiteral("70"));
+        type(ui.tb_lineEdit_lw, QStringLiteral("700"));
+    }
+    if (tab == 2)
+        fill_calculation(*w.caltn_window);
+    if (tab == 3)
+        fill_graphical(*w.fig_window);
+    if (solved_first) {
+        QPushButton* solve = tab == 2 ? w.caltn_window->ui->pushButton_cal : w.fig_window->ui->fig_pushButton_fig_solve;
+        solve->click();
+        QTRY_VERIFY_WITH_TIMEOUT(solve->isEnabled() && board->toPlainText().contains(QStringLiteral("完成")), kLong);
+    }
+
+    auto* scroll = qobject_cast<QScrollArea*>(w.tabs->currentWidget());
+    QVERIFY(scroll);
+    QVERIFY2(scroll->verticalScrollBar()->maximum() > 0, "the page fits the window: nothing to bring into view");
+    auto* pressed = scroll->widget()->findChild<QPushButton*>(button);
+    QVERIFY(pressed);
+    // The page at its top, scrolled only as far as the button needs to be pressed.
+    scroll->horizontalScrollBar()->setValue(0);
+    scroll->verticalScrollBar()->setValue(0);
+    scroll->ensureWidgetVisible(pressed, 0, 0);
+    QTest::mouseClick(pressed, Qt::LeftButton);
+    QTRY_VERIFY2_WITH_TIMEOUT(in_view(board, shown) && pressed->isEnabled(), qPrintable(board->toPlainText().right(300)),
+                              kLong);
+
+    const QRect r(board->mapTo(scroll->viewport(), QPoint(0, 0)), board->size());
+    const QSize view = scroll->viewport()->size();
+    const QString across = placed_in_view(r.left(), r.right() + 1, view.width());
+    const QString down = placed_in_view(r.top(), r.bottom() + 1, view.height());
+    QVERIFY2(across.isEmpty(), qPrintable(QStringLiteral("board across: ") + across));
+    QVERIFY2(down.isEmpty(), qPrintable(QStringLiteral("board down: ") + down));
 }
 
 QTEST_MAIN(BoardViewTest)

@@ -1,8 +1,12 @@
-// The main window on screens of every size: it keeps each tab's size where the screen holds it,
-// and elsewhere fits the screen's available area with its page scrolling, nothing cut off.
+// The program's windows on screens of every size: the main window keeps each tab's size where the
+// screen holds it, and elsewhere fits the screen's available area with its page scrolling, nothing
+// cut off; the wizard, the help window, the update windows and the graphical tab's data and import
+// windows keep their sizes where they can, with their buttons in view. Every frame stands inside
+// the available area once the fit has settled.
 // CTest runs it on several offscreen screens at once (down to 853 x 480, a 1280 x 720 laptop at
-// 150 %) and again with the desktop scaled by 150 % and 200 % (QT_SCALE_FACTOR), which makes a
-// 1920 x 1080 screen 1280 x 720 and 960 x 540.
+// 150 %), again with the desktop scaled by 150 % and 200 % (QT_SCALE_FACTOR), which makes a
+// 1920 x 1080 screen 1280 x 720 and 960 x 540, and under a real window manager on a display of
+// each size at each scale.
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -22,26 +26,52 @@
 #include <QtTest>
 #include <unistd.h>
 
+#include <QJsonDocument>
+
 #include "condition/tab.h"
 #include "core/fonts.h"
+#include "core/screen_fit.h"
+#include "graphical/builtin_data_window.h"
+#include "graphical/import_window.h"
 #include "help/help_module.h"
 #include "shell/wizard.h"
 #include "graphical/fig_window.h"
 #include "shell/main_window.h"
 #include "stages/caltn_window.h"
 #include "tray/tb_window.h"
+#include "update/update_dialog.h"
 
-// Under a window manager a window is framed some time after it is shown: wait for its frame, then
-// for the window to have been fitted with it. Offscreen there is no frame to wait for.
-static bool framed_inside(QWidget* w, const QRect& area)
+static QString geometry_text(const QRect& r)
 {
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        if (!QTest::qWaitFor([w] { return !w->windowHandle()->frameMargins().isNull(); }, 5000))
-            return false;
-    }
-    (void)QTest::qWaitFor([&] { return area.contains(w->frameGeometry()); }, 2000);
-    QTest::qWait(QGuiApplication::platformName() == QLatin1String("xcb") ? 200 : 0);
-    return area.contains(w->frameGeometry());
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+static bool framed_platform()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+// What any wait here may take on a machine whose every core is busy; a state that holds returns
+// at once.
+constexpr int kLong = 120000;
+
+// Under a window manager a window is framed some time after it is shown, and fitted again with its
+// frame: waits for the frame and for the fit to have ended. Offscreen no window is framed and the
+// fit ends with the show. A window that closed meanwhile has nothing to wait for.
+static bool settled(QWidget* w)
+{
+    const auto done = [w] {
+        return core::fit_settled(w) && (!framed_platform() || !w->windowHandle()->frameMargins().isNull());
+    };
+    (void)QTest::qWaitFor([&] { return !w->isVisible() || done(); }, kLong);
+    return w->isVisible() && done();
+}
+
+// The window's frame as the fit sees it: the window inside its frame and the frame's margins as
+// the window system reports them.
+static QRect frame_of(const QWidget* w)
+{
+    return w->geometry().marginsAdded(w->windowHandle()->frameMargins());
 }
 
 // Where the window manager put the window's frame, in the display's own pixels, as xwininfo and
@@ -85,11 +115,11 @@ static QString frame_off_x_screen(QWidget* w)
 }
 
 // The same, once the X server has done what was asked of it: on a busy machine the window manager
-// answers a resize some time after this program made it.
+// answers a request some time after this program made it.
 static QString frame_off_x_screen_settled(QWidget* w)
 {
     QString off;
-    (void)QTest::qWaitFor([&] { return (off = frame_off_x_screen(w)).isEmpty(); }, 3000);
+    (void)QTest::qWaitFor([&] { return (off = frame_off_x_screen(w)).isEmpty(); }, kLong);
     return off;
 }
 
@@ -97,8 +127,8 @@ static QString frame_off_x_screen_settled(QWidget* w)
 // moment whenever the window system asks for them again; wait for the frame the window has.
 static QSize frame_size(QWidget* w)
 {
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        (void)QTest::qWaitFor([w] { return !w->windowHandle()->frameMargins().isNull(); }, 2000);
+    if (framed_platform())
+        (void)QTest::qWaitFor([w] { return !w->windowHandle()->frameMargins().isNull(); }, kLong);
     const QMargins m = w->windowHandle()->frameMargins();
     return QSize(m.left() + m.right(), m.top() + m.bottom());
 }
@@ -182,26 +212,19 @@ void SmallScreensTest::window_fits_the_screen()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     // As first shown, with its frame, before any tab is switched to.
-    const bool first_inside = framed_inside(&w, area);
-    QVERIFY2(first_inside, qPrintable(QStringLiteral("first shown: frame %1,%2 %3x%4 on %5x%6")
-                                          .arg(w.frameGeometry().x()).arg(w.frameGeometry().y())
-                                          .arg(w.frameGeometry().width()).arg(w.frameGeometry().height())
-                                          .arg(area.width()).arg(area.height())));
+    QVERIFY(settled(&w));
+    QVERIFY2(area.contains(frame_of(&w)), qPrintable(QStringLiteral("first shown: frame ") + geometry_text(frame_of(&w)) +
+                                                     QStringLiteral(" on ") + geometry_text(area)));
     const QString first_off = frame_off_x_screen_settled(&w);
     QVERIFY2(first_off.isEmpty(), qPrintable(QStringLiteral("first shown: ") + first_off));
-    // Switched to, and for tab 0 back from a smaller tab.
+    // Switched to, and for tab 0 back from a smaller tab; the window manager answers the fit.
     w.tabs->setCurrentIndex(tab == 0 ? 2 : tab);
     w.tabs->setCurrentIndex(tab);
-    QCoreApplication::processEvents();
-    // The window manager's answers to the fit may still be on their way; the size settles.
-    (void)QTest::qWaitFor([&] { return same_size(&w, w.size(), w.page_sizes.at(size_t(tab)).boundedTo(room_in(&w, area))); }, 3000);
+    QVERIFY(settled(&w));
     QCOMPARE(w.screen(), s);
 
-    QVERIFY2(area.contains(w.frameGeometry()),
-             qPrintable(QStringLiteral("frame %1,%2 %3x%4 on %5x%6")
-                            .arg(w.frameGeometry().x()).arg(w.frameGeometry().y())
-                            .arg(w.frameGeometry().width()).arg(w.frameGeometry().height())
-                            .arg(area.width()).arg(area.height())));
+    QVERIFY2(area.contains(frame_of(&w)), qPrintable(QStringLiteral("frame ") + geometry_text(frame_of(&w)) +
+                                                     QStringLiteral(" on ") + geometry_text(area)));
     const QString off = frame_off_x_screen_settled(&w);
     QVERIFY2(off.isEmpty(), qPrintable(off));
     const QSize room = room_in(&w, area);
@@ -246,11 +269,6 @@ void SmallScreensTest::window_fits_the_screen()
                             .arg(scroll->viewport()->width()).arg(scroll->viewport()->height())));
 }
 
-static QString geometry_text(const QRect& r)
-{
-    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-}
-
 void SmallScreensTest::other_windows_fit_the_screen_data()
 {
     QTest::addColumn<int>("screen");
@@ -258,58 +276,107 @@ void SmallScreensTest::other_windows_fit_the_screen_data()
     const QList<QScreen*> screens = QGuiApplication::screens();
     for (int s = 0; s < screens.size(); ++s) {
         const QSize size = screens[s]->availableGeometry().size();
-        for (const char* window : {"wizard", "help"})
+        for (const char* window : {"wizard", "help", "update dialog", "forced update dialog", "data window",
+                                   "import window"})
             QTest::addRow("%dx%d, %s", size.width(), size.height(), window) << s << QString::fromLatin1(window);
     }
 }
 
-// The agreement wizard and the help window keep their sizes where the screen holds them and are
-// otherwise as large as its available area, standing inside it with their buttons in view.
+// The update reply of a newer version, with notes of one line: the dialog keeps its own size.
+static QJsonObject update_reply(bool forced)
+{
+    return QJsonDocument::fromJson(QStringLiteral(R"({"success": true, "has_update": true,
+        "current_version": "Tesmorak_v1.1.0202508",
+        "latest_version": {"version": "Tesmorak_v1.2.0202601", "force_update": %1,
+                           "changelog": "修复问题"}})")
+                                       .arg(forced ? QStringLiteral("true") : QStringLiteral("false"))
+                                       .toUtf8())
+        .object();
+}
+
+// The other windows keep their sizes where the screen holds them and are otherwise as large as
+// its available area, standing inside it with their buttons in view.
 void SmallScreensTest::other_windows_fit_the_screen()
 {
     QFETCH(int, screen);
     QFETCH(QString, window);
     QScreen* s = QGuiApplication::screens().at(screen);
     const QRect area = s->availableGeometry();
+    // The update windows read the program's fonts from the working directory, as it starts.
+    QVERIFY(QFile::link(QStringLiteral(TESMORAK_RUN_DIR "/fonts"), QStringLiteral("fonts")));
 
-    std::unique_ptr<shell::FirstRunWizard> wizard;
+    std::unique_ptr<QWidget> owned;
     std::unique_ptr<shell::MainWindow> main;
+    std::unique_ptr<graphical::FigMainWindow> fig;
     QWidget* w = nullptr;
     QSize own;
     QList<QWidget*> in_view;
+    QWidget* above_buttons = nullptr; // what scrolls above the buttons, never over them
     if (window == QLatin1String("wizard")) {
-        wizard = std::make_unique<shell::FirstRunWizard>(QStringLiteral("E"), QStringLiteral("P"), [] {});
-        wizard->setScreen(s);
-        wizard->move(area.topLeft() + QPoint(30, 20));
-        wizard->show();
-        w = wizard.get();
+        auto* wizard = new shell::FirstRunWizard(QStringLiteral("E"), QStringLiteral("P"), [] {});
+        owned.reset(wizard);
         own = QSize(700, 500);
         in_view = {wizard->page_eula->agree_radio, wizard->page_eula->next_button};
-    } else {
+    } else if (window == QLatin1String("help")) {
         // Opened beside the main window, which stands at the screen's corner.
         main = std::make_unique<shell::MainWindow>();
         main->setScreen(s);
         main->move(area.topLeft());
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main.get()));
-        QVERIFY(framed_inside(main.get(), area));
+        QVERIFY(settled(main.get()));
         main->show_help_window();
         QVERIFY(main->help_window);
         w = main->help_window;
         own = QSize(1000, 600);
+    } else if (window.endsWith(QLatin1String("update dialog"))) {
+        const bool forced = window.startsWith(QLatin1String("forced"));
+        auto* dialog = new update::UpdateDialog(update_reply(forced));
+        owned.reset(dialog);
+        own = QSize(500, 350);
+        in_view = {dialog->website_btn};
+        if (!forced)
+            in_view << dialog->confirm_btn;
+        above_buttons = dialog->rows_scroll;
+    } else {
+        // Opened from the graphical tab, as its buttons do.
+        fig = std::make_unique<graphical::FigMainWindow>();
+        if (window == QLatin1String("data window")) {
+            auto* data = new graphical::VLESystemSelectWindow(fig.get());
+            w = data;
+            own = QSize(450, 230);
+            in_view = {data->combobox_system, data->pushbutton_confirm, data->pushbutton_cancel};
+        } else {
+            auto* import = new graphical::VLEImportWindow(fig.get());
+            w = import;
+            own = QSize(400, 200);
+            in_view = {import->ui->pushbutton_upld_xlsx, import->ui->pushbutton_cancel};
+        }
+    }
+    if (owned)
+        w = owned.get();
+    if (!main) {
+        // The update windows stand in the middle of the primary screen and the graphical tab's
+        // windows beside it: on another screen they are put there as a desktop would.
+        w->setScreen(s);
+        if (window == QLatin1String("wizard") || s != QGuiApplication::primaryScreen())
+            w->move(area.topLeft() + QPoint(30, 20));
+        w->show();
     }
     QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(settled(w));
     QCOMPARE(w->screen(), s);
-    framed_inside(w, area);
-    QVERIFY2(area.contains(w->frameGeometry()),
-             qPrintable(geometry_text(w->frameGeometry()) + QStringLiteral(" on ") + geometry_text(area)));
+    QVERIFY2(area.contains(frame_of(w)), qPrintable(geometry_text(frame_of(w)) + QStringLiteral(" on ") + geometry_text(area)));
     const QString off = frame_off_x_screen_settled(w);
     QVERIFY2(off.isEmpty(), qPrintable(off));
     const QSize room = room_in(w, area);
     COMPARE_SIZE(w, w->size(), own.boundedTo(room));
     for (QWidget* part : in_view) {
         const QRect r(part->mapTo(w, QPoint(0, 0)), part->size());
-        QVERIFY2(w->rect().contains(r), qPrintable(geometry_text(r)));
+        QVERIFY2(part->isVisible() && w->rect().contains(r), qPrintable(part->objectName() + QLatin1Char(' ') + geometry_text(r)));
+        if (above_buttons)
+            QVERIFY2(above_buttons->geometry().bottom() < r.top(),
+                     qPrintable(geometry_text(above_buttons->geometry()) + QStringLiteral(" over ") + geometry_text(r)));
     }
     if (main)
         main->help_window->close();

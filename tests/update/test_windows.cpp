@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 #include <QtTest>
 
+#include "core/screen_fit.h"
 #include "support_update.h"
 #include "update/checker_window.h"
 #include "update/update_check.h"
@@ -85,6 +86,24 @@ QImage grab(QWidget* w, const QString& name)
     if (!dir.isEmpty())
         image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
     return image;
+}
+
+// Under a window manager a window is framed some time after it is shown and fitted again with its
+// frame: waits for that. Offscreen the fit ends with the show.
+bool settled(QWidget* w)
+{
+    const auto done = [w] {
+        return core::fit_settled(w) && (QGuiApplication::platformName() != QLatin1String("xcb") ||
+                                        !w->windowHandle()->frameMargins().isNull());
+    };
+    (void)QTest::qWaitFor([&] { return !w->isVisible() || done(); }, 120000);
+    return w->isVisible() && done();
+}
+
+// The window's frame as the window system reports it.
+QRect frame_of(const QWidget* w)
+{
+    return w->geometry().marginsAdded(w->windowHandle()->frameMargins());
 }
 
 QString file_family(const QString& path)
@@ -444,6 +463,7 @@ void WindowsTest::long_texts_shown_whole()
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     }
     QCoreApplication::processEvents();
+    QVERIFY(settled(w.get()));
     grab(w.get(), QStringLiteral("long_") + window + (past_the_screen ? QStringLiteral("_screen") : QString()));
     QCOMPARE(label->text(), text);
     QCOMPARE(label->textFormat(), Qt::PlainText);
@@ -455,8 +475,9 @@ void WindowsTest::long_texts_shown_whole()
     QCOMPARE(w->minimumSize(), w->maximumSize());
     QVERIFY(w->height() >= least.height());
     const QRect free = w->screen()->availableGeometry();
-    QVERIFY2(free.contains(w->frameGeometry()), qPrintable(QString("%1,%2 %3x%4").arg(w->frameGeometry().x()).arg(w->frameGeometry().y())
-                                                              .arg(w->frameGeometry().width()).arg(w->frameGeometry().height())));
+    const QRect frame = frame_of(w.get());
+    QVERIFY2(free.contains(frame), qPrintable(QString("%1,%2 %3x%4").arg(frame.x()).arg(frame.y())
+                                                  .arg(frame.width()).arg(frame.height())));
     // Wrapped to the window's width, an address inside a line too.
     QVERIFY(area->geometry().right() < w->width());
     QVERIFY(area->geometry().bottom() < w->height());
@@ -465,7 +486,7 @@ void WindowsTest::long_texts_shown_whole()
     QCOMPARE(label->height(), label->heightForWidth(label->width()));
     if (past_the_screen) {
         // As high as the screen lets it be; the rest is a scroll away.
-        QCOMPARE(w->frameGeometry().height(), free.height());
+        QCOMPARE(frame.height(), free.height());
         QVERIFY(area->verticalScrollBar()->isVisible());
         QCOMPARE(area->verticalScrollBar()->maximum(), label->height() - area->viewport()->height());
         return;
@@ -543,7 +564,8 @@ void WindowsTest::text_areas_show_whole_lines()
     QCoreApplication::processEvents();
     grab(w.get(), QStringLiteral("lines_") + window + (network_failed ? QStringLiteral("_failed") : QString()));
     QCOMPARE(w->width(), width);
-    QVERIFY(w->screen()->availableGeometry().contains(w->frameGeometry()));
+    QVERIFY(settled(w.get()));
+    QVERIFY(w->screen()->availableGeometry().contains(frame_of(w.get())));
 
     const int pitch = label->fontMetrics().lineSpacing();
     QScrollBar* bar = area->verticalScrollBar();
@@ -606,7 +628,8 @@ void WindowsTest::versions_shown_whole()
     QCoreApplication::processEvents();
     grab(&d, QStringLiteral("versions_") + QTest::currentDataTag());
     QCOMPARE(d.width(), 500);
-    QVERIFY(d.screen()->availableGeometry().contains(d.frameGeometry()));
+    QVERIFY(settled(&d));
+    QVERIFY(d.screen()->availableGeometry().contains(frame_of(&d)));
     const std::pair<QLabel*, QString> shown[] = {{d.current_version_label, QStringLiteral("当前版本: ") + current},
                                                  {d.latest_version_label, QStringLiteral("最新版本: ") + latest}};
     for (const auto& [label, text] : shown) {
