@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cmath>
+
 namespace support {
 
 struct DimensionReading {
@@ -99,6 +101,38 @@ inline QStringList viewer_texts(const QString& dxf, const QString& layer)
     sink.layer = dwg.find_layer(layer);
     cad::model::walk(dwg, cad::model::Drawing::kModel, cad::model::Transform{}, sink);
     return sink.out;
+}
+
+// The value each dimension shows, in drawing order, where the file's picture, ezdxf's own
+// rendering and our viewer (`viewer`, from viewer_texts) all show the full-size value rounded to
+// the millimetre, and each dimension is in `style` and has no text of its own (so it measures
+// anew where a CAD user edits it). Otherwise `parted` names the first dimension that differs.
+inline QStringList full_size_values(const OtherReaders& other, const QStringList& viewer,
+                                    const QString& style, QString& parted)
+{
+    QStringList shown;
+    if (viewer.size() != other.dimensions.size()) {
+        parted = QStringLiteral("%1 dimensions in the file, %2 texts painted by our viewer")
+                     .arg(other.dimensions.size())
+                     .arg(viewer.size());
+        return shown;
+    }
+    for (qsizetype i = 0; i < other.dimensions.size(); ++i) {
+        const DimensionReading& d = other.dimensions[i];
+        const QString full = QString::number(std::round(d.value), 'f', 0);
+        if (d.style != style || !d.text.isEmpty() || d.stored != full || d.rendered != full ||
+            viewer[i] != full) {
+            parted = QStringLiteral("#%1 in style %2 with its own text \"%3\": %4 mm shown as \"%5\" "
+                                    "in the file, \"%6\" by ezdxf, \"%7\" by our viewer")
+                         .arg(i + 1)
+                         .arg(d.style, d.text)
+                         .arg(d.value)
+                         .arg(d.stored, d.rendered, viewer[i]);
+            return shown;
+        }
+        shown << full;
+    }
+    return shown;
 }
 
 } // namespace support

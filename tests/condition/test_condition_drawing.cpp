@@ -619,22 +619,10 @@ void TestConditionDrawing::dimensions_read_full_size_elsewhere()
     const QStringList viewer = support::viewer_texts(out, QStringLiteral("标注"));
     const qsizetype spacings = NP - 1, manholes = 3 + p.SR, davit_dims = davit ? 2 : 0;
     QCOMPARE(other.dimensions.size(), spacings + manholes + 7 + davit_dims);
-    QCOMPARE(viewer.size(), other.dimensions.size());
-    QStringList shown;
-    for (qsizetype i = 0; i < other.dimensions.size(); ++i) {
-        const support::DimensionReading& d = other.dimensions[i];
-        QCOMPARE(d.style, QStringLiteral("wq1-%1").arg(factor));
-        // It measures itself, so that it measures anew where a CAD user edits it.
-        QVERIFY2(d.text.isEmpty(), qPrintable(d.text));
-        const QString full = QString::number(std::round(d.value), 'f', 0);
-        QVERIFY2(d.stored == full && d.rendered == full && viewer[i] == full,
-                 qPrintable(QString("#%1: %2 mm shown as \"%3\" in the file, \"%4\" by ezdxf, "
-                                    "\"%5\" by our viewer")
-                                .arg(i + 1)
-                                .arg(d.value)
-                                .arg(d.stored, d.rendered, viewer[i])));
-        shown << full;
-    }
+    QString parted;
+    const QStringList shown =
+        support::full_size_values(other, viewer, QStringLiteral("wq1-%1").arg(factor), parted);
+    QVERIFY2(parted.isEmpty(), qPrintable(parted));
     // The plate spacing and the manholes, whatever the scale.
     QVERIFY2(shown.count("450") >= manholes + 1, qPrintable(shown.join(' ')));
     if (davit)

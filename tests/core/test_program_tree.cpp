@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "core/program_tree.h"
+#include "support/tree_listing.h"
 
 // The program's own tree: a start from any folder ends in a complete tree. The installed
 // resources are a small fixture; HOME is a temporary folder and XDG_DATA_HOME is unset, so the
@@ -143,26 +144,6 @@ static QStringList plain_files(const QString& root)
     return files;
 }
 
-// Every entry below `root` with its inode and change time: a second pass that re-made anything
-// shows up as a difference.
-static QStringList entry_stamps(const QString& root)
-{
-    QStringList stamps;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        struct stat st;
-        if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
-            stamps << QStringLiteral("%1 %2 %3.%4")
-                          .arg(QDir(root).relativeFilePath(path))
-                          .arg(qulonglong(st.st_ino))
-                          .arg(qlonglong(st.st_ctim.tv_sec))
-                          .arg(qlonglong(st.st_ctim.tv_nsec));
-    }
-    stamps.sort();
-    return stamps;
-}
 
 void ProgramTreeTest::init()
 {
@@ -279,13 +260,13 @@ void ProgramTreeTest::second_start_changes_nothing()
     QVERIFY(core::enter_program_tree(installed_));
     write(user_ + QStringLiteral("/LICENSE/agreement_accepted.txt"), "accepted");
     write(user_ + QStringLiteral("/Log/tsmain.log"), "first run\n");
-    const QStringList before = entry_stamps(user_);
+    const QStringList before = tree_listing::entries(user_);
 
     QVERIFY(QDir::setCurrent(start_));
     QVERIFY(core::enter_program_tree(installed_));
     QCOMPARE(reports_, 0);
     QCOMPARE(QDir::currentPath(), QFileInfo(user_).canonicalFilePath());
-    QCOMPARE(entry_stamps(user_), before);
+    QCOMPARE(tree_listing::entries(user_), before);
     QCOMPARE(read(user_ + QStringLiteral("/LICENSE/agreement_accepted.txt")), QByteArray("accepted"));
     QCOMPARE(read(user_ + QStringLiteral("/Log/tsmain.log")), QByteArray("first run\n"));
 }
@@ -731,9 +712,9 @@ void ProgramTreeTest::users_entry_at_an_installed_name()
     }
 
     // The next start finds everything in order: nothing is set aside twice, nothing re-made.
-    const QStringList before = entry_stamps(user_);
+    const QStringList before = tree_listing::entries(user_);
     QVERIFY(core::enter_program_tree(installed_));
-    QCOMPARE(entry_stamps(user_), before);
+    QCOMPARE(tree_listing::entries(user_), before);
     QCOMPARE(int(core::take_tree_notes().size()), kept ? 1 : 0);
 }
 
@@ -1017,22 +998,6 @@ static void give_to(const QString& path, uid_t uid)
         QVERIFY(::lchown(QFile::encodeName(it.next()).constData(), uid, uid) == 0);
 }
 
-// Every entry below `root` with its owner, and with its inode and change time (entry_stamps):
-// whatever was made, changed or given to someone else shows.
-static QStringList entries_and_owners(const QString& root)
-{
-    QStringList out = entry_stamps(root);
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        struct stat st;
-        if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
-            out << QStringLiteral("%1 owned by %2").arg(QDir(root).relativeFilePath(path)).arg(st.st_uid);
-    }
-    out.sort();
-    return out;
-}
 
 void ProgramTreeTest::root_keeps_out_of_another_users_places_data()
 {
@@ -1101,7 +1066,7 @@ void ProgramTreeTest::root_keeps_out_of_another_users_places()
                           .toUtf8());
     }
     give_to(dir_->filePath(QStringLiteral("users")), nobody);
-    const QStringList before = entries_and_owners(other);
+    const QStringList before = tree_listing::entries(other, true);
 
     QProcess child;
     child.setProcessEnvironment(env);
@@ -1126,7 +1091,7 @@ void ProgramTreeTest::root_keeps_out_of_another_users_places()
     const QStringList notes = lines.filter(QRegularExpression(QStringLiteral("^note=")));
 
     // Nothing of the other user's was made, changed or taken.
-    QCOMPARE(entries_and_owners(other), before);
+    QCOMPARE(tree_listing::entries(other, true), before);
     if (fixture == QLatin1String("users tree"))
         QVERIFY(core::is_complete_tree(other + QStringLiteral("/.local/share/Tesmorak")));
     else

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/tree_listing.h"
+
 // The Debian package as a user gets it: made by CPack from the build, unpacked with dpkg-deb into
 // a scratch folder, and its program started from another folder with a home of its own.
 class PackageTest : public QObject {
@@ -524,27 +526,6 @@ void PackageTest::help_program_starts_from_another_folder()
     QVERIFY(QDir(start).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
-// Every entry below `root` with its owner, inode and change time: whatever is made, changed or
-// given to another owner below it shows.
-static QStringList entries_and_owners(const QString& root)
-{
-    QStringList out;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        struct stat st;
-        if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
-            out << QStringLiteral("%1 %2 %3 %4.%5")
-                       .arg(QDir(root).relativeFilePath(path))
-                       .arg(st.st_uid)
-                       .arg(qulonglong(st.st_ino))
-                       .arg(qlonglong(st.st_ctim.tv_sec))
-                       .arg(qlonglong(st.st_ctim.tv_nsec));
-    }
-    out.sort();
-    return out;
-}
 
 static QString text_of(const QString& path)
 {
@@ -617,7 +598,7 @@ void PackageTest::root_keeps_out_of_a_users_home()
     QVERIFY(::lchown(QFile::encodeName(dir.filePath(QStringLiteral("home"))).constData(), nobody, nobody) == 0);
     while (it.hasNext())
         QVERIFY(::lchown(QFile::encodeName(it.next()).constData(), nobody, nobody) == 0);
-    const QStringList before = entries_and_owners(home);
+    const QStringList before = tree_listing::entries(home, true);
 
     QProcess p;
     const QByteArray scratch_root = QFile::encodeName(root_home);
@@ -630,7 +611,7 @@ void PackageTest::root_keeps_out_of_a_users_home()
     run_until(p, roots_log, running);
     if (p.exitCode() == 77 && p.exitStatus() == QProcess::NormalExit)
         QSKIP("no mount namespace can be had here");
-    QCOMPARE(entries_and_owners(home), before);
+    QCOMPARE(tree_listing::entries(home, true), before);
     QCOMPARE(QFileInfo::exists(user_tree), users_tree);
     const QString note = QStringLiteral("WARNING - 以 root 身份运行，而 HOME（") + home +
                          QStringLiteral("）属于用户 nobody：程序不在其中建立或改动任何文件，改用 root 自己的主目录 /root");

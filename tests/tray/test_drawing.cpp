@@ -544,22 +544,10 @@ private slots:
                  qPrintable((other.errors + other.fixes).join('\n')));
         const QStringList viewer = support::viewer_texts(out, QStringLiteral("标注"));
         QCOMPARE(other.dimensions.size(), 5);
-        QCOMPARE(viewer.size(), other.dimensions.size());
-        QStringList shown;
-        for (qsizetype i = 0; i < other.dimensions.size(); ++i) {
-            const support::DimensionReading& d = other.dimensions[i];
-            QCOMPARE(d.style, tray::tb_dimension_style_name(factor));
-            // It measures itself, so that it measures anew where a CAD user edits it.
-            QVERIFY2(d.text.isEmpty(), qPrintable(d.text));
-            const QString full = QString::number(std::round(d.value), 'f', 0);
-            QVERIFY2(d.stored == full && d.rendered == full && viewer[i] == full,
-                     qPrintable(QString("#%1: %2 mm shown as \"%3\" in the file, \"%4\" by ezdxf, "
-                                        "\"%5\" by our viewer")
-                                    .arg(i + 1)
-                                    .arg(d.value)
-                                    .arg(d.stored, d.rendered, viewer[i])));
-            shown << full;
-        }
+        QString parted;
+        const QStringList shown =
+            support::full_size_values(other, viewer, tray::tb_dimension_style_name(factor), parted);
+        QVERIFY2(parted.isEmpty(), qPrintable(parted));
         // The tower's diameter, and the downcomer widths.
         QVERIFY2(shown.contains(QString::number(taban.D)), qPrintable(shown.join(' ')));
         QCOMPARE(shown.count(QString::number(taban.Wd)), 2);
