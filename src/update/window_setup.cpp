@@ -15,7 +15,6 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -160,11 +159,8 @@ qreal PlainWrapLabel::lay_out(QTextLayout& layout, qreal width) const
     return y;
 }
 
-static int stale_calls = 0;
-static struct P { ~P() { fprintf(stderr, "STALE %d\n", stale_calls); } } p_;
 void PlainWrapLabel::forget_stale() const
 {
-    if (text().size() > 1000) ++stale_calls;
     const int aligned = int(alignment() & Qt::AlignHorizontal_Mask);
     // Same text, font and alignment: what was laid out stands. (Equal texts compare in one pass,
     // far less than a layout.)
