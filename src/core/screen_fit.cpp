@@ -122,6 +122,31 @@ WindowFit* fit_of(const QWidget* window)
     return nullptr;
 }
 
+// The window of `geometry` inside a frame of `frame`, moved no further than it must be for the
+// whole frame to stand in `area` where it can; its size stays.
+QRect placed_inside(const QRect& geometry, const QMargins& frame, const QRect& area)
+{
+    const QRect outer = geometry.marginsAdded(frame);
+    const int x = std::clamp(outer.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width()));
+    const int y = std::clamp(outer.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height()));
+    return QRect(QPoint(x + frame.left(), y + frame.top()), geometry.size());
+}
+
+// Asks the view for the fitted place where it is not there yet; answers whether it asked.
+bool request_fitted(FitView& view, const QMargins& frame)
+{
+    const QRect area = view.area();
+    if (area.isEmpty())
+        return false;
+    const QRect now = view.geometry();
+    const QSize minimum = view.minimum_size();
+    const Fitted f = fitted(now, minimum, frame, area);
+    if (f.geometry == now && f.minimum_size == minimum)
+        return false;
+    view.request(f.geometry, f.minimum_size);
+    return true;
+}
+
 } // namespace
 
 int overhang(const QRect& frame, const QRect& area)
@@ -133,11 +158,8 @@ int overhang(const QRect& frame, const QRect& area)
 Fitted fitted(const QRect& geometry, const QSize& minimum_size, const QMargins& frame, const QRect& area)
 {
     const QSize room = area.size().shrunkBy(frame);
-    const QSize size = geometry.size().boundedTo(room);
-    const QRect outer(geometry.topLeft() - QPoint(frame.left(), frame.top()), size.grownBy(frame));
-    const int x = std::clamp(outer.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width()));
-    const int y = std::clamp(outer.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height()));
-    return {QRect(QPoint(x + frame.left(), y + frame.top()), size), minimum_size.boundedTo(room)};
+    return {placed_inside(QRect(geometry.topLeft(), geometry.size().boundedTo(room)), frame, area),
+            minimum_size.boundedTo(room)};
 }
 
 ShownFit::ShownFit(std::unique_ptr<FitView> view, QObject* parent)
@@ -207,16 +229,8 @@ void ShownFit::stop()
 
 void ShownFit::fit_now(const QMargins& frame)
 {
-    const QRect area = view_->area();
-    if (area.isEmpty())
-        return;
-    const QRect now = view_->geometry();
-    const QSize minimum = view_->minimum_size();
-    const Fitted f = fitted(now, minimum, frame, area);
-    if (f.geometry == now && f.minimum_size == minimum)
-        return;
-    ++requests_;
-    view_->request(f.geometry, f.minimum_size);
+    if (request_fitted(*view_, frame))
+        ++requests_;
 }
 
 void ShownFit::tick()
@@ -300,13 +314,9 @@ void keep_on_screen(QWidget* window)
     const QRect area = view.area();
     if (area.isEmpty())
         return;
-    const QMargins frame = frame_of(window);
     const QRect now = view.geometry();
     // Moved only: the size stays as it is.
-    const QRect outer = now.marginsAdded(frame);
-    const int x = std::clamp(outer.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width()));
-    const int y = std::clamp(outer.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height()));
-    const QRect placed(QPoint(x + frame.left(), y + frame.top()), now.size());
+    const QRect placed = placed_inside(now, frame_of(window), area);
     if (placed != now)
         view.request(placed, view.minimum_size());
 }
@@ -318,12 +328,7 @@ void fit_on_screen(QWidget* window)
         return;
     }
     WidgetView view(window);
-    const QRect area = view.area();
-    if (area.isEmpty())
-        return;
-    const Fitted f = fitted(view.geometry(), view.minimum_size(), frame_of(window), area);
-    if (f.geometry != view.geometry() || f.minimum_size != view.minimum_size())
-        view.request(f.geometry, f.minimum_size);
+    request_fitted(view, frame_of(window));
 }
 
 void fit_on_screen_when_shown(QWidget* window)

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QtEndian>
 #include <QXmlStreamReader>
 #include <freexl.h>
 #include <quazip.h>
@@ -349,20 +350,9 @@ struct LocalHeader {
     qint64 data = 0;
 };
 
-quint16 le16(const char* p)
-{
-    return quint16(quint8(p[0]) | quint8(p[1]) << 8);
-}
-
-quint32 le32(const char* p)
-{
-    return quint32(le16(p)) | quint32(le16(p + 2)) << 16;
-}
-
-quint64 le64(const char* p)
-{
-    return quint64(le32(p)) | quint64(le32(p + 4)) << 32;
-}
+quint16 le16(const char* p) { return qFromLittleEndian<quint16>(p); }
+quint32 le32(const char* p) { return qFromLittleEndian<quint32>(p); }
+quint64 le64(const char* p) { return qFromLittleEndian<quint64>(p); }
 
 QByteArray read_at(QIODevice& device, qint64 at, qint64 n)
 {

@@ -51,6 +51,7 @@ void walk(const QString& root, int fd, const QString& path, bool is_root, DocStr
     struct Entry {
         QString name;
         bool folder = false; // a folder itself, not a link to one
+        bool link = false;
         bool linked_folder = false;
     };
     std::vector<Entry> entries;
@@ -64,8 +65,8 @@ void walk(const QString& root, int fd, const QString& path, bool is_root, DocStr
         struct stat st {};
         if (!core::entry_at(fd, name, st))
             continue; // gone since the listing
-        Entry e{name, S_ISDIR(st.st_mode), false};
-        if (S_ISLNK(st.st_mode)) {
+        Entry e{name, S_ISDIR(st.st_mode), S_ISLNK(st.st_mode), false};
+        if (e.link) {
             struct stat target {};
             e.linked_folder = ::fstatat(fd, QFile::encodeName(name).constData(), &target, 0) == 0 && S_ISDIR(target.st_mode);
         }
@@ -95,8 +96,7 @@ void walk(const QString& root, int fd, const QString& path, bool is_root, DocStr
                     continue;
                 }
                 // A file of this folder lies inside; a link is judged by where it leads.
-                struct stat own {};
-                if (core::entry_at(fd, e.name, own) && S_ISLNK(own.st_mode) && !link_inside(fd, e.name, root)) {
+                if (e.link && !link_inside(fd, e.name, root)) {
                     logger().warning(QStringLiteral("跳过帮助目录以外的文件: ") + detail::in_log(path + sep + e.name));
                     continue;
                 }

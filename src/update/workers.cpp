@@ -16,6 +16,11 @@ namespace update {
 
 namespace {
 
+QString shown_address(const QUrl& url)
+{
+    return url.toString(QUrl::RemoveUserInfo | QUrl::FullyEncoded);
+}
+
 // A failure of the update query, with what the detail record shows.
 struct QueryError : std::runtime_error {
     QueryError(const QString& text, QString kind, QString stage, QUrl where = QUrl())
@@ -26,11 +31,6 @@ struct QueryError : std::runtime_error {
     QString stage;
     QUrl where; // the address that failed, after the redirects followed; empty before a request
 };
-
-QString shown_address(const QUrl& url)
-{
-    return url.toString(QUrl::RemoveUserInfo | QUrl::FullyEncoded);
-}
 
 std::atomic<int> g_query_timeout_ms{30000};
 
@@ -60,7 +60,7 @@ QString status_error(const HttpAnswer& answer)
         std::string_view(answer.reason.constData(), size_t(answer.reason.size())), kMaxReasonChars));
     return QStringLiteral("%1 %2: %3 for url: %4")
         .arg(answer.status)
-        .arg(side, reason, answer.url.toString(QUrl::RemoveUserInfo | QUrl::FullyEncoded));
+        .arg(side, reason, shown_address(answer.url));
 }
 
 } // namespace
