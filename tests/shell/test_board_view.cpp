@@ -47,6 +47,33 @@ bool in_view(QPlainTextEdit* board, const QString& text)
     return false;
 }
 
+// The worked example of the calculation tab, and a column of the graphical tab over a table of
+// 21 points: what their buttons need to have something to report.
+void fill_calculation(stages::caltnMainWindow& t)
+{
+    const QStringList values{"0.5", "0.95", "0.05", "2.5", "0.7", "0.285", "1.3", "-0.015"};
+    QLineEdit* const edits[] = {t.ui->lineEdit_XF_LK,       t.ui->lineEdit_XD_LK,     t.ui->lineEdit_XW_LK,
+                                t.ui->lineEdit_alpha,       t.ui->lineEdit_distill_k, t.ui->lineEdit_distill_b,
+                                t.ui->lineEdit_stripping_k, t.ui->lineEdit_stripping_b};
+    for (int i = 0; i < 8; ++i)
+        edits[i]->setText(values[i]);
+}
+
+void fill_graphical(graphical::FigMainWindow& t)
+{
+    const QStringList fields{"0.98", "0.01", "0.875", "0.1225", "1.125", "-0.0025"};
+    QLineEdit* const edits[] = {t.ui->fig_lineEdit_XD_LK,       t.ui->fig_lineEdit_XW_LK,
+                                t.ui->fig_lineEdit_distill_k,   t.ui->fig_lineEdit_distill_b,
+                                t.ui->fig_lineEdit_stripping_k, t.ui->fig_lineEdit_stripping_b};
+    for (int i = 0; i < 6; ++i)
+        edits[i]->setText(fields[i]);
+    for (int c = 0; c <= 20; ++c) {
+        const double x = c * 0.05;
+        t.ui->tableWidget->setItem(0, c, new QTableWidgetItem(QString::number(x)));
+        t.ui->tableWidget->setItem(1, c, new QTableWidgetItem(QString::number(1.3 * x / (1 + 0.3 * x), 'f', 4)));
+    }
+}
+
 } // namespace
 
 class BoardViewTest : public QObject {
@@ -119,30 +146,14 @@ void BoardViewTest::long_report_then_short_one()
     case 2: { // every plate of the worked example is written out
         stages::caltnMainWindow& t = *w.caltn_window;
         board = t.ui->plainTextEdit_display;
-        const QStringList values{"0.5", "0.95", "0.05", "2.5", "0.7", "0.285", "1.3", "-0.015"};
-        QLineEdit* const edits[] = {t.ui->lineEdit_XF_LK,      t.ui->lineEdit_XD_LK,       t.ui->lineEdit_XW_LK,
-                                    t.ui->lineEdit_alpha,      t.ui->lineEdit_distill_k,   t.ui->lineEdit_distill_b,
-                                    t.ui->lineEdit_stripping_k, t.ui->lineEdit_stripping_b};
-        for (int i = 0; i < 8; ++i)
-            edits[i]->setText(values[i]);
+        fill_calculation(t);
         t.ui->pushButton_cal->click();
         break;
     }
     case 3: { // a column of 72 steps, drawn by the test
         graphical::FigMainWindow& t = *w.fig_window;
         board = t.ui->fig_plainTextEdit_display;
-        const QStringList fields{"0.98", "0.01", "0.875", "0.1225", "1.125", "-0.0025"};
-        QLineEdit* const edits[] = {t.ui->fig_lineEdit_XD_LK,       t.ui->fig_lineEdit_XW_LK,
-                                    t.ui->fig_lineEdit_distill_k,   t.ui->fig_lineEdit_distill_b,
-                                    t.ui->fig_lineEdit_stripping_k, t.ui->fig_lineEdit_stripping_b};
-        for (int i = 0; i < 6; ++i)
-            edits[i]->setText(fields[i]);
-        for (int c = 0; c <= 20; ++c) {
-            const double x = c * 0.05;
-            t.ui->tableWidget->setItem(0, c, new QTableWidgetItem(QString::number(x)));
-            t.ui->tableWidget->setItem(
-                1, c, new QTableWidgetItem(QString::number(1.3 * x / (1 + 0.3 * x), 'f', 4)));
-        }
+        fill_graphical(t);
         answers = QStringList{dir.filePath(QStringLiteral("fig.dxf")), dir.filePath(QStringLiteral("plates.docx"))};
         t.save_path_chooser = [&](QWidget*, const QString&, const QString&, const QString&) {
             return answers.isEmpty() ? QString() : answers.takeFirst();
@@ -191,33 +202,6 @@ namespace {
 
 // What a drawing or a report may take on a machine whose every core is busy.
 const int kLong = qEnvironmentVariableIsSet("BOARD_WAIT") ? qEnvironmentVariableIntValue("BOARD_WAIT") : 120000;
-
-// The worked example of the calculation tab, and a column of the graphical tab over a table of
-// 21 points: what their buttons need to have something to report.
-void fill_calculation(stages::caltnMainWindow& t)
-{
-    const QStringList values{"0.5", "0.95", "0.05", "2.5", "0.7", "0.285", "1.3", "-0.015"};
-    QLineEdit* const edits[] = {t.ui->lineEdit_XF_LK,       t.ui->lineEdit_XD_LK,     t.ui->lineEdit_XW_LK,
-                                t.ui->lineEdit_alpha,       t.ui->lineEdit_distill_k, t.ui->lineEdit_distill_b,
-                                t.ui->lineEdit_stripping_k, t.ui->lineEdit_stripping_b};
-    for (int i = 0; i < 8; ++i)
-        edits[i]->setText(values[i]);
-}
-
-void fill_graphical(graphical::FigMainWindow& t)
-{
-    const QStringList fields{"0.98", "0.01", "0.875", "0.1225", "1.125", "-0.0025"};
-    QLineEdit* const edits[] = {t.ui->fig_lineEdit_XD_LK,       t.ui->fig_lineEdit_XW_LK,
-                                t.ui->fig_lineEdit_distill_k,   t.ui->fig_lineEdit_distill_b,
-                                t.ui->fig_lineEdit_stripping_k, t.ui->fig_lineEdit_stripping_b};
-    for (int i = 0; i < 6; ++i)
-        edits[i]->setText(fields[i]);
-    for (int c = 0; c <= 20; ++c) {
-        const double x = c * 0.05;
-        t.ui->tableWidget->setItem(0, c, new QTableWidgetItem(QString::number(x)));
-        t.ui->tableWidget->setItem(1, c, new QTableWidgetItem(QString::number(1.3 * x / (1 + 0.3 * x), 'f', 4)));
-    }
-}
 
 // Where a span [from, to) of the page stands in a view `length` long: whole where it fits,
 // else from its start.
