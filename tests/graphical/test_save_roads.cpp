@@ -29,7 +29,8 @@ QString save_data(const QString& path, bool stand_in_opener)
         core::desktop_opener() = [&handed](const QString& file) { handed << file; };
     save_targets::LogCapture log(QStringLiteral("moudule_fig"));
     graphical::FigMainWindow tab;
-    tab.save_path_chooser = [&path](QWidget*, const QString&, const QString&, const QString&) { return path; };
+    tab.save_path_chooser = [&path](QWidget*, const QString&, const QString&, const QString&,
+                                    const core::WrittenBeside&) { return path; };
     graphical::FigPar par{0.95, 0.05, {{0, 0}, {1, 1}}, 0.7, 0.285, 1.3, -0.015};
     auto solution = std::make_shared<graphical::FigCalSolution>(par);
     solution->theoretical_steps = {{0.95, 0.9}, {0.5, 0.6}};
