@@ -95,16 +95,6 @@ private:
     QByteArray buffer_;
 };
 
-// A link is followed to the file it names, so the link itself stays (as QSaveFile does). Used
-// where the system cannot say it: a link that names no file yet.
-QString final_target(const QString& path)
-{
-    QFileInfo info(path);
-    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
-        info.setFile(info.symLinkTarget());
-    return info.absoluteFilePath();
-}
-
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
 [[noreturn]] void refuse(int error_number, const QString& shown)
@@ -157,16 +147,16 @@ void find_destination(Destination& d, const QString& shown)
         char resolved[PATH_MAX + 1];
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(d.file.get());
         const ssize_t n = ::readlink(self.constData(), resolved, PATH_MAX);
-        target = n > 0 && resolved[0] == '/' ? QFile::decodeName(QByteArray(resolved, n)) : final_target(shown);
+        target = n > 0 && resolved[0] == '/' ? QFile::decodeName(QByteArray(resolved, n)) : link_end(shown);
         d.file_path = n > 0 ? self : native(target);
     } else if (errno == ENOENT) {
-        target = final_target(shown);   // no file yet, or a link to none
+        target = link_end(shown);   // no file yet, or a link to none: the link stays, as QSaveFile keeps it
         through_link = target != shown;
     } else {
         // A link loop, a path too long, a file in the path, no way in: where a link led there,
         // what is wrong is the place it names.
         const int error_number = errno;
-        target = final_target(shown);
+        target = link_end(shown);
         if (error_number != ELOOP && target != shown)
             throw SaveError(save_failure_through_link(error_number, shown, target), error_number);
         refuse(error_number, shown);
