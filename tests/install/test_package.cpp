@@ -24,6 +24,8 @@ private slots:
     void control_fields();
     void manual_pages_data();
     void manual_pages();
+    void manual_pages_name_what_their_translations_name_data();
+    void manual_pages_name_what_their_translations_name();
     void hardened_programs_data();
     void hardened_programs();
     void no_path_of_the_build_data();
@@ -219,6 +221,42 @@ void PackageTest::manual_pages()
     // groff cannot break lines of Chinese text; anything else it says is a fault of the page.
     for (const QString& line : messages.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         QVERIFY2(line.contains(QLatin1String("break line")) || line.contains(QLatin1String("adjust line")), qPrintable(line));
+}
+
+void PackageTest::manual_pages_name_what_their_translations_name_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::newRow("Tesmorak") << QStringLiteral("Tesmorak");
+    QTest::newRow("TesmorakHelp") << QStringLiteral("TesmorakHelp");
+}
+
+// A page and its Chinese translation tell the same things, so they name the same files, folders,
+// marks and variables: a paragraph added to one of them alone shows.
+void PackageTest::manual_pages_name_what_their_translations_name()
+{
+    QFETCH(QString, program);
+    const auto named = [this](const QString& page) {
+        QProcess man;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
+        man.setProcessEnvironment(env);
+        man.start(QStringLiteral("man"), {QStringLiteral("-l"), QStringLiteral("-Tutf8"), root_ + QStringLiteral("/usr/share/") + page});
+        if (!man.waitForFinished(30000) || man.exitCode() != 0)
+            return QStringList{QStringLiteral("<man failed>")};
+        const QString shown = QString::fromUtf8(man.readAllStandardOutput()).remove(QRegularExpression(QStringLiteral(".\\x08")));
+        static const QRegularExpression name(QStringLiteral("[A-Za-z0-9_~/.+-]*[._/~][A-Za-z0-9_~/.+-]*[A-Za-z0-9]"));
+        QStringList names;
+        for (const QRegularExpressionMatch& m : name.globalMatch(shown))
+            names << m.captured(0);
+        names.sort();
+        names.removeDuplicates();
+        return names;
+    };
+    const QStringList english = named(QStringLiteral("man/man1/%1.1.gz").arg(program));
+    QVERIFY2(english.contains(QStringLiteral("XDG_DATA_HOME")), qPrintable(english.join(QLatin1Char(' '))));
+    QCOMPARE(named(QStringLiteral("man/zh_CN/man1/%1.1.gz").arg(program)).join(QLatin1Char(' ')),
+             english.join(QLatin1Char(' ')));
 }
 
 void PackageTest::hardened_programs_data()
