@@ -64,6 +64,30 @@ static int run(const QString& program, const QStringList& args, QByteArray* outp
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
+// A manual page as man shows it on a terminal 80 columns wide: its exit status, the page and
+// what groff said.
+struct ShownPage {
+    int status = -1;
+    QString shown, messages;
+};
+
+static ShownPage show_page(const QString& path)
+{
+    QProcess man;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
+    man.setProcessEnvironment(env);
+    man.start(QStringLiteral("man"), {QStringLiteral("-l"), QStringLiteral("-Tutf8"), path});
+    ShownPage page;
+    if (!man.waitForFinished(30000))
+        return page;
+    page.status = man.exitStatus() == QProcess::NormalExit ? man.exitCode() : -1;
+    page.shown = QString::fromUtf8(man.readAllStandardOutput());
+    page.messages = QString::fromUtf8(man.readAllStandardError());
+    return page;
+}
+
 void PackageTest::initTestCase()
 {
     QVERIFY(scratch_.isValid());
@@ -195,15 +219,9 @@ void PackageTest::manual_pages()
     QCOMPARE(lines.value(name + 1), name_line);
     QVERIFY2(!source.contains("@PROJECT_VERSION@"), source.constData());
 
-    QProcess man;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
-    man.setProcessEnvironment(env);
-    man.start(QStringLiteral("man"), {QStringLiteral("-l"), QStringLiteral("-Tutf8"), path});
-    QVERIFY(man.waitForFinished(30000));
-    QCOMPARE(man.exitCode(), 0);
-    const QString shown = QString::fromUtf8(man.readAllStandardOutput());
+    const ShownPage rendered = show_page(path);
+    QCOMPARE(rendered.status, 0);
+    const QString& shown = rendered.shown;
     QVERIFY2(shown.contains(QString(name_line).replace(QStringLiteral("\\-"), QStringLiteral("-"))), qPrintable(shown));
     // Where the source breaks a line of Chinese text, the page shows no blank: none between two
     // Chinese characters and none beside a full-width mark (a blank between Chinese and a Latin
@@ -217,7 +235,7 @@ void PackageTest::manual_pages()
         const QRegularExpressionMatch m = stray.match(plain);
         QVERIFY2(!m.hasMatch(), qPrintable(m.captured(0)));
     }
-    const QString messages = QString::fromUtf8(man.readAllStandardError());
+    const QString& messages = rendered.messages;
     // groff cannot break lines of Chinese text; anything else it says is a fault of the page.
     for (const QString& line : messages.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         QVERIFY2(line.contains(QLatin1String("break line")) || line.contains(QLatin1String("adjust line")), qPrintable(line));
@@ -236,15 +254,10 @@ void PackageTest::manual_pages_name_what_their_translations_name()
 {
     QFETCH(QString, program);
     const auto named = [this](const QString& page) {
-        QProcess man;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
-        man.setProcessEnvironment(env);
-        man.start(QStringLiteral("man"), {QStringLiteral("-l"), QStringLiteral("-Tutf8"), root_ + QStringLiteral("/usr/share/") + page});
-        if (!man.waitForFinished(30000) || man.exitCode() != 0)
+        const ShownPage rendered = show_page(root_ + QStringLiteral("/usr/share/") + page);
+        if (rendered.status != 0)
             return QStringList{QStringLiteral("<man failed>")};
-        const QString shown = QString::fromUtf8(man.readAllStandardOutput()).remove(QRegularExpression(QStringLiteral(".\\x08")));
+        const QString shown = QString(rendered.shown).remove(QRegularExpression(QStringLiteral(".\\x08")));
         static const QRegularExpression name(QStringLiteral("[A-Za-z0-9_~/.+-]*[._/~][A-Za-z0-9_~/.+-]*[A-Za-z0-9]"));
         QStringList names;
         for (const QRegularExpressionMatch& m : name.globalMatch(shown))
