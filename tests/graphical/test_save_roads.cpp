@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QByteArray kOldDocument = QByteArray("PK\x03\x04 plates the user saved before\n").repeated(30);
@@ -89,6 +91,8 @@ QStringList listing(const QString& folder)
         QFile f(entry.absoluteFilePath());
         if (entry.isSymLink()) {
             what = QStringLiteral("link to ") + QFileInfo(entry.symLinkTarget()).fileName();
+        } else if (!entry.isFile()) {
+            what = entry.isDir() ? QStringLiteral("folder") : QStringLiteral("no regular file");
         } else if (f.open(QIODevice::ReadOnly)) {
             const QByteArray bytes = f.readAll();
             if (bytes == "old " + entry.fileName().toUtf8())
@@ -138,7 +142,7 @@ void SaveRoadsTest::replaces_only_what_it_asked_about_data()
     QTest::addColumn<bool>("ticked");        // "输出PDF" when the button is pressed
     QTest::addColumn<bool>("flipped");       // the tick changed while the dialog is open
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QStringList>("present");   // "name", or "name>target" for a link
+    QTest::addColumn<QStringList>("present");   // "name", "name>target" a link, "name|" a named pipe
     QTest::addColumn<bool>("replace");
     QTest::addColumn<QString>("question");      // empty: none
     QTest::addColumn<QStringList>("after");     // the folder's entries after the road
@@ -189,6 +193,12 @@ void SaveRoadsTest::replaces_only_what_it_asked_about_data()
         << true << false << QStringLiteral("plan") << QStringList{dxf, "plan.pdf>plan.dxf"} << true
         << replace_question({dxf}) << QStringList{"plan.dxf: drawing", "plan.pdf: link to plan.dxf"}
         << QStringLiteral("PDF未输出：PDF的保存位置就是刚保存的图形文件，不能用PDF覆盖图形：@/plan.pdf");
+    // What no save replaces is not asked about; the drawing is saved and the board says why the
+    // PDF is not, without waiting for a reader of the pipe.
+    QTest::newRow("PDF, a named pipe at its name")
+        << true << false << QStringLiteral("plan") << QStringList{"plan.pdf|"} << true << QString()
+        << QStringList{"plan.dxf: drawing", "plan.pdf: no regular file"}
+        << QStringLiteral("PDF未输出：保存位置不是普通文件（是命名管道）：@/plan.pdf");
     // The tick as it stood when the road began decides, before and after the question alike.
     QTest::newRow("no PDF, ticked while the dialog is open")
         << false << true << QStringLiteral("plan") << QStringList{pdf} << true << QString()
@@ -213,6 +223,10 @@ void SaveRoadsTest::replaces_only_what_it_asked_about()
         const QString name = entry.section(QLatin1Char('>'), 0, 0);
         if (entry.contains(QLatin1Char('>'))) {
             QVERIFY(QFile::link(entry.section(QLatin1Char('>'), 1), dir.filePath(name)));
+            continue;
+        }
+        if (entry.endsWith(QLatin1Char('|'))) {
+            QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(name.chopped(1))).constData(), 0600), 0);
             continue;
         }
         QFile f(dir.filePath(name));
