@@ -57,7 +57,29 @@ private:
     QMimeDatabase mimes_;
 };
 
-// Qt's own question in Qt's own words, for one file or several.
+// The files of `paths` that a save there would replace, by name, in that order: each that stands
+// there as a regular file or a link to one. Anything else the save refuses (a folder, a named
+// pipe, a device) or makes anew (a link to nowhere).
+QStringList files_replaced(const QStringList& paths)
+{
+    QStringList replaced;
+    QSet<QString> files;
+    for (const QString& path : paths) {
+        struct stat st {};
+        if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        // By the name links lead to, not by the file: a second name of the same file (a hard
+        // link) is parted from the first by the first one's save and then replaced on its own.
+        const QString file = QFileInfo(path).canonicalFilePath();
+        if (!files.contains(file)) {
+            files.insert(file);
+            replaced << path;
+        }
+    }
+    return replaced;
+}
+
+// Qt's own question in its Chinese words, for one file or several.
 QString replace_question(const QStringList& paths)
 {
     QStringList names;
@@ -107,25 +129,6 @@ private:
 };
 
 } // namespace
-
-QStringList files_replaced(const QStringList& paths)
-{
-    QStringList replaced;
-    QSet<QString> files;
-    for (const QString& path : paths) {
-        struct stat st {};
-        if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-            continue;
-        // By the name links lead to, not by the file: a second name of the same file (a hard
-        // link) is parted from the first by the first one's save and then replaced on its own.
-        const QString file = QFileInfo(path).canonicalFilePath();
-        if (!files.contains(file)) {
-            files.insert(file);
-            replaced << path;
-        }
-    }
-    return replaced;
-}
 
 QString save_dialog_folder()
 {

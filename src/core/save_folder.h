@@ -36,17 +36,12 @@ QString filter_suffix(const QString& filter);
 // chosen.
 using WrittenBeside = std::function<QStringList(const QString& chosen)>;
 
-// The files of `paths` that a save there would replace, by name, in that order: each one that
-// stands there as a regular file or a link to one, once, whichever of the names leads to it.
-// Anything else there (a folder, a named pipe, a device, a link to nowhere) is not replaced:
-// the save refuses it, or makes a new file.
-QStringList files_replaced(const QStringList& paths);
-
 // Qt's save dialog, started as above. A name typed without a suffix gets the filter's before
 // the dialog looks for it, and the path returned is that file. Before it returns a path, one
-// question names every file that the chosen one and `beside` would replace ("a.dxf 和 a.pdf
-// 已存在。…"); No leaves the dialog open, as Qt's own question does. The folder of a chosen
-// file is remembered.
+// question names every file at the chosen name and at `beside`'s that the save would replace
+// ("a.dxf 和 a.pdf 已存在。…"): a regular file or a link to one, each file once. What a save
+// refuses or makes anew (a folder, a named pipe, a link to nowhere) is not asked about. No
+// leaves the dialog open, as Qt's own question does. The folder of a chosen file is remembered.
 QString ask_save_path(QWidget* parent, const QString& caption, const QString& proposed_name,
                       const QString& filter, const WrittenBeside& beside = {});
 

@@ -201,7 +201,8 @@ bool FigCADThread::fig_draw(const FigDrawingValues& fig_solution, const QString&
                 }
                 const QString pdf_abs_path = absolute(pdf);
                 if (same_file(pdf_abs_path, target))
-                    throw PlotRefused{QStringLiteral("PDF的保存位置就是刚保存的图形文件，不能用PDF覆盖图形：") + QDir::toNativeSeparators(pdf_abs_path)};
+                    throw PlotRefused{QStringLiteral("PDF的保存位置就是刚保存的图形文件，不能用PDF覆盖图形：") +
+                                      QDir::toNativeSeparators(pdf_abs_path)};
                 // The engine plots synchronously, so the moment that tells a new PDF from an old
                 // one is taken before the plot, in whole seconds (file times can lag the clock).
                 const qint64 start_time = QDateTime::currentSecsSinceEpoch();
