@@ -104,6 +104,9 @@ int open_log(const QString& path)
         // Put there meanwhile: a named pipe nobody reads, or a socket, refuses the open itself.
         if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
             throw log_file_failure(path, not_a_file_cause(st.st_mode));
+        // Through a link, what is wrong is the place it names, as the save roads say.
+        if (error != ELOOP && ::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+            throw log_file_failure(path, link_cause(error, path));
         throw log_file_failure(path, system_cause(error));
     }
     struct stat opened {};

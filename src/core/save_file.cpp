@@ -95,16 +95,6 @@ private:
     QByteArray buffer_;
 };
 
-// A link is followed to the file it names, so the link itself stays (as QSaveFile does). Used
-// where the system cannot say it: a link that names no file yet.
-QString final_target(const QString& path)
-{
-    QFileInfo info(path);
-    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
-        info.setFile(info.symLinkTarget());
-    return info.absoluteFilePath();
-}
-
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
 [[noreturn]] void refuse(int error_number, const QString& shown)
@@ -157,16 +147,16 @@ void find_destination(Destination& d, const QString& shown)
         char resolved[PATH_MAX + 1];
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(d.file.get());
         const ssize_t n = ::readlink(self.constData(), resolved, PATH_MAX);
-        target = n > 0 && resolved[0] == '/' ? QFile::decodeName(QByteArray(resolved, n)) : final_target(shown);
+        target = n > 0 && resolved[0] == '/' ? QFile::decodeName(QByteArray(resolved, n)) : link_end(shown);
         d.file_path = n > 0 ? self : native(target);
     } else if (errno == ENOENT) {
-        target = final_target(shown);   // no file yet, or a link to none
+        target = link_end(shown);   // no file yet, or a link to none: the link stays, as QSaveFile keeps it
         through_link = target != shown;
     } else {
         // A link loop, a path too long, a file in the path, no way in: where a link led there,
         // what is wrong is the place it names.
         const int error_number = errno;
-        target = final_target(shown);
+        target = link_end(shown);
         if (error_number != ELOOP && target != shown)
             throw SaveError(save_failure_through_link(error_number, shown, target), error_number);
         refuse(error_number, shown);
@@ -211,6 +201,24 @@ constexpr char kLeftoverPrefix[] = ".tesmorak-";
 constexpr char kLeftoverSuffix[] = ".part";
 // A leftover that nothing has touched for this long and that no save holds is gone for good.
 constexpr int kLeftoverAgeSeconds = 10;
+// A temporary is marked from its start until it has its file's name by an access time that no
+// file of the user's has: 3 January 1980, near the first day a FAT volume keeps (which keeps the
+// day alone, in local time, hence the slack). Writing leaves the access time as it is; reading
+// moves it on. So only a file that still carries the mark is a leftover: a file the user put at
+// one of these names, or read there since, is not, and stays.
+constexpr time_t kLeftoverMark = 315705600;
+constexpr time_t kLeftoverMarkSlack = 2 * 24 * 3600;
+
+void mark_as_temporary(int fd)
+{
+    const timespec times[2] = {{kLeftoverMark, 0}, {0, UTIME_OMIT}};
+    (void)::futimens(fd, times);   // a file system that keeps no such time: never taken for a leftover
+}
+
+bool marked_as_temporary(const struct stat& st)
+{
+    return st.st_atime >= kLeftoverMark - kLeftoverMarkSlack && st.st_atime <= kLeftoverMark + kLeftoverMarkSlack;
+}
 // Each file has this many names of its own for its temporaries, the same in every save of it, so
 // a later save finds what a killed one left by looking at these names and nothing else: its cost
 // does not grow with the folder.
@@ -232,8 +240,9 @@ QByteArray slot_name(const QByteArray& target, int slot)
 }
 
 // Removes `name` from the folder when it is what a killed save of this user left: a regular
-// file, the user's own, untouched for a while and held by no save (every save holds its
-// temporary's lock until it is renamed; a killed process holds none). Answers whether it did.
+// file, the user's own, marked as a temporary, untouched for a while and held by no save (every
+// save holds its temporary's lock until it is renamed; a killed process holds none). Answers
+// whether it did.
 bool remove_dead_leftover(int folder, const QByteArray& name)
 {
     Descriptor file(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -241,7 +250,8 @@ bool remove_dead_leftover(int folder, const QByteArray& name)
         file.reset(::openat(folder, name.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {}, named {};
     if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-        ::time(nullptr) - st.st_mtime < kLeftoverAgeSeconds || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+        !marked_as_temporary(st) || ::time(nullptr) - st.st_mtime < kLeftoverAgeSeconds ||
+        ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
         return false;
     return ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev &&
            named.st_ino == st.st_ino && ::unlinkat(folder, name.constData(), 0) == 0;
@@ -463,6 +473,8 @@ void open_temporary(Temporary& t, const Destination& d, const QString& shown)
             return fd >= 0 ? 0 : errno;
         }, shown);
     }
+    // Before its first byte, and before an unnamed one is given a name of its own.
+    mark_as_temporary(fd);
     t.fd = fd;
     (void)::flock(fd, LOCK_EX | LOCK_NB);   // this save's own, while it runs
     if (d.replaces)
@@ -507,6 +519,9 @@ void commit(Temporary& t, Sink& sink, const Destination& d, const QString& shown
     if (!in_place && ::renameat(t.folder, t.name.constData(), t.folder, d.name.constData()) != 0)
         refuse(errno, shown);
     t.name.clear();
+    // The user's file now, without the mark.
+    const timespec now[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
+    (void)::futimens(t.held.get(), now);
     t.held.reset(-1);
     // The new name on the disk too; a folder that cannot be synced is no failure of the file.
     const int dir = ::openat(t.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -7,7 +7,8 @@
 //
 // The temporary has no name while it is written (a file system that cannot make such a file gets
 // a short hidden one of a few names of that file's own, which a later save of it removes when its
-// writer is gone: no save reads the folder), and from its first byte on it is readable by no one
+// writer is gone and it still bears the temporary's mark, so a file of the user's at such a name
+// stays: no save reads the folder), and from its first byte on it is readable by no one
 // the old file kept out: it takes the old file's access list and mode, its group where the saver
 // may give it, and its owner too where the saver is root, then its other extended attributes
 // where the file system takes them. Where the list cannot be kept, the users it names lose their

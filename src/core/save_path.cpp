@@ -81,6 +81,14 @@ QString attribute_failure(Attribute attribute, const QString& path)
     return QStringLiteral("文件设置了“不可更改”属性（chattr +i），不能被替换：") + shown(path);
 }
 
+QString link_end(const QString& path)
+{
+    QFileInfo info(path);
+    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.absoluteFilePath();
+}
+
 QString save_failure_through_link(int error_number, const QString& link, const QString& target)
 {
     if (error_number == ENOENT && !QFileInfo(folder_of(target)).isDir())
@@ -158,6 +166,15 @@ QString not_a_folder_cause(const QString& path)
         return cause(errno, false);
     }
     return cause(EEXIST, false);
+}
+
+QString link_cause(int error_number, const QString& link)
+{
+    const QString end = shown(link_end(link));
+    if (error_number == ENOENT && !QFileInfo(folder_of(end)).isDir())
+        return QStringLiteral("这是一个符号链接，指向 ") + end + QStringLiteral("，而文件夹 ") + folder_of(end) +
+               QStringLiteral(" 不存在");
+    return QStringLiteral("这是一个符号链接，指向 ") + end + QStringLiteral("：") + cause(error_number, false);
 }
 
 QString system_cause(int error_number)

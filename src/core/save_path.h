@@ -26,6 +26,14 @@ QString attribute_failure(Attribute attribute, const QString& path);
 // a missing folder is the target's, not the link's.
 QString save_failure_through_link(int error_number, const QString& link, const QString& target);
 
+// Where `path` leads at last when it is a symbolic link, through every link of a chain; the path
+// itself (made absolute) where it is none.
+QString link_end(const QString& path);
+
+// Why the program could not open a file of its own (a log) at `link`, a symbolic link, the
+// system having said `error_number`: where the link points, and the folder there that is missing.
+QString link_cause(int error_number, const QString& link);
+
 // Why an entry that stands at `path` is no folder where one is needed: a link that leads nowhere
 // says where it points.
 QString not_a_folder_cause(const QString& path);

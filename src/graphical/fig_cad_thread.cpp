@@ -7,10 +7,12 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <exception>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <utility>
 
 namespace graphical {
@@ -38,6 +40,21 @@ QString what(const std::exception& e)
 
 // A save that the path itself rules out; `cause` already says why.
 struct SaveRefused {};
+
+// A PDF that is not plotted, and why.
+struct PlotRefused {
+    QString cause;
+};
+
+// Whether both paths lead to one file. Looked at once the drawing is saved: a name linked to
+// the drawing's then leads to the new drawing, while a second name of the old file (a hard
+// link) has been parted from it by the save and is a file of its own.
+bool same_file(const QString& a, const QString& b)
+{
+    struct stat sa {}, sb {};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
 
 void close_all(const cad::Application& acad, bool save_changes)
 {
@@ -68,10 +85,13 @@ QString fig_pdf_path(const QString& fig_path)
 {
     const QFileInfo info(fig_path);
     const QString suffix = info.suffix();
-    // "a/b." has an empty suffix but its dot stays; a name without a dot gets one.
+    // "a/b." has an empty suffix but its dot stays; a name without a dot gets one, and so does a
+    // drawing named ".pdf" (in any case: some file systems take the cases for one name).
     if (suffix.isEmpty())
         return fig_path.endsWith(QLatin1Char('.')) ? fig_path + QStringLiteral("pdf")
                                                     : fig_path + QStringLiteral(".pdf");
+    if (suffix.compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0)
+        return fig_path + QStringLiteral(".pdf");
     return fig_path.left(fig_path.size() - suffix.size()) + QStringLiteral("pdf");
 }
 
@@ -180,6 +200,9 @@ bool FigCADThread::fig_draw(const FigDrawingValues& fig_solution, const QString&
                     layout.setPlotType(2);
                 }
                 const QString pdf_abs_path = absolute(pdf);
+                if (same_file(pdf_abs_path, target))
+                    throw PlotRefused{QStringLiteral("PDF的保存位置就是刚保存的图形文件，不能用PDF覆盖图形：") +
+                                      QDir::toNativeSeparators(pdf_abs_path)};
                 // The engine plots synchronously, so the moment that tells a new PDF from an old
                 // one is taken before the plot, in whole seconds (file times can lag the clock).
                 const qint64 start_time = QDateTime::currentSecsSinceEpoch();
@@ -218,6 +241,9 @@ bool FigCADThread::fig_draw(const FigDrawingValues& fig_solution, const QString&
                         emit pdf_timeout();
                     acad.Wait(8);
                 }
+            } catch (const PlotRefused& refused) {
+                logger().error(QStringLiteral("PDF未输出: ") + refused.cause);
+                pdf_problem = refused.cause;
             } catch (const std::exception& e) {
                 logger().error(QStringLiteral("PDF导出错误: ") + what(e));
                 pdf_problem = QStringLiteral("PDF输出出错（原因见日志）");

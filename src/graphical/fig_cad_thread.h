@@ -21,8 +21,9 @@ struct FigDrawingValues {
 };
 
 // The PDF beside the drawing: the file name's own suffix (".dxf" in any case, or whatever it is)
-// becomes ".pdf", or ".pdf" is appended; folder names stay as they are, and the plot never aims
-// at the drawing itself.
+// becomes ".pdf", or ".pdf" is appended (also to a drawing named ".pdf"); folder names stay as
+// they are, so the name never is the drawing's. Where a link makes it the drawing all the same,
+// the PDF is not plotted.
 QString fig_pdf_path(const QString& fig_path);
 
 class FigCADThread : public QThread {

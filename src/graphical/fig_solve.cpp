@@ -6,6 +6,7 @@
 #include "core/board.h"
 #include "core/logging.h"
 #include "core/numbers.h"
+#include "graphical/fig_cad_thread.h"
 #include "graphical/fig_stepping.h"
 #include "graphical/fig_window.h"
 
@@ -31,7 +32,10 @@ void FigMainWindow::on_cal_start()
         return;
     }
     append(core::stamped(status(core::kSuccess, "数据检查通过")));
-    choose_fig_save_path();
+    // The tick decides whether a PDF is written beside the drawing: read once, before the
+    // dialog asks about the files to be replaced, so that the PDF written is the one asked about.
+    const bool if_print = ui->fig_checkBox_output_pdf->isChecked();
+    choose_fig_save_path(if_print);
     if (!fig_path || fig_path->isEmpty()) {
         append(status(core::kInfo, "取消绘制"));
         set_btn_is_disable(0);
@@ -52,7 +56,6 @@ void FigMainWindow::on_cal_start()
         auto solution = std::make_shared<FigCalSolution>(fig_par);
         solution->fig_cal();
         calsloution = solution;
-        const bool if_print = ui->fig_checkBox_output_pdf->isChecked();
         if (drawing_starter)
             drawing_starter(this, calsloution, *fig_path, if_print);
         else
@@ -65,13 +68,16 @@ void FigMainWindow::on_cal_start()
     }
 }
 
-void FigMainWindow::choose_fig_save_path()
+void FigMainWindow::choose_fig_save_path(bool with_pdf)
 {
     // The drawing is a DXF file; the dialog adds the suffix itself, before it asks about
-    // replacing, so the file it returns is the one the user confirmed.
+    // replacing, so the files it asks about are the ones written: the drawing and its PDF.
+    core::WrittenBeside beside;
+    if (with_pdf)
+        beside = [](const QString& chosen) { return QStringList{fig_pdf_path(chosen)}; };
     const QString path = save_path_chooser(ui->centralwidget->window(), kCaption,
                                            QStringLiteral("图解理论板数.dxf"),
-                                           QStringLiteral("图形文件(*.dxf)"));
+                                           QStringLiteral("图形文件(*.dxf)"), beside);
     fig_path = path;
     append(status(core::kInfo, path.isEmpty() ? "取消选择保存位置" : "选择完成"));
 }
@@ -158,7 +164,7 @@ void FigMainWindow::choose_docx_save_path()
 {
     docx_path = save_path_chooser(ui->centralwidget->window(), kCaption,
                                   QStringLiteral("塔板组成分布.docx"),
-                                  QStringLiteral("WORD文档 (*.docx)"));
+                                  QStringLiteral("WORD文档 (*.docx)"), {});
     append(status(core::kInfo, docx_path->isEmpty() ? "取消选择保存位置" : "选择完成"));
 }
 

@@ -69,10 +69,7 @@ bool is_blank(const QString& s)
 FigMainWindow::FigMainWindow() : QMainWindow(nullptr)
 {
     setup_fig_logging();
-    save_path_chooser = [](QWidget* parent, const QString& caption, const QString& dir,
-                           const QString& filter) {
-        return core::ask_save_path(parent, caption, dir, filter);
-    };
+    save_path_chooser = core::ask_save_path;
     exit_program = [] {
         // At once, asking nothing: flush what the logs hold and leave without unwinding Qt.
         std::fflush(nullptr);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/save_folder.h"
 #include "graphical/ui_fig_stage_ui.h"
 #include "graphical/vle_interpolation.h"
 
@@ -68,7 +69,8 @@ public:
 
     // Solve road and the drawing thread's reports.
     void on_cal_start();
-    void choose_fig_save_path();
+    // `with_pdf`: the PDF is written beside the drawing, so the dialog asks about it too.
+    void choose_fig_save_path(bool with_pdf);
     void on_fig_start();
     void on_pdf_start();
     void on_pdf_timeout();
@@ -91,10 +93,10 @@ public:
     VLEImportWindow* vle_import_window = nullptr;
     VLESystemSelectWindow* vle_system_select_window = nullptr;
 
-    // The save dialog (parent, caption, proposed name, filter) -> chosen path or empty; the
-    // modal QFileDialog unless a test puts its own in.
+    // The save dialog (parent, caption, proposed name, filter, the files written beside the
+    // chosen one) -> chosen path or empty; the modal QFileDialog unless a test puts its own in.
     using SavePathChooser = std::function<QString(QWidget*, const QString&, const QString&,
-                                                  const QString&)>;
+                                                  const QString&, const core::WrittenBeside&)>;
     SavePathChooser save_path_chooser;
     // Starts the drawing of a stepped solution; the real drawing thread unless a test puts its
     // own in. Its reports must arrive through the on_fig_* and on_pdf_* handlers.

@@ -107,6 +107,16 @@ void LoggingTest::a_log_file_that_cannot_be_opened_names_why_data()
                                             << "不是普通文件（是命名管道）";
     QTest::newRow("a link to a device") << "null link:Log/tsmain.log" << "Log/tsmain.log" << "不是普通文件（是字符设备）";
     QTest::newRow("a socket") << "socket:Log/tsmain.log" << "Log/tsmain.log" << "不是普通文件（是套接字）";
+    // A link names the place it leads to: the folder that is missing is there, not here.
+    QTest::newRow("a link into a missing folder") << "link:Log/tsmain.log>gone/tsmain.log" << "Log/tsmain.log"
+                                                  << "这是一个符号链接，指向 @/gone/tsmain.log，而文件夹 @/gone 不存在";
+    QTest::newRow("a link to a link into a missing folder")
+        << "link:Log/help_system.log>Log/second>gone/deeper/help.log" << "Log/help_system.log"
+        << "这是一个符号链接，指向 @/gone/deeper/help.log，而文件夹 @/gone/deeper 不存在";
+    QTest::newRow("a link into a file") << "link:Log/update.log>notes.txt/update.log" << "Log/update.log"
+                                        << "这是一个符号链接，指向 @/notes.txt/update.log：路径中有一段是文件，不是文件夹";
+    // Into a folder that is there, the link is a log like any other.
+    QTest::newRow("a link to no file yet") << "link:Log/tsmain.log>elsewhere/tsmain.log" << "Log/tsmain.log" << "";
 }
 
 // The start-up box shows this text: the cause in the user's words, never the system's English.
@@ -121,7 +131,17 @@ void LoggingTest::a_log_file_that_cannot_be_opened_names_why()
     const QByteArray at_native = QFile::encodeName(at);
     int reader = -1;
     int socket_fd = -1;
-    if (in_the_way.contains(QLatin1Char(':'))) {
+    if (kind == QLatin1String("link")) {
+        // "link:name>target>…": each name a link to the next, below the test's folder; a
+        // "notes.txt" or an "elsewhere" on the way is made as a file or a folder.
+        const QStringList chain = in_the_way.section(QLatin1Char(':'), 1).split(QLatin1Char('>'));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Log")));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("elsewhere")));
+        QFile notes(dir.filePath(QStringLiteral("notes.txt")));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        for (qsizetype i = 0; i + 1 < chain.size(); ++i)
+            QVERIFY(QFile::link(dir.filePath(chain[i + 1]), dir.filePath(chain[i])));
+    } else if (in_the_way.contains(QLatin1Char(':'))) {
         QVERIFY(QDir().mkpath(QFileInfo(at).path()));
         const QByteArray fifo = kind == QLatin1String("fifo link") ? at_native + ".pipe" : at_native;
         if (kind.contains(QLatin1String("fifo")))
@@ -172,7 +192,15 @@ void LoggingTest::a_log_file_that_cannot_be_opened_names_why()
         ::close(::open(at_native.constData(), O_RDONLY | O_NONBLOCK));
     opening.join();
     QVERIFY2(!waited, "the open of the log waited");
-    QCOMPARE(said, QStringLiteral("无法打开日志文件 ") + path + QStringLiteral("：") + cause);
+    if (cause.isEmpty()) {
+        QCOMPARE(said, QStringLiteral("the log file was opened"));
+        probe.remove_outputs();
+        QVERIFY(QFileInfo(path).isSymLink());
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("elsewhere/tsmain.log"))).isFile());
+        return;
+    }
+    QCOMPARE(said, QStringLiteral("无法打开日志文件 ") + path + QStringLiteral("：") +
+                       QString(cause).replace(QLatin1Char('@'), dir.path()));
     // Whoever reads the pipe got nothing from the refused log.
     if (reader >= 0) {
         char byte;

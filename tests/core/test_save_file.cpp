@@ -459,7 +459,7 @@ void SaveFileTest::a_killed_save_leaves_nothing_that_piles_up()
         const struct stat st = stat_of(dir.filePath(name));
         QCOMPARE(st.st_mode & 0077, mode_t(0));
         // Their writers are long gone.
-        const timespec old[2] = {{::time(nullptr) - 600, 0}, {::time(nullptr) - 600, 0}};
+        const timespec old[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 600, 0}};
         QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(dir.filePath(name)).constData(), old, 0), 0);
     }
     QCOMPARE(save_as(QStringLiteral("bytes"), file, saver, named_temporaries), QStringLiteral("saved"));
@@ -479,6 +479,9 @@ void SaveFileTest::removes_only_what_a_dead_save_left_data()
     QTest::newRow("a folder") << "folder" << QString() << false;
     QTest::newRow("a name of the user's own") << "dead" << ".tesmorak-notes.part" << false;
     QTest::newRow("a name of the user's own, longer") << "dead" << "LEFT.bak" << false;
+    // At the very name a save's temporary takes, but written by the user, or read since.
+    QTest::newRow("a file of the user's at that name") << "user's" << QString() << false;
+    QTest::newRow("a dead save's, read since") << "read" << QString() << false;
 }
 
 // What a killed save of the file left, made into each kind of entry; the next save of that file,
@@ -522,8 +525,19 @@ void SaveFileTest::removes_only_what_a_dead_save_left()
             QSKIP("needs root and the user \"nobody\"");
         QCOMPARE(::chown(at.constData(), nobody->first, nobody->second), 0);
     }
+    if (kind == QLatin1String("user's")) {
+        QVERIFY(QFile::remove(other));
+        QFile mine(other);
+        QVERIFY(mine.open(QIODevice::WriteOnly));
+        QCOMPARE(mine.write("notes of the user's"), qint64(19));
+    }
+    if (kind == QLatin1String("read")) {
+        // As a reader's look moves the access time on, on a file system mounted without it too.
+        const timespec looked[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
+        QCOMPARE(::utimensat(AT_FDCWD, at.constData(), looked, 0), 0);
+    }
     if (kind != QLatin1String("fresh")) {
-        const timespec old[2] = {{::time(nullptr) - 600, 0}, {::time(nullptr) - 600, 0}};
+        const timespec old[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 600, 0}};
         QCOMPARE(::utimensat(AT_FDCWD, at.constData(), old, 0), 0);
     }
     QCOMPARE(save_targets::run_in_child(QStringLiteral("bytes"), file, named), QStringLiteral("saved"));
@@ -844,7 +858,7 @@ void SaveFileTest::does_not_read_its_folder()
         QCOMPARE(entries(dir.path()).size(), 2002);
         for (const QString& name : entries(dir.path()))
             if (name.startsWith(QLatin1Char('.'))) {
-                const timespec old[2] = {{::time(nullptr) - 600, 0}, {::time(nullptr) - 600, 0}};
+                const timespec old[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 600, 0}};
                 QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(dir.filePath(name)).constData(), old, 0), 0);
             }
     }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/save_folder.h"
@@ -127,6 +128,73 @@ private slots:
         if (!asked.isEmpty())
             QVERIFY2(seen.questions[0].startsWith(asked + ' '), qPrintable(seen.questions[0]));
         QCOMPARE(path, returned.isEmpty() || returned.startsWith('/') ? returned : out.filePath(returned));
+    }
+
+    // A road that writes a second file beside the chosen one (the PDF beside a drawing): the
+    // one question names each file that stands there and would be replaced, and nothing else;
+    // a No returns nothing.
+    void the_question_names_every_file_replaced_data()
+    {
+        QTest::addColumn<QStringList>("present");   // "name", "name/" a folder, "name|" a pipe,
+                                                    // "name>target" a link, "name=other" a hard link
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<QString>("question");      // empty: none asked
+        QTest::newRow("nothing there") << QStringList() << false << "";
+        QTest::newRow("the drawing there, kept") << QStringList{"plan.dxf"} << false << "plan.dxf 已存在。\n您想要替换它吗？";
+        QTest::newRow("the drawing there, replaced") << QStringList{"plan.dxf"} << true << "plan.dxf 已存在。\n您想要替换它吗？";
+        QTest::newRow("the PDF there, kept") << QStringList{"plan.pdf"} << false << "plan.pdf 已存在。\n您想要替换它吗？";
+        QTest::newRow("the PDF there, replaced") << QStringList{"plan.pdf"} << true << "plan.pdf 已存在。\n您想要替换它吗？";
+        QTest::newRow("both there, kept")
+            << QStringList{"plan.dxf", "plan.pdf"} << false << "plan.dxf 和 plan.pdf 已存在。\n您想要替换它们吗？";
+        QTest::newRow("both there, replaced")
+            << QStringList{"plan.dxf", "plan.pdf"} << true << "plan.dxf 和 plan.pdf 已存在。\n您想要替换它们吗？";
+        // What the save refuses or makes anew is not replaced, so not asked about.
+        QTest::newRow("a folder at the PDF's name") << QStringList{"plan.pdf/"} << true << "";
+        QTest::newRow("a named pipe at the PDF's name") << QStringList{"plan.pdf|"} << true << "";
+        QTest::newRow("a named pipe at the drawing's name") << QStringList{"plan.dxf|"} << true << "";
+        QTest::newRow("the PDF a link to nowhere") << QStringList{"plan.pdf>gone/x.pdf"} << true << "";
+        // A link is named as the user sees it; the file it leads to is what is replaced.
+        QTest::newRow("the PDF a link to a file")
+            << QStringList{"elsewhere.pdf", "plan.pdf>elsewhere.pdf"} << false << "plan.pdf 已存在。\n您想要替换它吗？";
+        // One file behind two names is replaced once, by the drawing: asked about once.
+        QTest::newRow("the PDF a link to the drawing")
+            << QStringList{"plan.dxf", "plan.pdf>plan.dxf"} << true << "plan.dxf 已存在。\n您想要替换它吗？";
+        // A second name of the old drawing keeps it after the drawing's save, and the PDF then
+        // replaces that: both are asked about.
+        QTest::newRow("the PDF a second name of the drawing")
+            << QStringList{"plan.dxf", "plan.pdf=plan.dxf"} << false << "plan.dxf 和 plan.pdf 已存在。\n您想要替换它们吗？";
+    }
+    void the_question_names_every_file_replaced()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(bool, replace);
+        QFETCH(QString, question);
+        QTemporaryDir where;
+        const QDir out(where.path());
+        for (const QString& entry : present) {
+            const QString name = entry.section(QRegularExpression("[/|>=]"), 0, 0);
+            const QByteArray at = QFile::encodeName(out.filePath(name));
+            if (entry.endsWith('/'))
+                QVERIFY(out.mkdir(name));
+            else if (entry.endsWith('|'))
+                QCOMPARE(::mkfifo(at.constData(), 0600), 0);
+            else if (entry.contains('>'))
+                QCOMPARE(::symlink(QFile::encodeName(out.filePath(entry.section('>', 1))).constData(), at.constData()), 0);
+            else if (entry.contains('='))
+                QCOMPARE(::link(QFile::encodeName(out.filePath(entry.section('=', 1))).constData(), at.constData()), 0);
+            else {
+                QFile f(out.filePath(name));
+                QVERIFY(f.open(QIODevice::WriteOnly));
+            }
+        }
+        QWidget parent;
+        save_dialog_driver::SaveDialogDriver driver(out.filePath("plan"), replace);
+        const QString path = core::ask_save_path(&parent, "选择文件保存位置", "图解理论板数.dxf", "图形文件(*.dxf)",
+                                                 [](const QString& chosen) {
+                                                     return QStringList{chosen.chopped(3) + "pdf"};
+                                                 });
+        QCOMPARE(driver.seen().questions, question.isEmpty() ? QStringList() : QStringList{question});
+        QCOMPARE(path, question.isEmpty() || replace ? out.filePath("plan.dxf") : QString());
     }
 
     // The dialog tells a file's type by its name: it never reads a file, so a folder holding one

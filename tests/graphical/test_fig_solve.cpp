@@ -31,6 +31,7 @@ struct Road {
     FigMainWindow tab;
     QStringList dialog_answers;
     QStringList captions, proposals, filters;
+    QStringList besides;   // what the road said it writes beside the chosen file
     int drawings = 0;
     QString drawn_path;
     bool drawn_print = false;
@@ -41,14 +42,17 @@ struct Road {
         figui::fill_fields(tab, kFields);
         figui::fill_table(tab, kX, kY);
         tab.save_path_chooser = [this](QWidget*, const QString& caption, const QString& dir,
-                                       const QString& filter) {
+                                       const QString& filter, const core::WrittenBeside& beside) {
             captions << caption;
             proposals << dir;
             filters << filter;
             // Answered as the real dialog would answer the name typed.
-            return dialog_answers.isEmpty()
-                       ? QString()
-                       : save_dialog_driver::as_the_dialog_returns(dialog_answers.takeFirst(), filter);
+            const QString chosen = dialog_answers.isEmpty()
+                                       ? QString()
+                                       : save_dialog_driver::as_the_dialog_returns(dialog_answers.takeFirst(), filter);
+            if (beside && !chosen.isEmpty())
+                besides << beside(chosen);
+            return chosen;
         };
         tab.drawing_starter = [this](FigMainWindow*, const std::shared_ptr<FigCalSolution>& s,
                                      const QString& path, bool if_print) {
@@ -185,6 +189,7 @@ void FigSolveTest::chosen_path_starts_the_drawing()
     QCOMPARE(r.drawings, 1);
     QCOMPARE(r.drawn_path, QStringLiteral("/tmp/out/solution.dxf"));
     QVERIFY(r.drawn_print);
+    QCOMPARE(r.besides, QStringList{"/tmp/out/solution.pdf"});
     QVERIFY(r.drawn == r.tab.calsloution);
     QVERIFY(!r.tab.calsloution->theoretical_steps.empty()); // stepped before the drawing
     QVERIFY(r.tab.calsloution->distribution.isEmpty());

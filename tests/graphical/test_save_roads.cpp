@@ -5,17 +5,21 @@
 
 #include "core/desktop.h"
 #include "graphical/fig_stepping.h"
+#include "support/save_dialog_driver.h"
 #include "graphical/fig_window.h"
 #include "support/save_targets.h"
 #include "support/stub_desktop.h"
 #include "support_figui.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -29,7 +33,8 @@ QString save_data(const QString& path, bool stand_in_opener)
         core::desktop_opener() = [&handed](const QString& file) { handed << file; };
     save_targets::LogCapture log(QStringLiteral("moudule_fig"));
     graphical::FigMainWindow tab;
-    tab.save_path_chooser = [&path](QWidget*, const QString&, const QString&, const QString&) { return path; };
+    tab.save_path_chooser = [&path](QWidget*, const QString&, const QString&, const QString&,
+                                    const core::WrittenBeside&) { return path; };
     graphical::FigPar par{0.95, 0.05, {{0, 0}, {1, 1}}, 0.7, 0.285, 1.3, -0.015};
     auto solution = std::make_shared<graphical::FigCalSolution>(par);
     solution->theoretical_steps = {{0.95, 0.9}, {0.5, 0.6}};
@@ -75,6 +80,42 @@ QString draw(const QString& path)
 
 const save_targets::OfferRoad kDrawing(QStringLiteral("drawing"), draw);
 
+// Every entry of `folder` and what it holds: the old bytes the test put there ("old"), a
+// drawing or a plot that the road wrote, or the link it is.
+QStringList listing(const QString& folder)
+{
+    QStringList seen;
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                              QDir::NoDotAndDotDot, QDir::Name)) {
+        QString what = QStringLiteral("?");
+        QFile f(entry.absoluteFilePath());
+        if (entry.isSymLink()) {
+            what = QStringLiteral("link to ") + QFileInfo(entry.symLinkTarget()).fileName();
+        } else if (!entry.isFile()) {
+            what = entry.isDir() ? QStringLiteral("folder") : QStringLiteral("no regular file");
+        } else if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = f.readAll();
+            if (bytes == "old " + entry.fileName().toUtf8())
+                what = QStringLiteral("old");
+            else if (bytes.startsWith("%PDF-") && bytes.trimmed().endsWith("%%EOF"))
+                what = QStringLiteral("plot");
+            else if (bytes.startsWith("  0\nSECTION\n") && bytes.endsWith("EOF\n"))
+                what = QStringLiteral("drawing");
+        }
+        seen << entry.fileName() + QStringLiteral(": ") + what;
+    }
+    return seen;
+}
+
+QString replace_question(const QStringList& names)
+{
+    if (names.isEmpty())
+        return QString();
+    if (names.size() == 1)
+        return names[0] + QStringLiteral(" 已存在。\n您想要替换它吗？");
+    return names[0] + QStringLiteral(" 和 ") + names[1] + QStringLiteral(" 已存在。\n您想要替换它们吗？");
+}
+
 } // namespace
 
 class SaveRoadsTest : public QObject {
@@ -89,7 +130,129 @@ private slots:
     void saved_and_handed_to_the_program();
     void saved_file_keeps_what_the_old_one_had_data();
     void saved_file_keeps_what_the_old_one_had();
+    void replaces_only_what_it_asked_about_data();
+    void replaces_only_what_it_asked_about();
 };
+
+// "开始图解" with the real dialog typed into and the real drawing: the one question names every
+// file of the two that stands there and would be replaced; a No writes nothing, and with the box
+// unticked the PDF's name is never touched.
+void SaveRoadsTest::replaces_only_what_it_asked_about_data()
+{
+    QTest::addColumn<bool>("ticked");        // "输出PDF" when the button is pressed
+    QTest::addColumn<bool>("flipped");       // the tick changed while the dialog is open
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("present");   // "name", "name>target" a link, "name|" a named pipe
+    QTest::addColumn<bool>("replace");
+    QTest::addColumn<QString>("question");      // empty: none
+    QTest::addColumn<QStringList>("after");     // the folder's entries after the road
+    QTest::addColumn<QString>("said");          // on the board; "@" stands for the folder
+    const QString dxf = QStringLiteral("plan.dxf"), pdf = QStringLiteral("plan.pdf");
+    const QList<QPair<QString, QStringList>> states{
+        {QStringLiteral("nothing there"), {}},
+        {QStringLiteral("the drawing there"), {dxf}},
+        {QStringLiteral("the PDF there"), {pdf}},
+        {QStringLiteral("both there"), {dxf, pdf}},
+    };
+    for (const bool ticked : {true, false})
+        for (const auto& [state, present] : states)
+            for (const bool replace : {false, true}) {
+                QStringList asked;
+                for (const QString& name : present)
+                    if (name == dxf || ticked)
+                        asked << name;
+                if (asked.isEmpty() && !replace)
+                    continue;   // no question: the answer is never given
+                const bool cancelled = !asked.isEmpty() && !replace;
+                QStringList after;
+                if (cancelled) {
+                    for (const QString& name : present)
+                        after << name + QStringLiteral(": old");
+                } else {
+                    after << dxf + QStringLiteral(": drawing");
+                    if (ticked)
+                        after << pdf + QStringLiteral(": plot");
+                    else if (present.contains(pdf))
+                        after << pdf + QStringLiteral(": old");
+                }
+                const QString row = QStringLiteral("%1, %2%3")
+                                        .arg(ticked ? QStringLiteral("PDF") : QStringLiteral("no PDF"), state,
+                                             asked.isEmpty() ? QString() : replace ? QStringLiteral(", Yes")
+                                                                                   : QStringLiteral(", No"));
+                QTest::newRow(qPrintable(row))
+                    << ticked << false << QStringLiteral("plan") << present << replace << replace_question(asked) << after
+                    << (cancelled ? QStringLiteral("......ℹ️取消选择保存位置......\n\n......ℹ️取消绘制......")
+                                  : QStringLiteral("图解完成"));
+            }
+    // A drawing typed with the PDF's suffix keeps its name; the PDF goes beside it.
+    QTest::newRow("PDF, a drawing named .pdf")
+        << true << false << QStringLiteral("plan.pdf") << QStringList{pdf} << true << replace_question({pdf})
+        << QStringList{"plan.pdf: drawing", "plan.pdf.pdf: plot"} << QStringLiteral("图解完成");
+    // The PDF's name leads to the drawing: the drawing is asked about once and not plotted over.
+    QTest::newRow("PDF, its name a link to the drawing")
+        << true << false << QStringLiteral("plan") << QStringList{dxf, "plan.pdf>plan.dxf"} << true
+        << replace_question({dxf}) << QStringList{"plan.dxf: drawing", "plan.pdf: link to plan.dxf"}
+        << QStringLiteral("PDF未输出：PDF的保存位置就是刚保存的图形文件，不能用PDF覆盖图形：@/plan.pdf");
+    // What no save replaces is not asked about; the drawing is saved and the board says why the
+    // PDF is not, without waiting for a reader of the pipe.
+    QTest::newRow("PDF, a named pipe at its name")
+        << true << false << QStringLiteral("plan") << QStringList{"plan.pdf|"} << true << QString()
+        << QStringList{"plan.dxf: drawing", "plan.pdf: no regular file"}
+        << QStringLiteral("PDF未输出：保存位置不是普通文件（是命名管道）：@/plan.pdf");
+    // The tick as it stood when the road began decides, before and after the question alike.
+    QTest::newRow("no PDF, ticked while the dialog is open")
+        << false << true << QStringLiteral("plan") << QStringList{pdf} << true << QString()
+        << QStringList{"plan.dxf: drawing", "plan.pdf: old"} << QStringLiteral("图解完成");
+    QTest::newRow("PDF, unticked while the dialog is open")
+        << true << true << QStringLiteral("plan") << QStringList{pdf} << true << replace_question({pdf})
+        << QStringList{"plan.dxf: drawing", "plan.pdf: plot"} << QStringLiteral("图解完成");
+}
+
+void SaveRoadsTest::replaces_only_what_it_asked_about()
+{
+    QFETCH(bool, ticked);
+    QFETCH(bool, flipped);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, present);
+    QFETCH(bool, replace);
+    QFETCH(QString, question);
+    QFETCH(QStringList, after);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    for (const QString& entry : present) {
+        const QString name = entry.section(QLatin1Char('>'), 0, 0);
+        if (entry.contains(QLatin1Char('>'))) {
+            QVERIFY(QFile::link(entry.section(QLatin1Char('>'), 1), dir.filePath(name)));
+            continue;
+        }
+        if (entry.endsWith(QLatin1Char('|'))) {
+            QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(name.chopped(1))).constData(), 0600), 0);
+            continue;
+        }
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old " + name.toUtf8());
+    }
+    graphical::FigMainWindow tab;   // with the real dialog
+    figui::fill_fields(tab, {"0.95", "0.05", "0.7", "0.285", "1.3", "-0.015"});
+    figui::fill_table(tab, {"0.1", "0.3", "0.5", "0.8"}, {"0.25", "0.55", "0.72", "0.9"});
+    QCheckBox* const tick = tab.ui->fig_checkBox_output_pdf;
+    tick->setChecked(ticked);
+    const QString here = QDir::currentPath();
+    QDir::setCurrent(QStringLiteral(TESMORAK_RUN_DIR)); // the template is below it
+    save_dialog_driver::SaveDialogDriver driver(dir.filePath(typed), replace, [&] {
+        if (flipped)
+            tick->setChecked(!ticked);
+    });
+    tab.ui->fig_pushButton_fig_solve->click();
+    const bool ended = QTest::qWaitFor([&] { return tab.ui->fig_pushButton_fig_solve->isEnabled(); }, 60000);
+    QDir::setCurrent(here);
+    const QString board = figui::unstamp(tab.ui->fig_plainTextEdit_display->toPlainText());
+    QVERIFY2(ended, qPrintable(board));
+    QCOMPARE(driver.seen().questions, question.isEmpty() ? QStringList() : QStringList{question});
+    QCOMPARE(listing(dir.path()), after);
+    QVERIFY2(board.contains(QString(said).replace(QLatin1Char('@'), dir.path())), qPrintable(board));
+}
 
 void SaveRoadsTest::failed_save_keeps_the_old_file_data()
 {

@@ -24,6 +24,8 @@ private slots:
     void control_fields();
     void manual_pages_data();
     void manual_pages();
+    void manual_pages_name_what_their_translations_name_data();
+    void manual_pages_name_what_their_translations_name();
     void hardened_programs_data();
     void hardened_programs();
     void no_path_of_the_build_data();
@@ -60,6 +62,30 @@ static int run(const QString& program, const QStringList& args, QByteArray* outp
     if (output)
         *output = p.readAll();
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// A manual page as man shows it on a terminal 80 columns wide: its exit status, the page and
+// what groff said.
+struct ShownPage {
+    int status = -1;
+    QString shown, messages;
+};
+
+static ShownPage show_page(const QString& path)
+{
+    QProcess man;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
+    man.setProcessEnvironment(env);
+    man.start(QStringLiteral("man"), {QStringLiteral("-l"), QStringLiteral("-Tutf8"), path});
+    ShownPage page;
+    if (!man.waitForFinished(30000))
+        return page;
+    page.status = man.exitStatus() == QProcess::NormalExit ? man.exitCode() : -1;
+    page.shown = QString::fromUtf8(man.readAllStandardOutput());
+    page.messages = QString::fromUtf8(man.readAllStandardError());
+    return page;
 }
 
 void PackageTest::initTestCase()
@@ -193,15 +219,9 @@ void PackageTest::manual_pages()
     QCOMPARE(lines.value(name + 1), name_line);
     QVERIFY2(!source.contains("@PROJECT_VERSION@"), source.constData());
 
-    QProcess man;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
-    man.setProcessEnvironment(env);
-    man.start(QStringLiteral("man"), {QStringLiteral("-l"), QStringLiteral("-Tutf8"), path});
-    QVERIFY(man.waitForFinished(30000));
-    QCOMPARE(man.exitCode(), 0);
-    const QString shown = QString::fromUtf8(man.readAllStandardOutput());
+    const ShownPage rendered = show_page(path);
+    QCOMPARE(rendered.status, 0);
+    const QString& shown = rendered.shown;
     QVERIFY2(shown.contains(QString(name_line).replace(QStringLiteral("\\-"), QStringLiteral("-"))), qPrintable(shown));
     // Where the source breaks a line of Chinese text, the page shows no blank: none between two
     // Chinese characters and none beside a full-width mark (a blank between Chinese and a Latin
@@ -215,10 +235,41 @@ void PackageTest::manual_pages()
         const QRegularExpressionMatch m = stray.match(plain);
         QVERIFY2(!m.hasMatch(), qPrintable(m.captured(0)));
     }
-    const QString messages = QString::fromUtf8(man.readAllStandardError());
+    const QString& messages = rendered.messages;
     // groff cannot break lines of Chinese text; anything else it says is a fault of the page.
     for (const QString& line : messages.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         QVERIFY2(line.contains(QLatin1String("break line")) || line.contains(QLatin1String("adjust line")), qPrintable(line));
+}
+
+void PackageTest::manual_pages_name_what_their_translations_name_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::newRow("Tesmorak") << QStringLiteral("Tesmorak");
+    QTest::newRow("TesmorakHelp") << QStringLiteral("TesmorakHelp");
+}
+
+// A page and its Chinese translation tell the same things, so they name the same files, folders,
+// marks and variables: a paragraph added to one of them alone shows.
+void PackageTest::manual_pages_name_what_their_translations_name()
+{
+    QFETCH(QString, program);
+    const auto named = [this](const QString& page) {
+        const ShownPage rendered = show_page(root_ + QStringLiteral("/usr/share/") + page);
+        if (rendered.status != 0)
+            return QStringList{QStringLiteral("<man failed>")};
+        const QString shown = QString(rendered.shown).remove(QRegularExpression(QStringLiteral(".\\x08")));
+        static const QRegularExpression name(QStringLiteral("[A-Za-z0-9_~/.+-]*[._/~][A-Za-z0-9_~/.+-]*[A-Za-z0-9]"));
+        QStringList names;
+        for (const QRegularExpressionMatch& m : name.globalMatch(shown))
+            names << m.captured(0);
+        names.sort();
+        names.removeDuplicates();
+        return names;
+    };
+    const QStringList english = named(QStringLiteral("man/man1/%1.1.gz").arg(program));
+    QVERIFY2(english.contains(QStringLiteral("XDG_DATA_HOME")), qPrintable(english.join(QLatin1Char(' '))));
+    QCOMPARE(named(QStringLiteral("man/zh_CN/man1/%1.1.gz").arg(program)).join(QLatin1Char(' ')),
+             english.join(QLatin1Char(' ')));
 }
 
 void PackageTest::hardened_programs_data()

@@ -155,7 +155,7 @@ void BoardViewTest::long_report_then_short_one()
         board = t.ui->fig_plainTextEdit_display;
         fill_graphical(t);
         answers = QStringList{dir.filePath(QStringLiteral("fig.dxf")), dir.filePath(QStringLiteral("plates.docx"))};
-        t.save_path_chooser = [&](QWidget*, const QString&, const QString&, const QString&) {
+        t.save_path_chooser = [&](QWidget*, const QString&, const QString&, const QString&, const core::WrittenBeside&) {
             return answers.isEmpty() ? QString() : answers.takeFirst();
         };
         t.drawing_starter = [](graphical::FigMainWindow*, const std::shared_ptr<graphical::FigCalSolution>&,
@@ -285,7 +285,10 @@ void BoardViewTest::board_in_view_on_a_small_screen()
     w.caltn_window->save_path_chooser = [&](QWidget*, const QString&, const QString& name, const QString&) {
         return save_to(QFileInfo(name).suffix());
     };
-    w.fig_window->save_path_chooser = w.caltn_window->save_path_chooser;
+    w.fig_window->save_path_chooser = [&](QWidget* parent, const QString& caption, const QString& name,
+                                          const QString& filter, const core::WrittenBeside&) {
+        return w.caltn_window->save_path_chooser(parent, caption, name, filter);
+    };
     QPlainTextEdit* const boards[] = {w.ui->plainTextEdit_messageboard, w.tb_window->ui->tb_plainTextEdit_messageboard,
                                       w.caltn_window->ui->plainTextEdit_display,
                                       w.fig_window->ui->fig_plainTextEdit_display};

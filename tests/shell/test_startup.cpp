@@ -201,9 +201,13 @@ void StartupTest::log_folder_in_the_way_ends_with_status_1_data()
 {
     QTest::addColumn<QString>("in_the_way");
     QTest::addColumn<QString>("cause");   // "@" stands for the working folder
-    QTest::newRow("a file") << "file" << "已有同名的文件";
-    QTest::newRow("a link that leads nowhere") << "dangling link" << "这是一个符号链接，它指向的位置不存在：@/gone";
-    QTest::newRow("a link to a file") << "link to file" << "已有同名的文件";
+    QTest::newRow("a file") << "file" << "无法创建日志文件夹 @/Log：已有同名的文件";
+    QTest::newRow("a link that leads nowhere") << "dangling link"
+                                               << "无法创建日志文件夹 @/Log：这是一个符号链接，它指向的位置不存在：@/gone";
+    QTest::newRow("a link to a file") << "link to file" << "无法创建日志文件夹 @/Log：已有同名的文件";
+    // The folder is there; the log is a link into one that is not.
+    QTest::newRow("the log a link into a missing folder")
+        << "log link" << "无法打开日志文件 @/Log/tsmain.log：这是一个符号链接，指向 @/gone/tsmain.log，而文件夹 @/gone 不存在";
 }
 
 // Without its log folder the program cannot start; the box says why in Chinese, where the user
@@ -214,6 +218,11 @@ void StartupTest::log_folder_in_the_way_ends_with_status_1()
     QFETCH(QString, cause);
     if (in_the_way == QLatin1String("file")) {
         write(QStringLiteral("Log"), "not a folder");
+    } else if (in_the_way == QLatin1String("log link")) {
+        core::root_logger().remove_outputs();   // opened by an earlier start in this process
+        QVERIFY(QDir::current().mkdir(QStringLiteral("Log")));
+        QVERIFY(QFile::link(QDir::current().absoluteFilePath(QStringLiteral("gone/tsmain.log")),
+                            QStringLiteral("Log/tsmain.log")));
     } else {
         if (in_the_way == QLatin1String("link to file"))
             write(QStringLiteral("gone"), "a file");
@@ -227,9 +236,7 @@ void StartupTest::log_folder_in_the_way_ends_with_status_1()
     });
     QCOMPARE(shell::main(), 1);
     shell::set_start_failure_report([](const QString&) { QFAIL("no second report"); });
-    QCOMPARE(boxes, QStringList{QStringLiteral("程序无法启动：无法创建日志文件夹 ") +
-                                QDir::current().absoluteFilePath(QStringLiteral("Log")) + QStringLiteral("：") +
-                                QString(cause).replace(QLatin1Char('@'), QDir::currentPath())});
+    QCOMPARE(boxes, QStringList{QStringLiteral("程序无法启动：") + QString(cause).replace(QLatin1Char('@'), QDir::currentPath())});
 }
 
 QTEST_APPLESS_MAIN(StartupTest)

@@ -431,7 +431,9 @@ void TabTest::plot_adds_the_png_suffix()
     QFETCH(bool, replace);
     QFETCH(QString, saved);
     Harness h;
-    h.tab.save_path_chooser = core::ask_save_path;
+    h.tab.save_path_chooser = [](QWidget* parent, const QString& caption, const QString& name, const QString& filter) {
+        return core::ask_save_path(parent, caption, name, filter);
+    };
     h.calculate();
     h.board()->clear();
     QTemporaryDir dir;

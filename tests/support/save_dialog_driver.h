@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 namespace save_dialog_driver {
 
 // What the real dialog returns for `typed` under `filter`, for a stand-in that answers in its
@@ -45,8 +47,10 @@ struct Seen {
 class SaveDialogDriver : public QObject {
 public:
     // `typed` goes into the file-name field; `empty` typed text cancels the dialog instead.
-    // `replace` answers the question about replacing a file.
-    SaveDialogDriver(const QString& typed, bool replace) : typed_(typed), replace_(replace)
+    // `replace` answers the question about replacing a file. `while_open` runs once the dialog
+    // is up, before anything is typed: what a user might do meanwhile.
+    SaveDialogDriver(const QString& typed, bool replace, std::function<void()> while_open = {})
+        : typed_(typed), replace_(replace), while_open_(std::move(while_open))
     {
         connect(&look_, &QTimer::timeout, this, &SaveDialogDriver::look);
         look_.start(5);
@@ -76,6 +80,8 @@ private:
             QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
             return;
         }
+        if (while_open_)
+            while_open_();
         seen_.parent = dialog->parentWidget();
         seen_.title = dialog->windowTitle();
         seen_.folder = dialog->directory().absolutePath();
@@ -101,6 +107,7 @@ private:
     QTimer look_;
     QString typed_;
     bool replace_;
+    std::function<void()> while_open_;
     QPointer<QWidget> acted_on_;
     Seen seen_;
 };

@@ -85,7 +85,7 @@ void picture_of(const QString& dxf, int width, const QString& png)
 
 auto answer(const QString& path)
 {
-    return [path](QWidget*, const QString&, const QString&, const QString&) { return path; };
+    return [path](QWidget*, const QString&, const QString&, const QString&, const auto&...) { return path; };
 }
 
 // The first drawing of the quick start: a column of 1000 mm with 20 plates.
