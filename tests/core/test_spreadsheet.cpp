@@ -689,9 +689,11 @@ void SpreadsheetTest::stored_results_data()
                 << w + "-formula-truth-7." + k << QStringList() << 0
                 << QStringLiteral("单元格B5的公式结果是逻辑值TRUE，不是数值（请改为数值后再导入）");
         }
-        // Texts past a record's end: LibreOffice goes on after an option byte, Gnumeric without.
+        // Texts past a record's end: LibreOffice goes on after an option byte, Gnumeric without (and
+    // with a character's two bytes in two records).
         QTest::newRow(qPrintable(w + "-formula-long-text.xls"))
-            << w + "-formula-long-text.xls" << long_texts + QStringList{"C1 text 液相y"} << 2 << QString();
+            << w + "-formula-long-text.xls"
+            << long_texts + QStringList{"C1 text 液相y", "D1 text " + QStringLiteral("一").repeated(5000)} << 2 << QString();
     }
     // Excel 95 (Gnumeric): texts of the workbook's code page, in pieces without option bytes.
     QTest::newRow("gnumeric-biff5-formula-points-7.xls") << "gnumeric-biff5-formula-points-7.xls" << points << 8 << QString();
@@ -713,6 +715,8 @@ void SpreadsheetTest::stored_results_data()
     QTest::newRow("a text in pieces of both widths")
         << "string-with-options.xls" << QStringList{"A1 text " + QStringLiteral("液相").repeated(2500) + ab, "B1 text y"}
         << 4 << QString();
+    QTest::newRow("a text going on without option bytes")
+        << "string-without-options.xls" << QStringList{"A1 text " + QStringLiteral("一").repeated(5000)} << 4 << QString();
     QTest::newRow("a text result without its STRING record")
         << "string-missing.xls" << QStringList() << 0 << QStringLiteral("文件已损坏：单元格B3的公式结果（文本）缺失或不完整");
     QTest::newRow("a text result cut short")

@@ -66,6 +66,8 @@ private slots:
     void import_cancelled_and_reset();
     void real_files_data();
     void real_files();
+    void formula_files_data();
+    void formula_files();
     void import_dialog_starts_among_the_users_files();
     void delegate_geometry();
     void delegate_paints_picture_and_name();
@@ -74,6 +76,7 @@ private:
     QTemporaryDir dir;
     QTemporaryDir written; // the sheets that the Python writers make, from the same tables
     bool written_made = false;
+    bool write_sheets();
 };
 
 void FigWindowsTest::builtin_window()
@@ -570,14 +573,7 @@ void FigWindowsTest::real_files()
     QFETCH(QString, layout);
     QFETCH(bool, vertical);
     if (QFileInfo(path).isRelative()) {
-        if (!written_made) {
-            QVERIFY(written.isValid());
-            const QString said = figui::run_python(
-                QStringLiteral("import runpy, sys\nsys.argv = sys.argv[1:]\nrunpy.run_path(sys.argv[0], run_name='__main__')\n"),
-                {kRealSheets + QStringLiteral("/make_sheets.py"), written.path()});
-            QVERIFY2(!said.startsWith(QStringLiteral("FAILED")), qPrintable(said));
-            written_made = true;
-        }
+        QVERIFY(write_sheets());
         path = written.filePath(path);
     }
     const auto [x, y] = points_of(kRealSheets + QLatin1Char('/') + layout + QStringLiteral(".csv"), vertical);
@@ -594,6 +590,115 @@ void FigWindowsTest::real_files()
     w->ui->pushbutton_upld_xlsx->click();
     QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('\n')));
     QTableWidget* t = tab.ui->tableWidget;
+    QCOMPARE(t->columnCount(), int(x.size()) + 1);
+    QCOMPARE(as_numbers(texts(tab, 0).mid(0, t->columnCount() - 1)), x);
+    QCOMPARE(as_numbers(texts(tab, 1).mid(0, t->columnCount() - 1)), y);
+}
+
+bool FigWindowsTest::write_sheets()
+{
+    if (written_made)
+        return true;
+    if (!written.isValid())
+        return false;
+    const QString said = figui::run_python(
+        QStringLiteral("import runpy, sys\nsys.argv = sys.argv[1:]\nrunpy.run_path(sys.argv[0], run_name='__main__')\n"),
+        {kRealSheets + QStringLiteral("/make_sheets.py"), written.path()});
+    if (said.startsWith(QStringLiteral("FAILED"))) {
+        qWarning("%s", qPrintable(said));
+        return false;
+    }
+    return written_made = true;
+}
+
+void FigWindowsTest::formula_files_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("shown"); // the CSV file of what the table shows; empty: refused
+    QTest::addColumn<bool>("vertical");
+    QTest::addColumn<QString>("refusal"); // the box's text
+    const QString failed = QStringLiteral("导入失败：读取Excel文件失败: ");
+    const struct {
+        const char* stem;
+        const char* shown;
+        bool vertical;
+    } sheets[] = {{"formula-points-7", "vertical-7", true},  {"formula-columns-7", "horizontal-7", false},
+                  {"formula-y-7", "formula-y-7", true},     {"formula-text-7", "vertical-7", true},
+                  {"formula-blank-7", "vertical-7", true}};
+    // As LibreOffice computes them and Gnumeric writes them again, in both formats.
+    for (const char* writer : {"lo", "gnumeric"})
+        for (const char* kind : {"xls", "xlsx"})
+            for (const auto& s : sheets) {
+                const QString file = QStringLiteral("%1-%2.%3").arg(QLatin1String(writer), QLatin1String(s.stem), QLatin1String(kind));
+                QTest::newRow(qPrintable(file)) << kRealSheets + QLatin1Char('/') + file << QString::fromLatin1(s.shown)
+                                                << s.vertical << QString();
+            }
+    for (const char* stem : {"formula-points-7", "formula-text-7"}) {
+        const QString file = QStringLiteral("gnumeric-biff5-%1.xls").arg(QLatin1String(stem));
+        QTest::newRow(qPrintable(file)) << kRealSheets + QLatin1Char('/') + file << QStringLiteral("vertical-7") << true << QString();
+    }
+    // Refused, with the cell named.
+    const QString error = QStringLiteral("单元格B5的公式结果是错误值#DIV/0!（请在表格程序中改正后再导入）");
+    const QString truth = QStringLiteral("单元格B5的公式结果是逻辑值TRUE，不是数值（请改为数值后再导入）");
+    for (const char* writer : {"lo", "gnumeric"})
+        for (const char* kind : {"xls", "xlsx"}) {
+            const QString name = QStringLiteral("%1-formula-%2-7.") + QLatin1String(kind);
+            QTest::newRow(qPrintable(name.arg(QLatin1String(writer), QStringLiteral("error"))))
+                << kRealSheets + QLatin1Char('/') + name.arg(QLatin1String(writer), QStringLiteral("error")) << QString() << true
+                << failed + error;
+            QTest::newRow(qPrintable(name.arg(QLatin1String(writer), QStringLiteral("truth"))))
+                << kRealSheets + QLatin1Char('/') + name.arg(QLatin1String(writer), QStringLiteral("truth")) << QString() << true
+                << failed + truth;
+        }
+    QTest::newRow("lo-resaved-formula-text-7.xls")
+        << kRealSheets + QStringLiteral("/lo-resaved-formula-text-7.xls") << QString() << true
+        << failed + QStringLiteral("单元格A1的公式得出文本，但文件中为它保存的结果是数值，读不出它的文本"
+                                   "（LibreOffice保存.xls时如此；请另存为.xlsx后再导入）");
+    // xlwt stores every formula without its result.
+    const QString none = QStringLiteral("单元格%1是没有保存计算结果的公式（请在Excel中打开并保存后再导入）");
+    const std::pair<const char*, const char*> unstored[] = {{"points", "A5"}, {"y", "B2"}, {"error", "B5"}, {"truth", "B5"}};
+    for (const auto& [stem, cell] : unstored)
+        QTest::newRow(qPrintable(QStringLiteral("xlwt-formula-%1-7.xls").arg(QLatin1String(stem))))
+            << QStringLiteral("xlwt-formula-%1-7.xls").arg(QLatin1String(stem)) << QString() << true
+            << failed + none.arg(QLatin1String(cell));
+    QTest::newRow("xlwt-formula-columns-7.xls") << "xlwt-formula-columns-7.xls" << QString() << false
+                                                << failed + none.arg(QStringLiteral("G1"));
+}
+
+// A sheet with formula cells comes into the tab's table whole, the formulas as the numbers or
+// texts stored with them; where that cannot be, the box names the cell and the table keeps
+// what it held.
+void FigWindowsTest::formula_files()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, shown);
+    QFETCH(bool, vertical);
+    QFETCH(QString, refusal);
+    if (QFileInfo(path).isRelative()) {
+        QVERIFY(write_sheets());
+        path = written.filePath(path);
+    }
+    FigMainWindow tab;
+    figui::fill_table(tab, {QStringLiteral("keep"), QStringLiteral("0.5")}, {QStringLiteral("0.1"), QStringLiteral("0.6")});
+    const QStringList before = texts(tab, 0);
+    tab.on_upload_vle_by_xlsx();
+    VLEImportWindow* w = tab.vle_import_window;
+    w->open_path_chooser = [&](QWidget*, const QString&, const QString&, const QString&) { return path; };
+    QStringList boxes;
+    w->warning_box = [&](QWidget*, const QString&, const QString& text) { boxes << text; };
+    w->notice_box = [&](QWidget*, const QString&, const QString& text) { boxes << text; };
+    w->ui->combobox_data_arrangement->setCurrentText(vertical ? QStringLiteral("垂直") : QStringLiteral("水平"));
+    w->ui->pushbutton_upld_xlsx->click();
+    QTableWidget* t = tab.ui->tableWidget;
+    if (!refusal.isEmpty()) {
+        QCOMPARE(boxes, QStringList{refusal});
+        QVERIFY(w->isVisible());
+        QCOMPARE(texts(tab, 0), before);
+        return;
+    }
+    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('\n')));
+    const auto [x, y] = points_of(kRealSheets + QLatin1Char('/') + shown + QStringLiteral(".csv"), vertical);
+    QCOMPARE(x.size(), 7);
     QCOMPARE(t->columnCount(), int(x.size()) + 1);
     QCOMPARE(as_numbers(texts(tab, 0).mid(0, t->columnCount() - 1)), x);
     QCOMPARE(as_numbers(texts(tab, 1).mid(0, t->columnCount() - 1)), y);

@@ -87,9 +87,10 @@ struct Text {
 // count of characters, an option byte, the characters of one byte (the low bytes of UTF-16) or
 // two; BIFF5: a count and bytes. Where the record ends first, the characters go on in the
 // CONTINUE records after it, which `after` reads. BIFF8 starts each of these with an option
-// byte of its own, but Gnumeric leaves it out: where the option bytes do not fit, the
-// characters are taken as going on in the first width. `exact`: nothing follows the characters
-// (a STRING record), which tells the two apart.
+// byte of its own, at a character's start; Gnumeric leaves it out and goes on with the bytes,
+// a character's two in two records where it falls so. Where the option bytes do not fit, the
+// bytes are taken as going on. `exact`: nothing follows the characters (a STRING record), which
+// tells the two apart where both could be.
 bool read_string(Records after, const unsigned char* b, std::uint32_t length, std::uint32_t from, bool biff8,
                  bool exact, Text& text)
 {
@@ -108,17 +109,18 @@ bool read_string(Records after, const unsigned char* b, std::uint32_t length, st
         if (at > length)
             return false;
     }
-    const std::uint32_t first = std::min(chars, (length - at) / width);
-    text.add(b + at, first, width);
-    const std::uint32_t left = chars - first;
-    if (left == 0)
+    const std::uint64_t bytes = std::uint64_t(chars) * width;
+    const std::uint32_t first = std::uint32_t(std::min<std::uint64_t>(bytes, length - at));
+    if (first == bytes) {
+        text.add(b + at, chars, width);
         return true;
+    }
 
     // The CONTINUE records that follow, one after the other, as far as any reading needs.
     Array<unsigned char> more;
     Array<std::uint64_t> ends;
     Record c;
-    while (more.size() < 2 * std::uint64_t(left) + ends.size() && after.next(c) && c.type == kContinue) {
+    while (more.size() < 2 * bytes + ends.size() && after.next(c) && c.type == kContinue) {
         const std::size_t had = more.size();
         for (std::uint32_t i = 0; i < c.length; ++i)
             more.push_back(0);
@@ -126,15 +128,13 @@ bool read_string(Records after, const unsigned char* b, std::uint32_t length, st
             return false;
         ends.push_back(more.size());
     }
-    if (!biff8) {
-        if (more.size() < left)
-            return false;
-        text.add(more.data(), left, 1);
-        return true;
-    }
-    // Each piece with its option byte; `strict`: the last piece used ends with the characters.
+    // Each piece after an option byte; `strict`: the last piece used ends with the characters.
     auto with_options = [&](bool strict, Text* into) {
-        std::uint64_t rest = left, begin = 0;
+        if (first % width != 0)
+            return false;
+        if (into)
+            into->add(b + at, first / width, width);
+        std::uint64_t rest = chars - first / width, begin = 0;
         for (std::size_t i = 0; i < ends.size() && rest > 0; begin = ends[i++]) {
             if (ends[i] == begin || more[begin] > 1)
                 return false;
@@ -148,21 +148,28 @@ bool read_string(Records after, const unsigned char* b, std::uint32_t length, st
         }
         return rest == 0;
     };
-    auto without_options = [&](Text* into) {
-        const std::uint64_t bytes = std::uint64_t(left) * width;
-        if (std::find(ends.begin(), ends.end(), bytes) == ends.end())
+    // The bytes going on: with `exact`, the pieces end where the characters do.
+    auto going_on = [&](Text* into) {
+        const std::uint64_t rest = bytes - first;
+        if (exact ? std::find(ends.begin(), ends.end(), rest) == ends.end() : more.size() < rest)
             return false;
-        if (into)
-            into->add(more.data(), left, width);
+        if (into) {
+            Array<unsigned char> all;
+            all.append(b + at, first);
+            all.append(more.data(), std::size_t(rest));
+            into->add(all.data(), chars, width);
+        }
         return true;
     };
+    if (!biff8)
+        return going_on(&text);
     if (exact && with_options(true, nullptr))
         return with_options(true, &text);
-    if (exact && without_options(nullptr))
-        return without_options(&text);
+    if (exact && going_on(nullptr))
+        return going_on(&text);
     if (with_options(false, nullptr))
         return with_options(false, &text);
-    return !exact && without_options(&text);
+    return !exact && going_on(&text);
 }
 
 // What a formula's expression gives, as far as its last token tells: a number (or a truth
@@ -478,8 +485,7 @@ private:
 
     void formula(std::uint32_t n, std::size_t& awaiting)
     {
-        if (n < 4)
-        {
+        if (n < 4) {
             out_.fault = kBrokenRecords;
             return;
         }
@@ -549,8 +555,7 @@ private:
 
     void truth_or_error(std::uint32_t n)
     {
-        if (n < 4)
-        {
+        if (n < 4) {
             out_.fault = kBrokenRecords;
             return;
         }
@@ -573,8 +578,7 @@ private:
 
     void rich_string(const Records& records, std::uint32_t n)
     {
-        if (n < 4)
-        {
+        if (n < 4) {
             out_.fault = kBrokenRecords;
             return;
         }
@@ -595,15 +599,14 @@ private:
     // a text result so).
     void settle()
     {
-        std::sort(shared_.begin(), shared_.end(), [](const Expression& a, const Expression& b) {
+        auto earlier = [](const Expression& a, const Expression& b) {
             return a.row != b.row ? a.row < b.row : a.col < b.col;
-        });
+        };
+        std::sort(shared_.begin(), shared_.end(), earlier);
         for (const Pending& p : pending_) {
             Expression e = p.expression;
             if (e.kind == kShared) {
-                const Expression* s = std::lower_bound(shared_.begin(), shared_.end(), e, [](const Expression& a, const Expression& b) {
-                    return a.row != b.row ? a.row < b.row : a.col < b.col;
-                });
+                const Expression* s = std::lower_bound(shared_.begin(), shared_.end(), e, earlier);
                 e.kind = s != shared_.end() && s->row == e.row && s->col == e.col ? s->kind : kUnknown;
             }
             StoredCell& c = out_.cells[p.cell];
