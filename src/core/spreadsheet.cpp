@@ -1105,7 +1105,7 @@ QString xls_reader_program()
     for (const QString& program : candidates)
         if (QFileInfo(program).isExecutable())
             return program;
-    fail(QStringLiteral("找不到读取.xls文件的程序（%1），请重新安装本程序").arg(candidates.value(0)));
+    fail(QStringLiteral("找不到读取.xls文件的程序（%1），%2").arg(candidates.value(0), reinstall_advice()));
 }
 
 QString xls_failure(int stage, int code, int row, int col, qint64 memory)

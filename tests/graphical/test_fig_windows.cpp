@@ -12,11 +12,13 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 
+#include <cstdio>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "core/save_folder.h"
+#include "core/spreadsheet.h"
 #include "graphical/arrangement_delegate.h"
 #include "graphical/builtin_data_window.h"
 #include "graphical/fig_window.h"
@@ -68,6 +70,8 @@ private slots:
     void real_files();
     void formula_files_data();
     void formula_files();
+    void program_removed_while_running_data();
+    void program_removed_while_running();
     void import_dialog_starts_among_the_users_files();
     void delegate_geometry();
     void delegate_paints_picture_and_name();
@@ -785,5 +789,97 @@ void FigWindowsTest::delegate_paints_picture_and_name()
     QCOMPARE(dark_in(a, QRect(90, 0, 90, 120)), dark_in(b, QRect(90, 0, 90, 120)));
 }
 
-QTEST_MAIN(FigWindowsTest)
+void FigWindowsTest::program_removed_while_running_data()
+{
+    QTest::addColumn<QString>("removed"); // what of the tree goes while the program runs
+    QTest::addColumn<QString>("then");    // what the second import says; %1: the reader's place
+    const QString failed = QStringLiteral("box=导入失败：读取Excel文件失败: 找不到读取.xls文件的程序（%1），");
+    QTest::newRow("the package removed")
+        << "program and reader" << failed + QStringLiteral("本程序的文件在它运行时已被删除或替换（卸载或升级），请重新安装后重新启动本程序");
+    QTest::newRow("the reader removed") << "reader" << failed + QStringLiteral("请重新安装本程序");
+    // An upgrade replaces the program's file; the reader beside it serves.
+    QTest::newRow("the program replaced") << "program replaced" << "table 8";
+}
+
+// The program finds the reader beside its own file, which an uninstall or upgrade can remove
+// while the program runs: a copy of this program in a tree of its own (bin/ beside
+// lib/tesmorak/) imports an .xls, parts of the tree go, and it imports again.
+void FigWindowsTest::program_removed_while_running()
+{
+    QFETCH(QString, removed);
+    QFETCH(QString, then);
+    // Below the build tree, where programs may run (a temporary folder may not).
+    QTemporaryDir tree(QDir::current().filePath(QStringLiteral("installed-XXXXXX")));
+    QVERIFY(tree.isValid());
+    const QString root = QFileInfo(tree.path()).canonicalFilePath();
+    const QString program = root + QStringLiteral("/bin/tesmorak");
+    const QString reader = root + QStringLiteral("/lib/tesmorak/") + QFileInfo(core::xls_reader_candidates().value(0)).fileName();
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/bin")) && QDir().mkpath(root + QStringLiteral("/lib/tesmorak")));
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+    QVERIFY(QFile::copy(core::xls_reader_candidates().value(0), reader));
+
+    QProcess p;
+    p.start(program, {QStringLiteral("--import-twice"), kRealSheets + QStringLiteral("/lo-vertical-7.xls")});
+    QVERIFY(p.waitForStarted());
+    auto line = [&p] {
+        while (!p.canReadLine() && p.state() == QProcess::Running)
+            p.waitForReadyRead(1000);
+        return QString::fromUtf8(p.readLine()).trimmed();
+    };
+    QCOMPARE(line(), QStringLiteral("table 8"));
+    if (removed != QLatin1String("reader")) {
+        QVERIFY(QFile::remove(program));
+        if (removed == QLatin1String("program replaced"))
+            QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+    }
+    if (removed != QLatin1String("program replaced"))
+        QVERIFY(QFile::remove(reader));
+    p.write("\n");
+    QCOMPARE(line(), then.contains(QLatin1String("%1")) ? then.arg(reader) : then);
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), 0);
+}
+
+namespace {
+
+// This program started as --import-twice FILE: the import window imports the file and says what
+// came of it ("table N", N the table's columns, or "box=" and the box's text), then waits for a
+// line on its standard input and does so again.
+int import_twice(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    FigMainWindow tab;
+    const QString path = QFile::decodeName(argv[2]);
+    for (int i = 0; i < 2; ++i) {
+        if (i == 1) {
+            char go[8];
+            if (!std::fgets(go, sizeof go, stdin))
+                return 1;
+        }
+        tab.ui->tableWidget->setColumnCount(1);
+        tab.on_upload_vle_by_xlsx();
+        VLEImportWindow* w = tab.vle_import_window;
+        w->open_path_chooser = [&](QWidget*, const QString&, const QString&, const QString&) { return path; };
+        QString said = QStringLiteral("table %1");
+        w->warning_box = [&](QWidget*, const QString&, const QString& text) { said = QStringLiteral("box=") + text; };
+        w->ui->pushbutton_upld_xlsx->click();
+        std::printf("%s\n", qPrintable(said.arg(tab.ui->tableWidget->columnCount())));
+        std::fflush(stdout);
+        w->close();
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], "--import-twice") == 0)
+        return import_twice(argc, argv);
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    FigWindowsTest t;
+    return QTest::qExec(&t, argc, argv);
+}
+
 #include "test_fig_windows.moc"
