@@ -35,6 +35,15 @@ public:
         std::memcpy(p_ + n_, v, n * sizeof(T));
         n_ += n;
     }
+    // Grows by `n` values of zero bytes, for a read to fill.
+    T* extend(std::size_t n)
+    {
+        if (cap_ - n_ < n)
+            grow(n_ + n);
+        std::memset(p_ + n_, 0, n * sizeof(T));
+        n_ += n;
+        return p_ + n_ - n;
+    }
     std::size_t size() const { return n_; }
     T& operator[](std::size_t i) { return p_[i]; }
     const T& operator[](std::size_t i) const { return p_[i]; }

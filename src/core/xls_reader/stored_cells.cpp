@@ -120,11 +120,8 @@ bool read_string(Records after, const unsigned char* b, std::uint32_t length, st
     Array<unsigned char> more;
     Array<std::uint64_t> ends;
     Record c;
-    while (more.size() < 2 * bytes + ends.size() && after.next(c) && c.type == kContinue) {
-        const std::size_t had = more.size();
-        for (std::uint32_t i = 0; i < c.length; ++i)
-            more.push_back(0);
-        if (!after.body(c, more.data() + had, c.length))
+    while (more.size() < 2 * bytes + ends.size() && after.next(c) && c.type == kContinue && c.length > 0) {
+        if (!after.body(c, more.extend(c.length), c.length))
             return false;
         ends.push_back(more.size());
     }
