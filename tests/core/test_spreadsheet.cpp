@@ -143,6 +143,7 @@ private:
     bool make_damaged();
     QTemporaryDir crafted;
     bool crafted_made = false;
+    bool made(QTemporaryDir& dir, bool& done, const char* script, int timeout_ms);
 };
 
 void SpreadsheetTest::initTestCase()
@@ -331,15 +332,7 @@ void SpreadsheetTest::hostile_files()
 {
     QFETCH(QString, name);
     QFETCH(QString, outcome);
-    if (!hostile_made) {
-        QVERIFY(hostile.isValid());
-        QProcess p;
-        p.start(QStringLiteral("/usr/bin/python3"),
-                {QStringLiteral(TEST_FIXTURES_DIR "/make_hostile.py"), hostile.path()});
-        QVERIFY(p.waitForFinished(240000));
-        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
-        hostile_made = true;
-    }
+    QVERIFY(made(hostile, hostile_made, "make_hostile.py", 240000));
     const QString said = read_limited(hostile.filePath(name), rlim_t(192) << 20);
     if (outcome.startsWith(QStringLiteral("table: ")))
         QCOMPARE(said, outcome);
@@ -477,15 +470,22 @@ void SpreadsheetTest::shared_strings_by_relationship()
 
 bool SpreadsheetTest::make_damaged()
 {
-    if (damaged_made)
+    return made(damaged, damaged_made, "make_damaged.py", 120000);
+}
+
+// The files that a script of the fixtures folder writes into `dir`, once.
+bool SpreadsheetTest::made(QTemporaryDir& dir, bool& done, const char* script, int timeout_ms)
+{
+    if (done)
         return true;
     QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TEST_FIXTURES_DIR "/make_damaged.py"), damaged.path()});
-    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(TEST_FIXTURES_DIR "/") + QString::fromLatin1(script), dir.path()});
+    if (!dir.isValid() || !p.waitForFinished(timeout_ms) || p.exitCode() != 0) {
         qWarning("%s", p.readAllStandardError().constData());
         return false;
     }
-    return damaged_made = true;
+    return done = true;
 }
 
 namespace {
@@ -742,15 +742,7 @@ void SpreadsheetTest::stored_results()
     QFETCH(QString, refusal);
     QString path = QStringLiteral(TEST_FIXTURES_DIR "/sheets/") + name;
     if (!QFileInfo::exists(path)) {
-        if (!crafted_made) {
-            QVERIFY(crafted.isValid());
-            QProcess p;
-            p.start(QStringLiteral("/usr/bin/python3"),
-                    {QStringLiteral(TEST_FIXTURES_DIR "/make_records.py"), crafted.path()});
-            QVERIFY(p.waitForFinished(60000));
-            QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
-            crafted_made = true;
-        }
+        QVERIFY(made(crafted, crafted_made, "make_records.py", 60000));
         path = crafted.filePath(name);
     }
     QString said;

@@ -13,6 +13,8 @@
 #include <QTextEdit>
 
 #include <cstdio>
+#include <memory>
+#include <tuple>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -68,8 +70,6 @@ private slots:
     void import_cancelled_and_reset();
     void real_files_data();
     void real_files();
-    void formula_files_data();
-    void formula_files();
     void program_removed_while_running_data();
     void program_removed_while_running();
     void import_dialog_starts_among_the_users_files();
@@ -532,6 +532,21 @@ std::pair<QStringList, QStringList> points_of(const QString& csv, bool vertical)
     return {xy[0], xy[1]};
 }
 
+// Imports `path` through the tab's import window as the user does, in the arrangement given; the
+// texts of the boxes that came up.
+QStringList import_through_window(FigMainWindow& tab, const QString& path, bool vertical)
+{
+    tab.on_upload_vle_by_xlsx();
+    VLEImportWindow* w = tab.vle_import_window;
+    w->open_path_chooser = [path](QWidget*, const QString&, const QString&, const QString&) { return path; };
+    const auto boxes = std::make_shared<QStringList>();
+    w->warning_box = [boxes](QWidget*, const QString&, const QString& text) { *boxes << text; };
+    w->notice_box = [boxes](QWidget*, const QString&, const QString& text) { *boxes << text; };
+    w->ui->combobox_data_arrangement->setCurrentText(vertical ? QStringLiteral("垂直") : QStringLiteral("水平"));
+    w->ui->pushbutton_upld_xlsx->click();
+    return *boxes;
+}
+
 // A table row's texts as numbers, for comparing with points_of.
 QStringList as_numbers(const QStringList& texts)
 {
@@ -549,8 +564,9 @@ QStringList as_numbers(const QStringList& texts)
 void FigWindowsTest::real_files_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("layout"); // the CSV file of what the table shows
     QTest::addColumn<bool>("vertical");
+    QTest::addColumn<QString>("refusal"); // the box's text where the file is refused
     // LibreOffice 7.4 and Gnumeric write the small tables into the compound file's mini stream
     // (a workbook stream under 4096 bytes), xlwt pads them to exactly 4096 bytes; 120 points
     // take normal sectors everywhere.
@@ -564,35 +580,83 @@ void FigWindowsTest::real_files_data()
             for (const auto& [layout, vertical] : layouts) {
                 const QString stem = QStringLiteral("%1-%2").arg(QLatin1String(layout)).arg(n);
                 const QString file = QStringLiteral("%1-%2.%3").arg(QLatin1String(writer), stem, QLatin1String(kind));
-                QTest::newRow(qPrintable(file)) << (kept ? kRealSheets + QLatin1Char('/') + file : file) << stem << vertical;
+                QTest::newRow(qPrintable(file)) << (kept ? kRealSheets + QLatin1Char('/') + file : file) << stem << vertical
+                                                << QString();
             }
+    }
+
+    // Formula cells, as LibreOffice computes them and Gnumeric writes them again: the numbers and
+    // texts stored with them.
+    const QString failed = QStringLiteral("导入失败：读取Excel文件失败: ");
+    const struct {
+        const char* stem;
+        const char* shown;
+        bool vertical;
+    } formulas[] = {{"formula-points-7", "vertical-7", true},  {"formula-columns-7", "horizontal-7", false},
+                    {"formula-y-7", "formula-y-7", true},     {"formula-text-7", "vertical-7", true},
+                    {"formula-blank-7", "vertical-7", true}};
+    for (const char* writer : {"lo", "gnumeric"})
+        for (const char* kind : {"xls", "xlsx"})
+            for (const auto& f : formulas) {
+                const QString file = QStringLiteral("%1-%2.%3").arg(QLatin1String(writer), QLatin1String(f.stem), QLatin1String(kind));
+                QTest::newRow(qPrintable(file)) << kRealSheets + QLatin1Char('/') + file << QString::fromLatin1(f.shown)
+                                                << f.vertical << QString();
+            }
+    for (const char* stem : {"formula-points-7", "formula-text-7"}) {
+        const QString file = QStringLiteral("gnumeric-biff5-%1.xls").arg(QLatin1String(stem));
+        QTest::newRow(qPrintable(file)) << kRealSheets + QLatin1Char('/') + file << QStringLiteral("vertical-7") << true << QString();
+    }
+    // Refused, with the cell named: errors and truth values are no points.
+    const std::pair<const char*, QString> refused[] = {
+        {"error", QStringLiteral("单元格B5的公式结果是错误值#DIV/0!（请在表格程序中改正后再导入）")},
+        {"truth", QStringLiteral("单元格B5的公式结果是逻辑值TRUE，不是数值（请改为数值后再导入）")}};
+    for (const char* writer : {"lo", "gnumeric"})
+        for (const char* kind : {"xls", "xlsx"})
+            for (const auto& [stem, why] : refused) {
+                const QString file = QStringLiteral("%1-formula-%2-7.%3").arg(QLatin1String(writer), QLatin1String(stem), QLatin1String(kind));
+                QTest::newRow(qPrintable(file)) << kRealSheets + QLatin1Char('/') + file << QString() << true << failed + why;
+            }
+    QTest::newRow("lo-resaved-formula-text-7.xls")
+        << kRealSheets + QStringLiteral("/lo-resaved-formula-text-7.xls") << QString() << true
+        << failed + QStringLiteral("单元格A1的公式得出文本，但文件中为它保存的结果是数值，读不出它的文本"
+                                   "（LibreOffice保存.xls时如此；请另存为.xlsx后再导入）");
+    // xlwt stores every formula without its result.
+    const QString none = QStringLiteral("单元格%1是没有保存计算结果的公式（请在Excel中打开并保存后再导入）");
+    const std::tuple<const char*, const char*, bool> unstored[] = {
+        {"points", "A5", true}, {"columns", "G1", false}, {"y", "B2", true}, {"error", "B5", true}, {"truth", "B5", true}};
+    for (const auto& [stem, cell, vertical] : unstored) {
+        const QString file = QStringLiteral("xlwt-formula-%1-7.xls").arg(QLatin1String(stem));
+        QTest::newRow(qPrintable(file)) << file << QString() << vertical << failed + none.arg(QLatin1String(cell));
     }
 }
 
-// Every sound file, whoever wrote it, comes into the tab's table whole: the labels go, and a
-// sheet without them (a blank first row or column, or none at all) loses no point.
+// Every sound file, whoever wrote it, comes into the tab's table whole: the labels go, a sheet
+// without them (a blank first row or column, or none at all) loses no point, and formulas come
+// as the numbers or texts stored with them. Where that cannot be, the box names the cell and the
+// table keeps what it held.
 void FigWindowsTest::real_files()
 {
     QFETCH(QString, path);
     QFETCH(QString, layout);
     QFETCH(bool, vertical);
+    QFETCH(QString, refusal);
     if (QFileInfo(path).isRelative()) {
         QVERIFY(write_sheets());
         path = written.filePath(path);
     }
+    FigMainWindow tab;
+    figui::fill_table(tab, {QStringLiteral("keep"), QStringLiteral("0.5")}, {QStringLiteral("0.1"), QStringLiteral("0.6")});
+    const QStringList before = texts(tab, 0);
+    const QStringList boxes = import_through_window(tab, path, vertical);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(boxes, QStringList{refusal});
+        QVERIFY(tab.vle_import_window->isVisible());
+        QCOMPARE(texts(tab, 0), before);
+        return;
+    }
+    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('\n')));
     const auto [x, y] = points_of(kRealSheets + QLatin1Char('/') + layout + QStringLiteral(".csv"), vertical);
     QVERIFY(!x.isEmpty() && x.size() == y.size());
-
-    FigMainWindow tab;
-    tab.on_upload_vle_by_xlsx();
-    VLEImportWindow* w = tab.vle_import_window;
-    w->open_path_chooser = [&](QWidget*, const QString&, const QString&, const QString&) { return path; };
-    QStringList boxes;
-    w->warning_box = [&](QWidget*, const QString&, const QString& text) { boxes << text; };
-    w->notice_box = [&](QWidget*, const QString&, const QString& text) { boxes << text; };
-    w->ui->combobox_data_arrangement->setCurrentText(vertical ? QStringLiteral("垂直") : QStringLiteral("水平"));
-    w->ui->pushbutton_upld_xlsx->click();
-    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('\n')));
     QTableWidget* t = tab.ui->tableWidget;
     QCOMPARE(t->columnCount(), int(x.size()) + 1);
     QCOMPARE(as_numbers(texts(tab, 0).mid(0, t->columnCount() - 1)), x);
@@ -613,99 +677,6 @@ bool FigWindowsTest::write_sheets()
         return false;
     }
     return written_made = true;
-}
-
-void FigWindowsTest::formula_files_data()
-{
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("shown"); // the CSV file of what the table shows; empty: refused
-    QTest::addColumn<bool>("vertical");
-    QTest::addColumn<QString>("refusal"); // the box's text
-    const QString failed = QStringLiteral("导入失败：读取Excel文件失败: ");
-    const struct {
-        const char* stem;
-        const char* shown;
-        bool vertical;
-    } sheets[] = {{"formula-points-7", "vertical-7", true},  {"formula-columns-7", "horizontal-7", false},
-                  {"formula-y-7", "formula-y-7", true},     {"formula-text-7", "vertical-7", true},
-                  {"formula-blank-7", "vertical-7", true}};
-    // As LibreOffice computes them and Gnumeric writes them again, in both formats.
-    for (const char* writer : {"lo", "gnumeric"})
-        for (const char* kind : {"xls", "xlsx"})
-            for (const auto& s : sheets) {
-                const QString file = QStringLiteral("%1-%2.%3").arg(QLatin1String(writer), QLatin1String(s.stem), QLatin1String(kind));
-                QTest::newRow(qPrintable(file)) << kRealSheets + QLatin1Char('/') + file << QString::fromLatin1(s.shown)
-                                                << s.vertical << QString();
-            }
-    for (const char* stem : {"formula-points-7", "formula-text-7"}) {
-        const QString file = QStringLiteral("gnumeric-biff5-%1.xls").arg(QLatin1String(stem));
-        QTest::newRow(qPrintable(file)) << kRealSheets + QLatin1Char('/') + file << QStringLiteral("vertical-7") << true << QString();
-    }
-    // Refused, with the cell named.
-    const QString error = QStringLiteral("单元格B5的公式结果是错误值#DIV/0!（请在表格程序中改正后再导入）");
-    const QString truth = QStringLiteral("单元格B5的公式结果是逻辑值TRUE，不是数值（请改为数值后再导入）");
-    for (const char* writer : {"lo", "gnumeric"})
-        for (const char* kind : {"xls", "xlsx"}) {
-            const QString name = QStringLiteral("%1-formula-%2-7.") + QLatin1String(kind);
-            QTest::newRow(qPrintable(name.arg(QLatin1String(writer), QStringLiteral("error"))))
-                << kRealSheets + QLatin1Char('/') + name.arg(QLatin1String(writer), QStringLiteral("error")) << QString() << true
-                << failed + error;
-            QTest::newRow(qPrintable(name.arg(QLatin1String(writer), QStringLiteral("truth"))))
-                << kRealSheets + QLatin1Char('/') + name.arg(QLatin1String(writer), QStringLiteral("truth")) << QString() << true
-                << failed + truth;
-        }
-    QTest::newRow("lo-resaved-formula-text-7.xls")
-        << kRealSheets + QStringLiteral("/lo-resaved-formula-text-7.xls") << QString() << true
-        << failed + QStringLiteral("单元格A1的公式得出文本，但文件中为它保存的结果是数值，读不出它的文本"
-                                   "（LibreOffice保存.xls时如此；请另存为.xlsx后再导入）");
-    // xlwt stores every formula without its result.
-    const QString none = QStringLiteral("单元格%1是没有保存计算结果的公式（请在Excel中打开并保存后再导入）");
-    const std::pair<const char*, const char*> unstored[] = {{"points", "A5"}, {"y", "B2"}, {"error", "B5"}, {"truth", "B5"}};
-    for (const auto& [stem, cell] : unstored)
-        QTest::newRow(qPrintable(QStringLiteral("xlwt-formula-%1-7.xls").arg(QLatin1String(stem))))
-            << QStringLiteral("xlwt-formula-%1-7.xls").arg(QLatin1String(stem)) << QString() << true
-            << failed + none.arg(QLatin1String(cell));
-    QTest::newRow("xlwt-formula-columns-7.xls") << "xlwt-formula-columns-7.xls" << QString() << false
-                                                << failed + none.arg(QStringLiteral("G1"));
-}
-
-// A sheet with formula cells comes into the tab's table whole, the formulas as the numbers or
-// texts stored with them; where that cannot be, the box names the cell and the table keeps
-// what it held.
-void FigWindowsTest::formula_files()
-{
-    QFETCH(QString, path);
-    QFETCH(QString, shown);
-    QFETCH(bool, vertical);
-    QFETCH(QString, refusal);
-    if (QFileInfo(path).isRelative()) {
-        QVERIFY(write_sheets());
-        path = written.filePath(path);
-    }
-    FigMainWindow tab;
-    figui::fill_table(tab, {QStringLiteral("keep"), QStringLiteral("0.5")}, {QStringLiteral("0.1"), QStringLiteral("0.6")});
-    const QStringList before = texts(tab, 0);
-    tab.on_upload_vle_by_xlsx();
-    VLEImportWindow* w = tab.vle_import_window;
-    w->open_path_chooser = [&](QWidget*, const QString&, const QString&, const QString&) { return path; };
-    QStringList boxes;
-    w->warning_box = [&](QWidget*, const QString&, const QString& text) { boxes << text; };
-    w->notice_box = [&](QWidget*, const QString&, const QString& text) { boxes << text; };
-    w->ui->combobox_data_arrangement->setCurrentText(vertical ? QStringLiteral("垂直") : QStringLiteral("水平"));
-    w->ui->pushbutton_upld_xlsx->click();
-    QTableWidget* t = tab.ui->tableWidget;
-    if (!refusal.isEmpty()) {
-        QCOMPARE(boxes, QStringList{refusal});
-        QVERIFY(w->isVisible());
-        QCOMPARE(texts(tab, 0), before);
-        return;
-    }
-    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('\n')));
-    const auto [x, y] = points_of(kRealSheets + QLatin1Char('/') + shown + QStringLiteral(".csv"), vertical);
-    QCOMPARE(x.size(), 7);
-    QCOMPARE(t->columnCount(), int(x.size()) + 1);
-    QCOMPARE(as_numbers(texts(tab, 0).mid(0, t->columnCount() - 1)), x);
-    QCOMPARE(as_numbers(texts(tab, 1).mid(0, t->columnCount() - 1)), y);
 }
 
 // The open dialog starts where the save dialogs do (the folder last saved into), never in the
@@ -857,15 +828,12 @@ int import_twice(int argc, char** argv)
                 return 1;
         }
         tab.ui->tableWidget->setColumnCount(1);
-        tab.on_upload_vle_by_xlsx();
-        VLEImportWindow* w = tab.vle_import_window;
-        w->open_path_chooser = [&](QWidget*, const QString&, const QString&, const QString&) { return path; };
-        QString said = QStringLiteral("table %1");
-        w->warning_box = [&](QWidget*, const QString&, const QString& text) { said = QStringLiteral("box=") + text; };
-        w->ui->pushbutton_upld_xlsx->click();
-        std::printf("%s\n", qPrintable(said.arg(tab.ui->tableWidget->columnCount())));
+        const QStringList boxes = import_through_window(tab, path, true);
+        const QString said = boxes.isEmpty() ? QStringLiteral("table %1").arg(tab.ui->tableWidget->columnCount())
+                                             : QStringLiteral("box=") + boxes.join(QLatin1Char('\n'));
+        std::printf("%s\n", qPrintable(said));
         std::fflush(stdout);
-        w->close();
+        tab.vle_import_window->close();
     }
     return 0;
 }

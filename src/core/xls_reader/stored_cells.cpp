@@ -412,19 +412,6 @@ private:
         return true;
     }
 
-    bool inside(std::uint32_t row, std::uint32_t col) const { return row < rows_ && col < cols_; }
-
-    StoredCell& add(std::uint32_t row, std::uint32_t col, char kind)
-    {
-        StoredCell c{};
-        c.row = row;
-        c.col = col;
-        c.order = std::uint32_t(out_.cells.size());
-        c.kind = kind;
-        out_.cells.push_back(c);
-        return out_.cells[out_.cells.size() - 1];
-    }
-
     void refuse(std::size_t cell, int fault, int stage = kCell)
     {
         StoredCell& c = out_.cells[cell];
@@ -480,17 +467,31 @@ private:
         return false;
     }
 
-    void formula(std::uint32_t n, std::size_t& awaiting)
+    // The cell of a record of `n` bytes, added as `kind`; none where it lies outside the cells
+    // read, or the record cannot even name it.
+    std::size_t cell_of(std::uint32_t n, char kind)
     {
         if (n < 4) {
             out_.fault = kBrokenRecords;
-            return;
+            return kNone;
         }
         const std::uint32_t row = u16(body_), col = u16(body_ + 2);
-        if (!inside(row, col))
+        if (row >= rows_ || col >= cols_)
+            return kNone;
+        StoredCell c{};
+        c.row = row;
+        c.col = col;
+        c.order = std::uint32_t(out_.cells.size());
+        c.kind = kind;
+        out_.cells.push_back(c);
+        return out_.cells.size() - 1;
+    }
+
+    void formula(std::uint32_t n, std::size_t& awaiting)
+    {
+        const std::size_t cell = cell_of(n, kNumber);
+        if (cell == kNone)
             return;
-        const std::size_t cell = out_.cells.size();
-        add(row, col, kNumber);
         if (n < 20)
             return refuse(cell, kBrokenCell);
         const unsigned char* result = body_ + 6;
@@ -552,15 +553,9 @@ private:
 
     void truth_or_error(std::uint32_t n)
     {
-        if (n < 4) {
-            out_.fault = kBrokenRecords;
+        const std::size_t cell = cell_of(n, kText);
+        if (cell == kNone)
             return;
-        }
-        const std::uint32_t row = u16(body_), col = u16(body_ + 2);
-        if (!inside(row, col))
-            return;
-        const std::size_t cell = out_.cells.size();
-        add(row, col, kText);
         if (n < 8)
             return refuse(cell, kBrokenCell);
         // As the .xlsx road reads them: the truth value's name, the error's text.
@@ -575,15 +570,9 @@ private:
 
     void rich_string(const Records& records, std::uint32_t n)
     {
-        if (n < 4) {
-            out_.fault = kBrokenRecords;
+        const std::size_t cell = cell_of(n, kText);
+        if (cell == kNone)
             return;
-        }
-        const std::uint32_t row = u16(body_), col = u16(body_ + 2);
-        if (!inside(row, col))
-            return;
-        const std::size_t cell = out_.cells.size();
-        add(row, col, kText);
         Text text(biff8_);
         if (!read_string(records, body_, n, 6, biff8_, false, text))
             return refuse(cell, kBrokenCell);
