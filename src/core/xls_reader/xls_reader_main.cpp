@@ -2,8 +2,10 @@
 // (core/spreadsheet.cpp), which starts it afresh for each file: FreeXL sets aside memory for
 // every cell that a sheet declares, and a damaged file could keep it busy, so it runs apart
 // under limits of memory and time. Arguments: the file, the rows and the columns to read, the
-// memory it may take beyond its own start and the seconds of processor time. The cells go to
-// standard output as the records of core/xls_records.h.
+// memory it may take beyond its own start and the seconds of processor time. The cells that
+// FreeXL leaves out or misreads (formulas, truth values, errors, rich texts) it reads from the
+// workbook stream itself (stored_cells.h). The cells go to standard output as the records of
+// core/xls_records.h.
 
 #include "core/xls_reader/compound_file.h"
 #include "core/xls_reader/stored_cells.h"
