@@ -637,9 +637,51 @@ std::function<void(const QString&)>& tree_error_report()
 
 } // namespace
 
+namespace {
+
+// The running program's file. Removed while the program runs (the package removed, or the file
+// replaced by an upgrade), the link that names it reads "<path> (deleted)" and leads nowhere;
+// the path is where the program was.
+QString running_program_file(bool* removed = nullptr)
+{
+    const QString file = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    if (removed)
+        *removed = false;
+    if (!file.isEmpty())
+        return file;
+    char target[PATH_MAX + 1];
+    const ssize_t n = ::readlink("/proc/self/exe", target, PATH_MAX);
+    if (n <= 0)
+        return QString();
+    QString path = QFile::decodeName(QByteArray(target, n));
+    const QLatin1String deleted(" (deleted)");
+    if (path.endsWith(deleted)) {
+        path.chop(deleted.size());
+        if (removed)
+            *removed = true;
+    }
+    return path;
+}
+
+} // namespace
+
 QString program_folder()
 {
-    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path();
+    const QString file = running_program_file();
+    return file.isEmpty() ? QString() : QFileInfo(file).path();
+}
+
+bool program_removed()
+{
+    bool removed = false;
+    running_program_file(&removed);
+    return removed;
+}
+
+QString reinstall_advice()
+{
+    return program_removed() ? QStringLiteral("本程序的文件在它运行时已被删除或替换（卸载或升级），请重新安装后重新启动本程序")
+                             : QStringLiteral("请重新安装本程序");
 }
 
 bool is_complete_tree(const QString& dir)
@@ -747,7 +789,7 @@ bool enter_program_tree(const QString& installed_dir)
         text = QStringLiteral("无法建立程序的用户目录: ") + QString::fromUtf8(e.what());
     }
     // The line names the program that was started: the main program or the stand-alone help.
-    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), -1);
+    const QString program = running_program_file().section(QLatin1Char('/'), -1);
     std::fprintf(stderr, "%s: %s\n", program.isEmpty() ? "Tesmorak" : program.toUtf8().constData(),
                  text.toUtf8().constData());
     std::fflush(stderr);

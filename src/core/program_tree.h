@@ -13,8 +13,15 @@ class QCoreApplication;
 
 namespace core {
 
-// The folder of the running program's file, links resolved.
+// The folder of the running program's file, links resolved; where that file has been removed
+// while the program runs (the package removed, or the program replaced by an upgrade), the folder
+// it was in.
 QString program_folder();
+// Whether the running program's file has been removed or replaced since the program started.
+bool program_removed();
+// What a user does about a part of the program that is missing: install it again, and where the
+// program itself has been removed meanwhile, start it again too.
+QString reinstall_advice();
 
 // Complete when the drawing templates and the fonts are there.
 bool is_complete_tree(const QString& dir);

@@ -887,6 +887,23 @@ QString cell_name(int row, int col)
     return column_letters(col) + QString::number(row + 1);
 }
 
+// The refusals of a formula's stored result, the same on both roads.
+QString formula_without_result(int row, int col)
+{
+    return QStringLiteral("单元格%1是没有保存计算结果的公式（请在Excel中打开并保存后再导入）").arg(cell_name(row, col));
+}
+
+QString formula_truth_result(int row, int col, bool value)
+{
+    return QStringLiteral("单元格%1的公式结果是逻辑值%2，不是数值（请改为数值后再导入）")
+        .arg(cell_name(row, col), value ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+}
+
+QString formula_error_result(int row, int col, const QString& error)
+{
+    return QStringLiteral("单元格%1的公式结果是错误值%2（请在表格程序中改正后再导入）").arg(cell_name(row, col), error);
+}
+
 // The cells kept, counted against their limit.
 class Keeper {
 public:
@@ -948,6 +965,7 @@ Sheet read_xlsx(const QString& path, QByteArray bytes, const SheetWindow& window
     Budget budget = text_budget(limits);
     struct SharedCell {
         int row, col, index;
+        bool formula; // an empty text is then what the cell shows: nothing
     };
     std::vector<SharedCell> shared; // resolved once the sheet is read, from what it needs
     {
@@ -1001,9 +1019,18 @@ Sheet read_xlsx(const QString& path, QByteArray bytes, const SheetWindow& window
                         xml.skip();
                     }
                 }
-                if (formula && v.isEmpty())
-                    fail(QStringLiteral("单元格%1是没有保存计算结果的公式（请在Excel中打开并保存后再导入）")
-                             .arg(cell_name(row, col)));
+                if (formula) {
+                    // An empty text is what the cell shows; an empty value of any other type
+                    // was never computed. Truth values and errors are no data.
+                    if (type == u"str" && has_v && v.isEmpty())
+                        continue;
+                    if (v.isEmpty())
+                        fail(formula_without_result(row, col));
+                    if (type == u"b")
+                        fail(formula_truth_result(row, col, v == u"1"));
+                    if (type == u"e")
+                        fail(formula_error_result(row, col, core::quoted(v)));
+                }
                 if (!has_v)
                     continue; // a styled cell without content is empty
                 keeper.count();
@@ -1012,7 +1039,7 @@ Sheet read_xlsx(const QString& path, QByteArray bytes, const SheetWindow& window
                     const int k = v.toInt(&ok);
                     if (!ok || k < 0)
                         fail(QStringLiteral("共享字符串索引无效: \"%1\"").arg(core::quoted(v)));
-                    shared.push_back({row, col, k});
+                    shared.push_back({row, col, k, formula});
                 } else if (type == u"str" || type == u"inlineStr" || type == u"e") {
                     keeper.put(row, col, v);
                 } else if (type == u"b") {
@@ -1053,7 +1080,8 @@ Sheet read_xlsx(const QString& path, QByteArray bytes, const SheetWindow& window
         const std::optional<QString>& text = strings.at(c.index);
         if (!text)
             fail(QStringLiteral("共享字符串索引无效: %1").arg(c.index));
-        keeper.put(c.row, c.col, *text);
+        if (!c.formula || !text->isEmpty())
+            keeper.put(c.row, c.col, *text);
     }
     return sheet;
 }
@@ -1077,11 +1105,28 @@ QString xls_reader_program()
     for (const QString& program : candidates)
         if (QFileInfo(program).isExecutable())
             return program;
-    fail(QStringLiteral("找不到读取.xls文件的程序（%1），请重新安装本程序").arg(candidates.value(0)));
+    fail(QStringLiteral("找不到读取.xls文件的程序（%1），%2").arg(candidates.value(0), reinstall_advice()));
 }
 
 QString xls_failure(int stage, int code, int row, int col, qint64 memory)
 {
+    if (stage == xls::kCell) {
+        const int detail = code >> 8;
+        switch (code & 0xFF) {
+        case xls::kNoResult: return formula_without_result(row, col);
+        case xls::kTruthResult: return formula_truth_result(row, col, detail != 0);
+        case xls::kErrorResult: return formula_error_result(row, col, QString::fromLatin1(xls::error_text(detail)));
+        case xls::kTextStoredAsNumber:
+            return QStringLiteral("单元格%1的公式得出文本，但文件中为它保存的结果是数值，读不出它的文本"
+                                  "（LibreOffice保存.xls时如此；请另存为.xlsx后再导入）")
+                .arg(cell_name(row, col));
+        case xls::kTextMissing:
+            return QStringLiteral("文件已损坏：单元格%1的公式结果（文本）缺失或不完整").arg(cell_name(row, col));
+        case xls::kBrokenCell: return QStringLiteral("文件已损坏：单元格%1的记录不完整或无效").arg(cell_name(row, col));
+        case xls::kEncrypted: return QStringLiteral("文件已加密（设有打开密码），无法读取");
+        default: return QStringLiteral("文件已损坏：第一个工作表的记录不完整，或不在工作簿所记的位置");
+        }
+    }
     if (stage == xls::kStream && code == xls::kNotCompound)
         return QStringLiteral("文件不是可读的Excel表格（.xlsx或.xls）");
     if (stage == xls::kStream) {

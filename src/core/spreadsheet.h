@@ -66,7 +66,10 @@ struct Sheet {
 QString column_letters(int column);
 
 // Reads the cells of the first sheet inside `window`; throws SpreadsheetError with a reason in
-// Chinese when the file cannot be read or passes a limit. The format is chosen by the content (a
+// Chinese when the file cannot be read or passes a limit. A formula is read as the number or
+// text stored with it (an empty text as an empty cell); one stored without its result, or with
+// an error or a truth value for it, refuses the file with its cell named. Truth values and
+// errors that are no formulas come as their texts ("True", "#N/A"). The format is chosen by the content (a
 // zip archive is .xlsx), not by the name. An .xlsx is read as a stream: memory stays within the
 // limits. An .xls is read by FreeXL in a program of its own (xls_reader/) under limits of memory
 // and time, since FreeXL sets aside memory for every cell the file declares.

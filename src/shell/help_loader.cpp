@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "core/logging.h"
+#include "core/program_tree.h"
 #include "shell/startup.h"
 
 // Exported by Qt GUI, declared in its private headers: the context that every GL user shares.
@@ -61,7 +62,8 @@ help::CreateWindowFunction load_entry()
             break;
         }
     if (file.isEmpty())
-        fail(QStringLiteral("未找到帮助模块，已查找: ") + files.join(QStringLiteral("、")));
+        fail(QStringLiteral("未找到帮助模块，已查找: ") + files.join(QStringLiteral("、")) +
+             (core::program_removed() ? QStringLiteral("；") + core::reinstall_advice() : QString()));
     provide_share_context();
     // Not unloaded: help windows and the web engine's threads live in it until the program ends.
     auto* library = new QLibrary(file);
@@ -86,7 +88,7 @@ QStringList help_module_candidates()
     if (!candidates_override().isEmpty())
         return candidates_override();
     const QString name = QStringLiteral(TESMORAK_HELP_MODULE_NAME);
-    return {QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/tesmorak/") + name)};
+    return {QDir::cleanPath(core::program_folder() + QStringLiteral("/../lib/tesmorak/") + name)};
 }
 
 void set_help_module_candidates(const QStringList& files)

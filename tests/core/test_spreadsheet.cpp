@@ -131,6 +131,8 @@ private slots:
     void damaged_xls();
     void local_header_disagrees_data();
     void local_header_disagrees();
+    void stored_results_data();
+    void stored_results();
 
 private:
     QTemporaryDir dir;
@@ -139,6 +141,9 @@ private:
     QTemporaryDir damaged;
     bool damaged_made = false;
     bool make_damaged();
+    QTemporaryDir crafted;
+    bool crafted_made = false;
+    bool made(QTemporaryDir& dir, bool& done, const char* script, int timeout_ms);
 };
 
 void SpreadsheetTest::initTestCase()
@@ -327,15 +332,7 @@ void SpreadsheetTest::hostile_files()
 {
     QFETCH(QString, name);
     QFETCH(QString, outcome);
-    if (!hostile_made) {
-        QVERIFY(hostile.isValid());
-        QProcess p;
-        p.start(QStringLiteral("/usr/bin/python3"),
-                {QStringLiteral(TEST_FIXTURES_DIR "/make_hostile.py"), hostile.path()});
-        QVERIFY(p.waitForFinished(240000));
-        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
-        hostile_made = true;
-    }
+    QVERIFY(made(hostile, hostile_made, "make_hostile.py", 240000));
     const QString said = read_limited(hostile.filePath(name), rlim_t(192) << 20);
     if (outcome.startsWith(QStringLiteral("table: ")))
         QCOMPARE(said, outcome);
@@ -473,15 +470,22 @@ void SpreadsheetTest::shared_strings_by_relationship()
 
 bool SpreadsheetTest::make_damaged()
 {
-    if (damaged_made)
+    return made(damaged, damaged_made, "make_damaged.py", 120000);
+}
+
+// The files that a script of the fixtures folder writes into `dir`, once.
+bool SpreadsheetTest::made(QTemporaryDir& dir, bool& done, const char* script, int timeout_ms)
+{
+    if (done)
         return true;
     QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TEST_FIXTURES_DIR "/make_damaged.py"), damaged.path()});
-    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(TEST_FIXTURES_DIR "/") + QString::fromLatin1(script), dir.path()});
+    if (!dir.isValid() || !p.waitForFinished(timeout_ms) || p.exitCode() != 0) {
         qWarning("%s", p.readAllStandardError().constData());
         return false;
     }
-    return damaged_made = true;
+    return done = true;
 }
 
 namespace {
@@ -634,6 +638,125 @@ void SpreadsheetTest::local_header_disagrees()
         said = QString::fromUtf8(e.what());
     }
     QCOMPARE(said, outcome);
+}
+
+
+namespace {
+
+// A cell as "B5 number 0.8048", "B5 text x" or "B5 empty".
+QString described(const core::Sheet& s, const QString& name)
+{
+    int column = 0, i = 0;
+    for (; i < name.size() && name[i].isLetter(); ++i)
+        column = 26 * column + (name[i].unicode() - u'A' + 1);
+    const core::Cell& c = s.at(name.mid(i).toInt() - 1, column - 1);
+    if (c.is_empty())
+        return name + QStringLiteral(" empty");
+    if (c.is_number())
+        return name + QStringLiteral(" number ") + QString::number(c.value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    return name + QStringLiteral(" text ") + c.text();
+}
+
+} // namespace
+
+void SpreadsheetTest::stored_results_data()
+{
+    QTest::addColumn<QString>("name"); // committed under sheets/, else made by make_records.py
+    QTest::addColumn<QStringList>("cells"); // as described()
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("refusal"); // the whole message, when the file is refused
+    const QStringList points{"A5 number 0.6225", "B5 number 0.8048", "A8 number 0.99", "B8 number 0.996"};
+    const QStringList texts{"A1 text x", "B1 text y", "B5 text 0.8048", "A5 number 0.6225"};
+    const QStringList blanks{"B8 number 0.996", "B9 empty", "B12 empty"};
+    const QString ab = QStringLiteral("ab").repeated(4500);
+    const QStringList long_texts{"A1 text " + ab, "B1 text café", "A2 number 9000"};
+    for (const char* writer : {"lo", "gnumeric"}) {
+        const QString w = QString::fromLatin1(writer);
+        // The stored number of a formula, and its stored text (after a STRING record, and in
+        // .xlsx as t="str"): what LibreOffice computes as the user types it, and Gnumeric again.
+        for (const char* kind : {"xls", "xlsx"}) {
+            const QString k = QString::fromLatin1(kind);
+            QTest::newRow(qPrintable(w + "-formula-points-7." + k)) << w + "-formula-points-7." + k << points << 8 << QString();
+            QTest::newRow(qPrintable(w + "-formula-text-7." + k)) << w + "-formula-text-7." + k << texts << 8 << QString();
+            // A formula's empty text is what the cell shows: nothing (an empty text result, and
+            // in Gnumeric's file an empty STRING record).
+            QTest::newRow(qPrintable(w + "-formula-blank-7." + k)) << w + "-formula-blank-7." + k << blanks << 8 << QString();
+            // Errors and truth values are no points: the cell is named.
+            QTest::newRow(qPrintable(w + "-formula-error-7." + k))
+                << w + "-formula-error-7." + k << QStringList() << 0
+                << QStringLiteral("单元格B5的公式结果是错误值#DIV/0!（请在表格程序中改正后再导入）");
+            QTest::newRow(qPrintable(w + "-formula-truth-7." + k))
+                << w + "-formula-truth-7." + k << QStringList() << 0
+                << QStringLiteral("单元格B5的公式结果是逻辑值TRUE，不是数值（请改为数值后再导入）");
+        }
+        // Texts past a record's end: LibreOffice goes on after an option byte, Gnumeric without (and
+    // with a character's two bytes in two records).
+        QTest::newRow(qPrintable(w + "-formula-long-text.xls"))
+            << w + "-formula-long-text.xls"
+            << long_texts + QStringList{"C1 text 液相y", "D1 text " + QStringLiteral("一").repeated(5000)} << 2 << QString();
+    }
+    // Excel 95 (Gnumeric): texts of the workbook's code page, in pieces without option bytes.
+    QTest::newRow("gnumeric-biff5-formula-points-7.xls") << "gnumeric-biff5-formula-points-7.xls" << points << 8 << QString();
+    QTest::newRow("gnumeric-biff5-formula-text-7.xls") << "gnumeric-biff5-formula-text-7.xls" << texts << 8 << QString();
+    QTest::newRow("gnumeric-biff5-formula-long-text.xls") << "gnumeric-biff5-formula-long-text.xls" << long_texts << 2 << QString();
+    // LibreOffice, saving as .xls an .xlsx it opened, stores 0 for a text result.
+    QTest::newRow("lo-resaved-formula-text-7.xls")
+        << "lo-resaved-formula-text-7.xls" << QStringList() << 0
+        << QStringLiteral("单元格A1的公式得出文本，但文件中为它保存的结果是数值，读不出它的文本"
+                          "（LibreOffice保存.xls时如此；请另存为.xlsx后再导入）");
+
+    QTest::newRow("a shared formula's numbers")
+        << "shared-numbers.xls" << QStringList{"B2 number 0.2173913043478261", "B4 number 0.7142857142857143"} << 4
+        << QString();
+    // Its expression gives a number, so an empty text is a result never stored.
+    QTest::newRow("a shared formula without results")
+        << "shared-no-result.xls" << QStringList() << 0
+        << QStringLiteral("单元格B2是没有保存计算结果的公式（请在Excel中打开并保存后再导入）");
+    QTest::newRow("a text in pieces of both widths")
+        << "string-with-options.xls" << QStringList{"A1 text " + QStringLiteral("液相").repeated(2500) + ab, "B1 text y"}
+        << 4 << QString();
+    QTest::newRow("a text going on without option bytes")
+        << "string-without-options.xls" << QStringList{"A1 text " + QStringLiteral("一").repeated(5000)} << 4 << QString();
+    QTest::newRow("a text result without its STRING record")
+        << "string-missing.xls" << QStringList() << 0 << QStringLiteral("文件已损坏：单元格B3的公式结果（文本）缺失或不完整");
+    QTest::newRow("a text result cut short")
+        << "string-cut.xls" << QStringList() << 0 << QStringLiteral("文件已损坏：单元格B3的公式结果（文本）缺失或不完整");
+    QTest::newRow("a formula record cut short")
+        << "formula-cut.xls" << QStringList() << 0 << QStringLiteral("文件已损坏：单元格B3的记录不完整或无效");
+    QTest::newRow("an error code that is none")
+        << "error-code.xls" << QStringList() << 0 << QStringLiteral("文件已损坏：单元格B3的记录不完整或无效");
+    QTest::newRow("a rich text") << "rich-text.xls" << QStringList{"B1 text 液相y", "B4 number 0.72"} << 4 << QString();
+    QTest::newRow("encrypted") << "encrypted.xls" << QStringList() << 0 << QStringLiteral("文件已加密（设有打开密码），无法读取");
+    // Constants, as the .xlsx road reads them: the truth value's name, the error's text.
+    QTest::newRow("truth values and an error")
+        << "truth-and-error.xls" << QStringList{"B2 text True", "B3 text False", "B4 text #N/A"} << 4 << QString();
+}
+
+// FreeXL leaves formulas out and reads truth values and errors as numbers: every such cell
+// comes as the file stores it, or the file is refused naming the cell.
+void SpreadsheetTest::stored_results()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, cells);
+    QFETCH(int, rows);
+    QFETCH(QString, refusal);
+    QString path = QStringLiteral(TEST_FIXTURES_DIR "/sheets/") + name;
+    if (!QFileInfo::exists(path)) {
+        QVERIFY(made(crafted, crafted_made, "make_records.py", 60000));
+        path = crafted.filePath(name);
+    }
+    QString said;
+    try {
+        const core::Sheet s = core::read_first_sheet(path);
+        QVERIFY2(refusal.isEmpty(), "read");
+        QCOMPARE(s.rows(), rows);
+        for (const QString& c : cells)
+            QCOMPARE(described(s, c.section(QLatin1Char(' '), 0, 0)), c);
+        return;
+    } catch (const core::SpreadsheetError& e) {
+        said = QString::fromUtf8(e.what());
+    }
+    QCOMPARE(said, refusal);
 }
 
 QTEST_MAIN(SpreadsheetTest)

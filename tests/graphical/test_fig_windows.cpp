@@ -12,11 +12,15 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 
+#include <cstdio>
+#include <memory>
+#include <tuple>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "core/save_folder.h"
+#include "core/spreadsheet.h"
 #include "graphical/arrangement_delegate.h"
 #include "graphical/builtin_data_window.h"
 #include "graphical/fig_window.h"
@@ -66,6 +70,8 @@ private slots:
     void import_cancelled_and_reset();
     void real_files_data();
     void real_files();
+    void program_removed_while_running_data();
+    void program_removed_while_running();
     void import_dialog_starts_among_the_users_files();
     void delegate_geometry();
     void delegate_paints_picture_and_name();
@@ -74,6 +80,7 @@ private:
     QTemporaryDir dir;
     QTemporaryDir written; // the sheets that the Python writers make, from the same tables
     bool written_made = false;
+    bool write_sheets();
 };
 
 void FigWindowsTest::builtin_window()
@@ -525,6 +532,21 @@ std::pair<QStringList, QStringList> points_of(const QString& csv, bool vertical)
     return {xy[0], xy[1]};
 }
 
+// Imports `path` through the tab's import window as the user does, in the arrangement given; the
+// texts of the boxes that came up.
+QStringList import_through_window(FigMainWindow& tab, const QString& path, bool vertical)
+{
+    tab.on_upload_vle_by_xlsx();
+    VLEImportWindow* w = tab.vle_import_window;
+    w->open_path_chooser = [path](QWidget*, const QString&, const QString&, const QString&) { return path; };
+    const auto boxes = std::make_shared<QStringList>();
+    w->warning_box = [boxes](QWidget*, const QString&, const QString& text) { *boxes << text; };
+    w->notice_box = [boxes](QWidget*, const QString&, const QString& text) { *boxes << text; };
+    w->ui->combobox_data_arrangement->setCurrentText(vertical ? QStringLiteral("垂直") : QStringLiteral("水平"));
+    w->ui->pushbutton_upld_xlsx->click();
+    return *boxes;
+}
+
 // A table row's texts as numbers, for comparing with points_of.
 QStringList as_numbers(const QStringList& texts)
 {
@@ -542,8 +564,9 @@ QStringList as_numbers(const QStringList& texts)
 void FigWindowsTest::real_files_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("layout"); // the CSV file of what the table shows
     QTest::addColumn<bool>("vertical");
+    QTest::addColumn<QString>("refusal"); // the box's text where the file is refused
     // LibreOffice 7.4 and Gnumeric write the small tables into the compound file's mini stream
     // (a workbook stream under 4096 bytes), xlwt pads them to exactly 4096 bytes; 120 points
     // take normal sectors everywhere.
@@ -557,46 +580,103 @@ void FigWindowsTest::real_files_data()
             for (const auto& [layout, vertical] : layouts) {
                 const QString stem = QStringLiteral("%1-%2").arg(QLatin1String(layout)).arg(n);
                 const QString file = QStringLiteral("%1-%2.%3").arg(QLatin1String(writer), stem, QLatin1String(kind));
-                QTest::newRow(qPrintable(file)) << (kept ? kRealSheets + QLatin1Char('/') + file : file) << stem << vertical;
+                QTest::newRow(qPrintable(file)) << (kept ? kRealSheets + QLatin1Char('/') + file : file) << stem << vertical
+                                                << QString();
             }
+    }
+
+    // Formula cells, as LibreOffice computes them and Gnumeric writes them again: the numbers and
+    // texts stored with them.
+    const QString failed = QStringLiteral("导入失败：读取Excel文件失败: ");
+    const struct {
+        const char* stem;
+        const char* shown;
+        bool vertical;
+    } formulas[] = {{"formula-points-7", "vertical-7", true},  {"formula-columns-7", "horizontal-7", false},
+                    {"formula-y-7", "formula-y-7", true},     {"formula-text-7", "vertical-7", true},
+                    {"formula-blank-7", "vertical-7", true}};
+    for (const char* writer : {"lo", "gnumeric"})
+        for (const char* kind : {"xls", "xlsx"})
+            for (const auto& f : formulas) {
+                const QString file = QStringLiteral("%1-%2.%3").arg(QLatin1String(writer), QLatin1String(f.stem), QLatin1String(kind));
+                QTest::newRow(qPrintable(file)) << kRealSheets + QLatin1Char('/') + file << QString::fromLatin1(f.shown)
+                                                << f.vertical << QString();
+            }
+    for (const char* stem : {"formula-points-7", "formula-text-7"}) {
+        const QString file = QStringLiteral("gnumeric-biff5-%1.xls").arg(QLatin1String(stem));
+        QTest::newRow(qPrintable(file)) << kRealSheets + QLatin1Char('/') + file << QStringLiteral("vertical-7") << true << QString();
+    }
+    // Refused, with the cell named: errors and truth values are no points.
+    const std::pair<const char*, QString> refused[] = {
+        {"error", QStringLiteral("单元格B5的公式结果是错误值#DIV/0!（请在表格程序中改正后再导入）")},
+        {"truth", QStringLiteral("单元格B5的公式结果是逻辑值TRUE，不是数值（请改为数值后再导入）")}};
+    for (const char* writer : {"lo", "gnumeric"})
+        for (const char* kind : {"xls", "xlsx"})
+            for (const auto& [stem, why] : refused) {
+                const QString file = QStringLiteral("%1-formula-%2-7.%3").arg(QLatin1String(writer), QLatin1String(stem), QLatin1String(kind));
+                QTest::newRow(qPrintable(file)) << kRealSheets + QLatin1Char('/') + file << QString() << true << failed + why;
+            }
+    QTest::newRow("lo-resaved-formula-text-7.xls")
+        << kRealSheets + QStringLiteral("/lo-resaved-formula-text-7.xls") << QString() << true
+        << failed + QStringLiteral("单元格A1的公式得出文本，但文件中为它保存的结果是数值，读不出它的文本"
+                                   "（LibreOffice保存.xls时如此；请另存为.xlsx后再导入）");
+    // xlwt stores every formula without its result.
+    const QString none = QStringLiteral("单元格%1是没有保存计算结果的公式（请在Excel中打开并保存后再导入）");
+    const std::tuple<const char*, const char*, bool> unstored[] = {
+        {"points", "A5", true}, {"columns", "G1", false}, {"y", "B2", true}, {"error", "B5", true}, {"truth", "B5", true}};
+    for (const auto& [stem, cell, vertical] : unstored) {
+        const QString file = QStringLiteral("xlwt-formula-%1-7.xls").arg(QLatin1String(stem));
+        QTest::newRow(qPrintable(file)) << file << QString() << vertical << failed + none.arg(QLatin1String(cell));
     }
 }
 
-// Every sound file, whoever wrote it, comes into the tab's table whole: the labels go, and a
-// sheet without them (a blank first row or column, or none at all) loses no point.
+// Every sound file, whoever wrote it, comes into the tab's table whole: the labels go, a sheet
+// without them (a blank first row or column, or none at all) loses no point, and formulas come
+// as the numbers or texts stored with them. Where that cannot be, the box names the cell and the
+// table keeps what it held.
 void FigWindowsTest::real_files()
 {
     QFETCH(QString, path);
     QFETCH(QString, layout);
     QFETCH(bool, vertical);
+    QFETCH(QString, refusal);
     if (QFileInfo(path).isRelative()) {
-        if (!written_made) {
-            QVERIFY(written.isValid());
-            const QString said = figui::run_python(
-                QStringLiteral("import runpy, sys\nsys.argv = sys.argv[1:]\nrunpy.run_path(sys.argv[0], run_name='__main__')\n"),
-                {kRealSheets + QStringLiteral("/make_sheets.py"), written.path()});
-            QVERIFY2(!said.startsWith(QStringLiteral("FAILED")), qPrintable(said));
-            written_made = true;
-        }
+        QVERIFY(write_sheets());
         path = written.filePath(path);
     }
+    FigMainWindow tab;
+    figui::fill_table(tab, {QStringLiteral("keep"), QStringLiteral("0.5")}, {QStringLiteral("0.1"), QStringLiteral("0.6")});
+    const QStringList before = texts(tab, 0);
+    const QStringList boxes = import_through_window(tab, path, vertical);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(boxes, QStringList{refusal});
+        QVERIFY(tab.vle_import_window->isVisible());
+        QCOMPARE(texts(tab, 0), before);
+        return;
+    }
+    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('\n')));
     const auto [x, y] = points_of(kRealSheets + QLatin1Char('/') + layout + QStringLiteral(".csv"), vertical);
     QVERIFY(!x.isEmpty() && x.size() == y.size());
-
-    FigMainWindow tab;
-    tab.on_upload_vle_by_xlsx();
-    VLEImportWindow* w = tab.vle_import_window;
-    w->open_path_chooser = [&](QWidget*, const QString&, const QString&, const QString&) { return path; };
-    QStringList boxes;
-    w->warning_box = [&](QWidget*, const QString&, const QString& text) { boxes << text; };
-    w->notice_box = [&](QWidget*, const QString&, const QString& text) { boxes << text; };
-    w->ui->combobox_data_arrangement->setCurrentText(vertical ? QStringLiteral("垂直") : QStringLiteral("水平"));
-    w->ui->pushbutton_upld_xlsx->click();
-    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('\n')));
     QTableWidget* t = tab.ui->tableWidget;
     QCOMPARE(t->columnCount(), int(x.size()) + 1);
     QCOMPARE(as_numbers(texts(tab, 0).mid(0, t->columnCount() - 1)), x);
     QCOMPARE(as_numbers(texts(tab, 1).mid(0, t->columnCount() - 1)), y);
+}
+
+bool FigWindowsTest::write_sheets()
+{
+    if (written_made)
+        return true;
+    if (!written.isValid())
+        return false;
+    const QString said = figui::run_python(
+        QStringLiteral("import runpy, sys\nsys.argv = sys.argv[1:]\nrunpy.run_path(sys.argv[0], run_name='__main__')\n"),
+        {kRealSheets + QStringLiteral("/make_sheets.py"), written.path()});
+    if (said.startsWith(QStringLiteral("FAILED"))) {
+        qWarning("%s", qPrintable(said));
+        return false;
+    }
+    return written_made = true;
 }
 
 // The open dialog starts where the save dialogs do (the folder last saved into), never in the
@@ -680,5 +760,94 @@ void FigWindowsTest::delegate_paints_picture_and_name()
     QCOMPARE(dark_in(a, QRect(90, 0, 90, 120)), dark_in(b, QRect(90, 0, 90, 120)));
 }
 
-QTEST_MAIN(FigWindowsTest)
+void FigWindowsTest::program_removed_while_running_data()
+{
+    QTest::addColumn<QString>("removed"); // what of the tree goes while the program runs
+    QTest::addColumn<QString>("then");    // what the second import says; %1: the reader's place
+    const QString failed = QStringLiteral("box=导入失败：读取Excel文件失败: 找不到读取.xls文件的程序（%1），");
+    QTest::newRow("the package removed")
+        << "program and reader" << failed + QStringLiteral("本程序的文件在它运行时已被删除或替换（卸载或升级），请重新安装后重新启动本程序");
+    QTest::newRow("the reader removed") << "reader" << failed + QStringLiteral("请重新安装本程序");
+    // An upgrade replaces the program's file; the reader beside it serves.
+    QTest::newRow("the program replaced") << "program replaced" << "table 8";
+}
+
+// The program finds the reader beside its own file, which an uninstall or upgrade can remove
+// while the program runs: a copy of this program in a tree of its own (bin/ beside
+// lib/tesmorak/) imports an .xls, parts of the tree go, and it imports again.
+void FigWindowsTest::program_removed_while_running()
+{
+    QFETCH(QString, removed);
+    QFETCH(QString, then);
+    // Below the build tree, where programs may run (a temporary folder may not).
+    QTemporaryDir tree(QDir::current().filePath(QStringLiteral("installed-XXXXXX")));
+    QVERIFY(tree.isValid());
+    const QString root = QFileInfo(tree.path()).canonicalFilePath();
+    const QString program = root + QStringLiteral("/bin/tesmorak");
+    const QString reader = root + QStringLiteral("/lib/tesmorak/") + QFileInfo(core::xls_reader_candidates().value(0)).fileName();
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/bin")) && QDir().mkpath(root + QStringLiteral("/lib/tesmorak")));
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+    QVERIFY(QFile::copy(core::xls_reader_candidates().value(0), reader));
+
+    QProcess p;
+    p.start(program, {QStringLiteral("--import-twice"), kRealSheets + QStringLiteral("/lo-vertical-7.xls")});
+    QVERIFY(p.waitForStarted());
+    auto line = [&p] {
+        while (!p.canReadLine() && p.state() == QProcess::Running)
+            p.waitForReadyRead(1000);
+        return QString::fromUtf8(p.readLine()).trimmed();
+    };
+    QCOMPARE(line(), QStringLiteral("table 8"));
+    if (removed != QLatin1String("reader")) {
+        QVERIFY(QFile::remove(program));
+        if (removed == QLatin1String("program replaced"))
+            QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+    }
+    if (removed != QLatin1String("program replaced"))
+        QVERIFY(QFile::remove(reader));
+    p.write("\n");
+    QCOMPARE(line(), then.contains(QLatin1String("%1")) ? then.arg(reader) : then);
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), 0);
+}
+
+namespace {
+
+// This program started as --import-twice FILE: the import window imports the file and says what
+// came of it ("table N", N the table's columns, or "box=" and the box's text), then waits for a
+// line on its standard input and does so again.
+int import_twice(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    FigMainWindow tab;
+    const QString path = QFile::decodeName(argv[2]);
+    for (int i = 0; i < 2; ++i) {
+        if (i == 1) {
+            char go[8];
+            if (!std::fgets(go, sizeof go, stdin))
+                return 1;
+        }
+        tab.ui->tableWidget->setColumnCount(1);
+        const QStringList boxes = import_through_window(tab, path, true);
+        const QString said = boxes.isEmpty() ? QStringLiteral("table %1").arg(tab.ui->tableWidget->columnCount())
+                                             : QStringLiteral("box=") + boxes.join(QLatin1Char('\n'));
+        std::printf("%s\n", qPrintable(said));
+        std::fflush(stdout);
+        tab.vle_import_window->close();
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], "--import-twice") == 0)
+        return import_twice(argc, argv);
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    FigWindowsTest t;
+    return QTest::qExec(&t, argc, argv);
+}
+
 #include "test_fig_windows.moc"

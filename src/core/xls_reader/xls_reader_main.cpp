@@ -2,9 +2,13 @@
 // (core/spreadsheet.cpp), which starts it afresh for each file: FreeXL sets aside memory for
 // every cell that a sheet declares, and a damaged file could keep it busy, so it runs apart
 // under limits of memory and time. Arguments: the file, the rows and the columns to read, the
-// memory it may take beyond its own start and the seconds of processor time. The cells go to
-// standard output as the records of core/xls_records.h.
+// memory it may take beyond its own start and the seconds of processor time. The cells that
+// FreeXL leaves out or misreads (formulas, truth values, errors, rich texts) it reads from the
+// workbook stream itself (stored_cells.h). The cells go to standard output as the records of
+// core/xls_records.h.
 
+#include "core/xls_reader/compound_file.h"
+#include "core/xls_reader/stored_cells.h"
 #include "core/xls_records.h"
 
 #include <freexl.h>
@@ -13,17 +17,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
 namespace {
 
 using namespace core::xls;
+using namespace xls_reader;
 
 void write_all(const void* data, size_t n)
 {
@@ -79,210 +82,14 @@ void send(char kind, std::int32_t a, std::int32_t b)
     _exit(0);
 }
 
-// A growing array of plain values on the C heap: the program needs no C++ runtime library, so
-// it starts faster.
-template <typename T>
-class Array {
-public:
-    explicit Array(std::size_t n = 0) : p_(static_cast<T*>(std::calloc(n ? n : 1, sizeof(T)))), n_(n), cap_(n ? n : 1)
-    {
-        if (!p_)
-            _exit(4);
-    }
-    ~Array() { std::free(p_); }
-    Array(const Array&) = delete;
-    Array& operator=(const Array&) = delete;
-    void push_back(T v)
-    {
-        if (n_ == cap_) {
-            T* q = static_cast<T*>(std::realloc(p_, 2 * cap_ * sizeof(T)));
-            if (!q)
-                _exit(4);
-            p_ = q;
-            cap_ *= 2;
-        }
-        p_[n_++] = v;
-    }
-    std::size_t size() const { return n_; }
-    T& operator[](std::size_t i) { return p_[i]; }
-    const T& operator[](std::size_t i) const { return p_[i]; }
-    T* data() { return p_; }
-    const T* begin() const { return p_; }
-    const T* end() const { return p_ + n_; }
+} // namespace
 
-private:
-    T* p_;
-    std::size_t n_, cap_;
-};
+void xls_reader::out_of_memory()
+{
+    error(kOpen, FREEXL_INSUFFICIENT_MEMORY);
+}
 
-// The compound file that holds an .xls finds a stream's sectors by a chain in its allocation
-// table. FreeXL follows the workbook stream's chain for as many bytes as the stream declares, so
-// a chain that comes back on itself reads the same sectors again and yields cells that are not
-// in the file. The chains that lead to the workbook stream are walked here first: each must end
-// inside the file, without a loop, and hold what its stream declares. A file that is no compound
-// file is no .xls at all.
-class CompoundFile {
-public:
-    explicit CompoundFile(const char* path) : f_(std::fopen(path, "rb")) {}
-    ~CompoundFile()
-    {
-        if (f_)
-            std::fclose(f_);
-    }
-
-    StreamFault check()
-    {
-        unsigned char h[512];
-        if (!f_)
-            return kSound; // FreeXL names it
-        if (std::fread(h, 1, sizeof h, f_) != sizeof h || std::memcmp(h, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) != 0)
-            return kNotCompound;
-        const unsigned shift = u16(h + 0x1E);
-        if (shift != 9 && shift != 12)
-            return kSound; // FreeXL names it
-        size_ = std::uint64_t(1) << shift;
-        if (std::fseek(f_, 0, SEEK_END) != 0)
-            return kSound;
-        const long end = std::ftell(f_);
-        if (end < 0 || std::uint64_t(end) <= size_)
-            return kSound;
-        sectors_ = std::uint32_t(std::min<std::uint64_t>((std::uint64_t(end) - 1) / size_, kMaxSector));
-        const std::uint32_t per = std::uint32_t(size_ / 4);
-
-        // The allocation table's own sectors: 109 in the header, the rest in a chain of their own.
-        Array<std::uint32_t> table_sectors;
-        const std::uint32_t table_count = u32(h + 0x2C);
-        for (int i = 0; i < 109 && table_sectors.size() < table_count; ++i)
-            table_sectors.push_back(u32(h + 0x4C + 4 * i));
-        unsigned char s[4096]; // the largest sector
-        Array<unsigned char> seen(sectors_);
-        for (std::uint32_t d = u32(h + 0x44); table_sectors.size() < table_count && d != kEnd && d != kFree;) {
-            if (d >= sectors_)
-                return kOutside;
-            if (seen[d])
-                return kLoop;
-            seen[d] = 1;
-            if (!sector(d, s))
-                return kOutside;
-            for (std::uint32_t i = 0; i + 1 < per && table_sectors.size() < table_count; ++i)
-                table_sectors.push_back(u32(s + 4 * i));
-            d = u32(s + 4 * (per - 1));
-        }
-        for (std::uint32_t t : table_sectors) {
-            if (t >= sectors_ || !sector(t, s))
-                return kOutside;
-            for (std::uint32_t i = 0; i < per && fat_.size() < sectors_; ++i)
-                fat_.push_back(u32(s + 4 * i));
-        }
-
-        // The directory, then the workbook stream named in it.
-        Array<std::uint32_t> dir;
-        if (const StreamFault fault = chain(fat_, u32(h + 0x30), dir, sectors_); fault != kSound)
-            return fault;
-        const std::uint32_t cutoff = u32(h + 0x38);
-        for (std::uint32_t d : dir) {
-            if (!sector(d, s))
-                return kOutside;
-            for (std::uint64_t at = 0; at + 128 <= size_; at += 128) {
-                const unsigned char* e = s + at;
-                if (e[66] == 5)
-                    root_ = {u32(e + 116), shift == 9 ? u32(e + 120) : u64(e + 120)};
-                if (e[66] != 2 || !workbook_name(e))
-                    continue;
-                // Taken before any other sector is read into `s`, which holds the entry.
-                const std::uint32_t start = u32(e + 116);
-                const std::uint64_t length = shift == 9 ? u32(e + 120) : u64(e + 120);
-                if (length >= cutoff)
-                    return holds(fat_, start, length, size_, sectors_);
-                // A small stream lies in the mini stream (the root entry's stream), found by the
-                // mini table; its sectors of 64 bytes lie inside the mini stream.
-                Array<std::uint32_t> mini_sectors, mini_table;
-                if (const StreamFault fault = chain(fat_, u32(h + 0x3C), mini_sectors, sectors_); fault != kSound)
-                    return fault;
-                for (std::uint32_t m : mini_sectors) {
-                    if (!sector(m, s))
-                        return kOutside;
-                    for (std::uint32_t i = 0; i < per; ++i)
-                        mini_table.push_back(u32(s + 4 * i));
-                }
-                if (const StreamFault fault = holds(fat_, root_.first, root_.second, size_, sectors_); fault != kSound)
-                    return fault;
-                return holds(mini_table, start, length, 64, (root_.second + 63) / 64);
-            }
-        }
-        return kSound; // no workbook stream: FreeXL names it
-    }
-
-private:
-    static constexpr std::uint32_t kEnd = 0xFFFFFFFE;
-    static constexpr std::uint32_t kFree = 0xFFFFFFFF;
-    static constexpr std::uint64_t kMaxSector = 0xFFFFFFFA;
-
-    static std::uint16_t u16(const unsigned char* p) { return std::uint16_t(p[0] | p[1] << 8); }
-    static std::uint32_t u32(const unsigned char* p)
-    {
-        return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-    }
-    static std::uint64_t u64(const unsigned char* p) { return u32(p) | std::uint64_t(u32(p + 4)) << 32; }
-
-    static bool workbook_name(const unsigned char* e)
-    {
-        const unsigned length = u16(e + 64);
-        auto is = [&](const char* name) {
-            const unsigned n = unsigned(std::strlen(name));
-            if (length != 2 * (n + 1))
-                return false;
-            for (unsigned i = 0; i < n; ++i)
-                if (std::tolower(e[2 * i]) != name[i] || e[2 * i + 1] != 0)
-                    return false;
-            return true;
-        };
-        return is("workbook") || is("book");
-    }
-
-    // Inlined, so that the read is checked against the buffer it fills.
-    [[gnu::always_inline]] bool sector(std::uint32_t n, unsigned char (&to)[4096])
-    {
-        return std::fseek(f_, long((std::uint64_t(n) + 1) * size_), SEEK_SET) == 0 &&
-               std::fread(to, 1, size_, f_) == size_;
-    }
-
-    // The sectors of the chain from `start`, in order; it must end inside the table and among the
-    // `count` sectors there are.
-    StreamFault chain(const Array<std::uint32_t>& table, std::uint32_t start, Array<std::uint32_t>& out,
-                      std::uint64_t count)
-    {
-        Array<unsigned char> seen(std::size_t(std::min<std::uint64_t>(table.size(), count)));
-        for (std::uint32_t s = start; s != kEnd;) {
-            if (s >= seen.size())
-                return kOutside;
-            if (seen[s])
-                return kLoop;
-            seen[s] = 1;
-            out.push_back(s);
-            s = table[s];
-        }
-        return kSound;
-    }
-
-    // The chain from `start` ends and its sectors of `unit` bytes hold `length` bytes.
-    StreamFault holds(const Array<std::uint32_t>& table, std::uint32_t start, std::uint64_t length,
-                      std::uint64_t unit, std::uint64_t count)
-    {
-        if (length == 0)
-            return kSound;
-        Array<std::uint32_t> sectors;
-        if (const StreamFault fault = chain(table, start, sectors, count); fault != kSound)
-            return fault;
-        return sectors.size() * unit < length ? kShort : kSound;
-    }
-
-    std::FILE* f_;
-    std::uint64_t size_ = 512;
-    std::uint32_t sectors_ = 0;
-    Array<std::uint32_t> fat_;
-    std::pair<std::uint32_t, std::uint64_t> root_{kEnd, 0};
-};
+namespace {
 
 // The address space now, in bytes.
 rlim_t address_space()
@@ -327,7 +134,8 @@ int main(int argc, char** argv)
     limit(RLIMIT_AS, address_space() + rlim_t(number(argv[4])));
     limit(RLIMIT_CPU, rlim_t(number(argv[5])));
 
-    if (const StreamFault fault = CompoundFile(path).check(); fault != kSound)
+    CompoundFile file(path);
+    if (const StreamFault fault = file.check(); fault != kSound)
         error(kStream, fault);
     const void* handle = nullptr;
     int rc = freexl_open(path, &handle);
@@ -344,8 +152,45 @@ int main(int argc, char** argv)
         error(kDimensions, rc);
     const unsigned int row_end = unsigned(std::min<unsigned long long>(rows, rows_wanted));
     const unsigned int col_end = unsigned(std::min<unsigned long long>(cols, cols_wanted));
+
+    // FreeXL leaves formulas out and reads truth values and errors as numbers: these cells come
+    // from the records themselves, in place of what FreeXL has for them.
+    StoredCells stored;
+    if (!file.found())
+        error(kCell, kBrokenRecords, -1, -1);
+    read_stored_cells(file, std::uint32_t(std::min<unsigned long long>(rows_wanted, UINT32_MAX)),
+                      std::uint32_t(std::min<unsigned long long>(cols_wanted, UINT32_MAX)), stored);
+    if (stored.fault != 0)
+        error(kCell, stored.fault, -1, -1);
+    std::size_t next = 0;
+    // The stored cell at (r, c) where there is one, the last record for it counting.
+    auto stored_at = [&](unsigned r, unsigned c) -> const StoredCell* {
+        if (next >= stored.cells.size() || stored.cells[next].row != r || stored.cells[next].col != c)
+            return nullptr;
+        while (next + 1 < stored.cells.size() && stored.cells[next + 1].row == r && stored.cells[next + 1].col == c)
+            ++next;
+        return &stored.cells[next++];
+    };
+    auto send_stored = [&](const StoredCell& cell) {
+        const std::int32_t r = std::int32_t(cell.row), c = std::int32_t(cell.col);
+        if (cell.kind == kNumber) {
+            send(kNumber, r, c);
+            put(&cell.number, sizeof cell.number);
+        } else if (cell.kind == kText) {
+            const std::int32_t n = std::int32_t(cell.text_length);
+            send(kText, r, c);
+            put(&n, sizeof n);
+            put(stored.texts.data() + cell.text_at, cell.text_length);
+        } else if (cell.kind == kError) {
+            error(Stage(cell.stage), cell.code, r, c);
+        }
+    };
     for (unsigned int r = 0; r < row_end; ++r) {
         for (unsigned int c = 0; c < col_end; ++c) {
+            if (const StoredCell* cell = stored_at(r, c)) {
+                send_stored(*cell);
+                continue;
+            }
             FreeXL_CellValue value;
             if ((rc = freexl_get_cell_value(handle, r, (unsigned short)c, &value)) != FREEXL_OK)
                 error(kValue, rc, int(r), int(c));
@@ -373,7 +218,13 @@ int main(int argc, char** argv)
                 break;
             }
         }
+        // Stored cells right of what the sheet declares.
+        while (next < stored.cells.size() && stored.cells[next].row == r)
+            send_stored(*stored_at(r, stored.cells[next].col));
     }
+    // And below it.
+    while (next < stored.cells.size())
+        send_stored(*stored_at(stored.cells[next].row, stored.cells[next].col));
     const char done = kDone;
     put(&done, 1);
     flush();
