@@ -164,11 +164,13 @@ QString HelpWindow::_build_search_results_content(const QString& search_text, co
     qsizetype size = data_url_length(body);
     size_t i = 0;
     for (; i < search_results.size() && i < size_t(kMaxResultsShown); ++i) {
-        // A title hit's line quotes the search text itself: shown as the header shows it. A
-        // page's excerpt is the page's own text, in a paragraph of its own.
-        QString context = _highlight_search_text(search_text, search_results[i].context);
-        if (search_results[i].type == QLatin1String("title_match"))
-            context = core::neutralized(context);
+        // A title hit's line quotes the search text itself: shown as the header shows it, with
+        // nothing left for the marks to close. A page's excerpt is the page's own text, in a
+        // paragraph of its own, whose controls the marks keep to their pieces.
+        const bool title = search_results[i].type == QLatin1String("title_match");
+        const QString context =
+            title ? _highlight_search_text(core::neutralized(search_text), core::neutralized(search_results[i].context))
+                  : _highlight_search_text(search_text, search_results[i].context);
         const QString entry = fill_template(SEARCH_RESULT_ITEM,
                                             {{QStringLiteral("index"), QString::number(i)},
                                              {QStringLiteral("title"), escape_html(search_results[i].title)},
