@@ -20,19 +20,16 @@
 #include <cerrno>
 #include <cstddef>
 #include <fcntl.h>
-#include <linux/audit.h>
-#include <linux/filter.h>
 #include <linux/openat2.h>
-#include <linux/seccomp.h>
 #include <memory>
 #include <sys/inotify.h>
-#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
 #include "help/help_internal.h"
 #include "help/help_window.h"
+#include "support/refused_calls.h"
 
 namespace helptest {
 
@@ -232,24 +229,9 @@ auto with_openat2_failing(int error, F f) -> decltype(f())
     decltype(f()) result{};
     std::thread thread([&] {
         if (error != 0) {
-#if defined(__x86_64__)
-            constexpr __u32 arch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-            constexpr __u32 arch = AUDIT_ARCH_AARCH64;
-#endif
-            sock_filter filter[] = {
-                BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
-                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-                BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat2, 0, 1),
-                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (__u32(error) & SECCOMP_RET_DATA)),
-                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-            };
-            sock_fprog program{sizeof filter / sizeof filter[0], filter};
             // This thread only: the rest of the test process keeps openat2.
-            if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
-                qFatal("cannot filter openat2: %s", strerror(errno));
+            if (!refused_calls::refuse({SYS_openat2}, error))
+                qFatal("cannot refuse openat2: %s", strerror(errno));
             open_how how{};
             how.flags = O_RDONLY | O_CLOEXEC;
             if (::syscall(SYS_openat2, AT_FDCWD, ".", &how, sizeof how) != -1 || errno != error)
