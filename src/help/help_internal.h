@@ -121,9 +121,9 @@ struct Reached {
 // without opening it). Links are followed as the system follows them, as long as they stay
 // inside: a relative link is resolved where it lies, an absolute one only when it names a place
 // below one of the folder's own paths, and ".." never climbs above the folder. The system does
-// that itself where it can (openat2 with RESOLVE_BENEATH); where it cannot, or where an absolute
-// link is on the way, one name at a time, each opened from the folder before without following
-// links.
+// that itself where it can (openat2 with RESOLVE_BENEATH); where it cannot, or where a link or
+// ".." leads above the folder it started in (an absolute link, ".." out of a chapter), the walk
+// goes one name at a time, each opened from the folder before without following links.
 Reached reach(const HelpFolder& folder, const std::vector<int>& chain, const QList<QByteArray>& names, int flags);
 
 // Opens the file at `path` and reads it from that same descriptor, at most `limit` bytes: its
