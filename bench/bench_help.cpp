@@ -2,6 +2,7 @@
 // page reader over many pages, as the window and the search read them. Runs in a scratch working
 // directory.
 
+#include "help/help_internal.h"
 #include "help/help_window.h"
 
 #include <benchmark/benchmark.h>
@@ -52,6 +53,16 @@ void BM_ReadHelpPages(benchmark::State& state)
             benchmark::DoNotOptimize(help::HelpWindow::_read_file_content(p));
 }
 BENCHMARK(BM_ReadHelpPages)->Unit(benchmark::kMillisecond);
+
+// The same pages as the window and the search read them: only inside the help folder.
+void BM_ReadHelpPagesInside(benchmark::State& state)
+{
+    const QStringList& paths = help_pages(40, 50);
+    for (auto _ : state)
+        for (const QString& p : paths)
+            benchmark::DoNotOptimize(help::detail::read_page(p, &help::HELP_DIR));
+}
+BENCHMARK(BM_ReadHelpPagesInside)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

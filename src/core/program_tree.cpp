@@ -96,9 +96,7 @@ QString joined(const QString& relative, const QString& name)
 
 QString link_text_at(int dir_fd, const QString& name)
 {
-    char buffer[PATH_MAX];
-    const ssize_t n = ::readlinkat(dir_fd, native(name).constData(), buffer, sizeof buffer);
-    return n <= 0 ? QString() : QFile::decodeName(QByteArray(buffer, int(n)));
+    return QFile::decodeName(core::link_text_at(dir_fd, native(name)).value_or(QByteArray()));
 }
 
 // A link as this program makes them: to the same name in an installed tree, by its absolute

@@ -22,37 +22,46 @@ namespace help {
 
 namespace {
 
-// The real path of an open folder as the system keeps it; empty when it cannot tell.
-QString real_folder_path(int fd)
+// Where the link `name` in the folder at the end of `chain` leads, judged as the reader opens it
+// (detail::reach), from where that folder really is and not by the names on the way to it, which
+// may lead elsewhere by now: nothing is opened but the folders on the way.
+detail::Reached look_at_link(const detail::HelpFolder& root, const std::vector<int>& chain, const QString& name)
 {
-    return QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + QString::number(fd));
+    return detail::reach(root, chain, {QFile::encodeName(name)}, O_PATH);
 }
 
-// A link found in the folder held open at `fd`, judged from where that folder really is (not
-// by the names on the way to it, which may lead elsewhere by now).
-bool link_inside(int fd, const QString& name, const QString& root)
+bool is_folder(const detail::Reached& reached)
 {
-    const QString folder = real_folder_path(fd);
-    return !folder.isEmpty() && inside_help_folder(folder + QLatin1Char('/') + name, root);
+    struct stat st {};
+    return reached.fd && ::fstat(reached.fd.get(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Walks the folder held open at `fd` (reached as `path`) top-down in name order. Every folder
-// below is opened from its parent's descriptor, never through a link, and listed from its own,
-// so what is listed is the folder that was found: a folder exchanged for a link meanwhile is
-// not entered. A page whose real path lies outside the help folder (a link to /etc/passwd) is
-// not listed.
-void walk(const QString& root, int fd, const QString& path, bool is_root, DocStructure& out)
+// Walks the folder held open at the end of `chain` (reached as `path`) top-down in name order.
+// Every folder below is opened from its parent's descriptor, never through a link, and listed
+// from its own, so what is listed is the folder that was found: a folder exchanged for a link
+// meanwhile is not entered. A page that is a link is listed only where the reader would open
+// it: a link that leads out of the help folder (to /etc/passwd) is not.
+void walk(const detail::HelpFolder& root, std::vector<int>& chain, const QString& path, DocStructure& out)
 {
+    const int fd = chain.empty() ? root.fd() : chain.back();
+    const bool is_root = chain.empty();
     detail::step(detail::Step::FolderToList, path);
-    QStringList names = core::names_in(fd);
+    QList<QByteArray> undecodable;
+    QStringList names = core::names_in(fd, &undecodable);
+    const QString sep = QDir::separator();
+    // A name that is no UTF-8 stands for no name the window could open it by.
+    for (const QByteArray& raw : undecodable)
+        logger().warning(QStringLiteral("跳过名称不是有效 UTF-8 编码的文件: ") +
+                         detail::in_log((QFile::encodeName(path + sep) + raw).toStdString()));
     // Listings come in whatever order the file system keeps; the manual's sections must not.
     std::stable_sort(names.begin(), names.end(), natural_less);
-    const QString sep = QDir::separator();
     struct Entry {
         QString name;
         bool folder = false; // a folder itself, not a link to one
         bool link = false;
         bool linked_folder = false;
+        bool leads_out = false; // a link that leads out of the help folder
+        int link_error = 0;     // for a link: why it leads nowhere
     };
     std::vector<Entry> entries;
     for (const QString& name : names) {
@@ -65,10 +74,16 @@ void walk(const QString& root, int fd, const QString& path, bool is_root, DocStr
         struct stat st {};
         if (!core::entry_at(fd, name, st))
             continue; // gone since the listing
-        Entry e{name, S_ISDIR(st.st_mode), S_ISLNK(st.st_mode), false};
+        Entry e{name, S_ISDIR(st.st_mode), S_ISLNK(st.st_mode)};
         if (e.link) {
+            const detail::Reached leads = look_at_link(root, chain, name);
+            e.leads_out = leads.outside;
+            e.link_error = leads.error;
+            // Where it leads out, what it is there is only looked at, to name it.
             struct stat target {};
-            e.linked_folder = ::fstatat(fd, QFile::encodeName(name).constData(), &target, 0) == 0 && S_ISDIR(target.st_mode);
+            e.linked_folder = leads.outside
+                                  ? ::fstatat(fd, QFile::encodeName(name).constData(), &target, 0) == 0 && S_ISDIR(target.st_mode)
+                                  : is_folder(leads);
         }
         entries.push_back(e);
     }
@@ -89,14 +104,13 @@ void walk(const QString& root, int fd, const QString& path, bool is_root, DocStr
                 // A link loop or a chain longer than the system follows leads nowhere, neither
                 // out nor in: named as the system names it, and not listed, since no read can
                 // open it.
-                struct stat st {};
-                if (::fstatat(fd, QFile::encodeName(e.name).constData(), &st, 0) != 0 && errno == ELOOP) {
+                if (e.link && e.link_error == ELOOP) {
                     logger().warning(QStringLiteral("跳过无法打开的文件: ") + detail::in_log(path + sep + e.name) +
                                      QStringLiteral(": ") + core::read_cause(ELOOP));
                     continue;
                 }
                 // A file of this folder lies inside; a link is judged by where it leads.
-                if (e.link && !link_inside(fd, e.name, root)) {
+                if (e.link && e.leads_out) {
                     logger().warning(QStringLiteral("跳过帮助目录以外的文件: ") + detail::in_log(path + sep + e.name));
                     continue;
                 }
@@ -121,9 +135,10 @@ void walk(const QString& root, int fd, const QString& path, bool is_root, DocStr
         if (!e.folder && !e.linked_folder)
             continue;
         const QString folder = path + sep + e.name;
-        // A linked folder is never entered; one that leads out is named, as such pages are.
+        // A linked folder is never entered; one that leads out is named, as such pages are,
+        // judged as it is now that the walk comes to it.
         if (e.linked_folder) {
-            if (!link_inside(fd, e.name, root))
+            if (look_at_link(root, chain, e.name).outside)
                 logger().warning(QStringLiteral("跳过帮助目录以外的文件夹: ") + detail::in_log(folder));
             continue;
         }
@@ -132,11 +147,13 @@ void walk(const QString& root, int fd, const QString& path, bool is_root, DocStr
         if (!sub) {
             // Exchanged for a link since the listing: judged as the link it is now.
             const int error = errno;
-            if ((error == ELOOP || error == ENOTDIR) && !link_inside(fd, e.name, root))
+            if ((error == ELOOP || error == ENOTDIR) && look_at_link(root, chain, e.name).outside)
                 logger().warning(QStringLiteral("跳过帮助目录以外的文件夹: ") + detail::in_log(folder));
             continue; // a folder that cannot be opened is passed over with everything below it
         }
-        walk(root, sub.get(), folder, false, out);
+        chain.push_back(sub.get());
+        walk(root, chain, folder, out);
+        chain.pop_back();
     }
 }
 
@@ -232,10 +249,10 @@ DocStructure HelpWindow::scan_help_directory(const QString& help_dir)
     timer.start();
     // The help folder itself may be reached through a link (a per-user tree): it is the one
     // name followed; everything below it is reached from its descriptor.
-    if (!detail::holds_control(help_dir)) {
-        const core::Descriptor root(::open(QFile::encodeName(help_dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (root)
-            walk(help_dir, root.get(), help_dir, true, out);
+    const detail::HelpFolder root(help_dir);
+    if (root) {
+        std::vector<int> chain;
+        walk(root, chain, help_dir, out);
     }
     const double secs = double(timer.nsecsElapsed()) / 1e9;
     logger().info(QStringLiteral("扫描完成，耗时: ") + QString::number(core::round_to(secs, 2), 'f', 2) +

@@ -234,10 +234,10 @@ const QString SEARCH_RESULTS_MORE = lines({
     "<p class=\"search-more\">仅列出前 {shown_count} 个结果，另有 {more_count} 个结果未列出，请输入更具体的关键词缩小范围。</p>",
 });
 
-// Below a result or no-result page when the search could not read some pages.
+// Below a result or no-result page when the search passed over pages the view cannot show.
 const QString SEARCH_SKIPPED_PAGES = lines({
     "<hr>",
-    "<p class=\"search-skipped\">有 {skipped_count} 个页面的文件过大 (超过 {limit} 字节)，未能搜索: {pages}</p>",
+    "<p class=\"search-skipped\">有 {skipped_count} 个页面过大 (编码后超过网页视图的上限 {limit} 字节)，未能搜索: {pages}</p>",
 });
 
 const QString DISPLAY_ERROR_TEMPLATE = lines({

@@ -30,6 +30,46 @@ QString shown_search_text(const QString& search_text)
     return escape_html(core::neutralized(search_text));
 }
 
+// `text` with the direction controls it opens and leaves open closed at its end (an embedding or
+// an override by U+202C, an isolate by U+2069), as a paragraph's end closes them: none of a
+// page's controls reaches past the piece of its text that holds it, so an excerpt does not turn
+// the words after it round, nor a mark the words beside it.
+QString closed(const QString& text)
+{
+    std::vector<char16_t> open; // the closing character of each control still open, innermost last
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case 0x202A: // LRE
+        case 0x202B: // RLE
+        case 0x202D: // LRO
+        case 0x202E: // RLO
+            open.push_back(0x202C);
+            break;
+        case 0x202C: // PDF: the innermost embedding, never past an isolate
+            if (!open.empty() && open.back() == 0x202C)
+                open.pop_back();
+            break;
+        case 0x2066: // LRI
+        case 0x2067: // RLI
+        case 0x2068: // FSI
+            open.push_back(0x2069);
+            break;
+        case 0x2069: { // PDI: the innermost isolate, with all opened inside it
+            const auto isolate = std::find(open.rbegin(), open.rend(), char16_t(0x2069));
+            if (isolate != open.rend())
+                open.erase(std::next(isolate).base(), open.end());
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    QString out = text;
+    for (auto it = open.rbegin(); it != open.rend(); ++it)
+        out += QChar(*it);
+    return out;
+}
+
 // The line that names the pages a search could not read for their size; empty when there are
 // none.
 QString skipped_pages_note(const QStringList& titles)
@@ -124,11 +164,13 @@ QString HelpWindow::_build_search_results_content(const QString& search_text, co
     qsizetype size = data_url_length(body);
     size_t i = 0;
     for (; i < search_results.size() && i < size_t(kMaxResultsShown); ++i) {
-        // A title hit's line quotes the search text itself: shown as the header shows it. A
-        // page's excerpt is the page's own text, in a paragraph of its own.
-        QString context = _highlight_search_text(search_text, search_results[i].context);
-        if (search_results[i].type == QLatin1String("title_match"))
-            context = core::neutralized(context);
+        // A title hit's line quotes the search text itself: shown as the header shows it, with
+        // nothing left for the marks to close. A page's excerpt is the page's own text, in a
+        // paragraph of its own, whose controls the marks keep to their pieces.
+        const bool title = search_results[i].type == QLatin1String("title_match");
+        const QString context =
+            title ? _highlight_search_text(core::neutralized(search_text), core::neutralized(search_results[i].context))
+                  : _highlight_search_text(search_text, search_results[i].context);
         const QString entry = fill_template(SEARCH_RESULT_ITEM,
                                             {{QStringLiteral("index"), QString::number(i)},
                                              {QStringLiteral("title"), escape_html(search_results[i].title)},
@@ -166,13 +208,14 @@ QString HelpWindow::_highlight_search_text(const QString& search_text, const QSt
             ++i;
             continue;
         }
-        out += escape_html(from_code_points(text, copied, i - copied));
+        // Each piece closes the controls it opens: the mark stays on the hit, whole.
+        out += escape_html(closed(from_code_points(text, copied, i - copied)));
         out += QStringLiteral("<span style=\"background-color: #ffff00; font-weight: bold;\">") +
-               escape_html(from_code_points(text, i, needle.size())) + QStringLiteral("</span>");
+               escape_html(closed(from_code_points(text, i, needle.size()))) + QStringLiteral("</span>");
         i += needle.size();
         copied = i;
     }
-    out += escape_html(from_code_points(text, copied));
+    out += escape_html(closed(from_code_points(text, copied)));
     return out;
 }
 
@@ -360,10 +403,11 @@ SearchResults HelpWindow::search_html_content(const QString& search_text)
                 ++cache_hits;
             } else {
                 detail::FileRead why;
-                const std::optional<QString> content = detail::read_page(file_path, &HELP_DIR, &why);
+                const std::optional<QString> content = detail::read_shown_page(file_path, &why);
                 if (!content) {
-                    // Never read, so never searched: the search says which it passed over.
-                    if (why.result == detail::FileRead::Result::TooLarge)
+                    // Never shown, so never searched: the search says which it passed over.
+                    if (why.result == detail::FileRead::Result::TooLarge ||
+                        why.result == detail::FileRead::Result::TooLargeToShow)
                         skipped_large_pages << title;
                     continue;
                 }
@@ -396,13 +440,14 @@ QString HelpWindow::extract_context(const QString& text, const QString& search_t
     const size_t position = lower_text.find(lower_term);
     if (position == std::u32string::npos) {
         if (length > size_t(std::max(context_length, 0)))
-            return from_code_points(original, 0, size_t(context_length)) + QStringLiteral("...");
+            return closed(from_code_points(original, 0, size_t(context_length))) + QStringLiteral("...");
         return text;
     }
     const long long half = context_length / 2;
     const long long start = std::max<long long>(0, (long long)position - half);
     const long long end = std::min<long long>((long long)length, (long long)(position + code_points(search_term).size()) + half);
-    QString excerpt = start < end ? from_code_points(original, size_t(start), size_t(end - start)) : QString();
+    // Cut out of its page, the excerpt closes what it opens before the dots that follow it.
+    QString excerpt = start < end ? closed(from_code_points(original, size_t(start), size_t(end - start))) : QString();
     if (start > 0)
         excerpt.prepend(QStringLiteral("..."));
     if (end < (long long)length)

@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebChannel>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
@@ -40,15 +41,20 @@ using detail::kLoggerName;
 
 namespace {
 
-// setHtml turns the page into a data URL, which the web engine refuses above 2 MB without a word.
+// setHtml turns the page into a data URL, which the web engine refuses above 2 MB without a word
+// (detail::past_the_view).
 // Help documents come from the help folder, outside the program: they are shown with scripts off.
 // Only the pages the window writes itself (the result page talks to the window) run scripts.
 void set_view_html(QWebEngineView* view, const QString& html, const QUrl& base, bool scripts)
 {
     if (!view)
         throw std::runtime_error("页面视图不存在");
-    if (data_url_length(html) > kPageLimit)
-        throw std::runtime_error("页面内容过大 (" + std::to_string(html.toUtf8().size()) + " 字节)，网页视图无法显示");
+    if (const std::optional<qsizetype> needed = detail::past_the_view(html)) {
+        detail::FileRead why;
+        why.result = detail::FileRead::Result::TooLargeToShow;
+        why.size = *needed;
+        throw std::runtime_error(detail::too_large_text(why).toStdString());
+    }
     view->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, scripts);
     view->setHtml(html, base);
 }
@@ -288,6 +294,16 @@ void HelpWindow::create_right_panel(QSplitter* splitter)
     js_bridge->setParent(this);
     web_channel->registerObject(QStringLiteral("bridge"), js_bridge);
     custom_page->setWebChannel(web_channel);
+    // A link the web engine refuses itself, a file address holding "%00" above all, never
+    // reaches the page's routing: the view just turns blank. It says why instead.
+    connect(custom_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        try {
+            if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && info.url() == QUrl(QStringLiteral("about:blank#blocked")))
+                show_refused_link();
+        } catch (const std::exception& e) {
+            logger().error(QStringLiteral("显示链接被拒绝的页面时出错: ") + QString::fromUtf8(e.what()));
+        }
+    });
     right_layout->addWidget(content_browser);
     splitter->addWidget(right_frame);
 }
@@ -352,15 +368,15 @@ void HelpWindow::load_html_file(const QString& file_path, bool add_entry)
 {
     // Read from the descriptor that was checked: what is shown is what lies inside the folder.
     detail::FileRead why;
-    const std::optional<QString> content = detail::read_page(file_path, &HELP_DIR, &why);
+    const std::optional<QString> content = detail::read_shown_page(file_path, &why);
     if (!content) {
         QString error = QStringLiteral("文件读取失败");
         if (why.result == detail::FileRead::Result::Outside)
             error = QStringLiteral("文件不在帮助目录中");
         else if (why.result == detail::FileRead::Result::ControlCharacter)
             error = QStringLiteral("文件读取失败: 路径中含有控制字符");
-        else if (why.result == detail::FileRead::Result::TooLarge)
-            error = detail::too_large_text(why.size);
+        else if (why.result == detail::FileRead::Result::TooLarge || why.result == detail::FileRead::Result::TooLargeToShow)
+            error = detail::too_large_text(why);
         display_html_content(error_page(file_path, error));
         return;
     }
@@ -373,6 +389,8 @@ void HelpWindow::load_html_file(const QString& file_path, bool add_entry)
             add_to_history(file_path);
         select_tree_item_by_file_path(file_path);
     } catch (const std::exception& e) {
+        logger().error(QStringLiteral("网页视图无法显示页面 ") + detail::in_log(file_path) + QStringLiteral(": ") +
+                       QString::fromUtf8(e.what()));
         display_html_content(error_page(file_path, QString::fromUtf8(e.what())));
     }
 }
@@ -452,6 +470,14 @@ bool HelpWindow::display_html_content(const QString& html_content)
         set_view_html(content_browser, page, QUrl(), true);
     }
     return false;
+}
+
+void HelpWindow::show_refused_link()
+{
+    // The engine keeps no trace of the address it refused: the page the link was on is named.
+    logger().warning(QStringLiteral("拒绝打开页面中地址无效的链接（网页视图已拦截，例如地址中含有 %00）: ") + detail::in_log(current_path_));
+    display_html_content(error_page(current_path_ + QStringLiteral(" 中的链接"),
+                                    QStringLiteral("网页视图拒绝打开这个链接：链接的地址无效（例如含有空字符 %00）")));
 }
 
 void HelpWindow::show_error_content(const QString& message)

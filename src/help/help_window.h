@@ -148,8 +148,8 @@ public:
     OrderedMap search_result_paths; // "search_result_<i>" to file path
     OrderedMap _content_cache;      // file path to the page's readable text, first in first out
     const int _cache_size_limit = 100;
-    // The titles of the pages that the last full-text search passed over because their files
-    // are larger than any page the view shows; the search's pages name them.
+    // The titles of the pages that the last full-text search passed over because they are
+    // larger than any page the view shows; the search's pages name them.
     QStringList skipped_large_pages;
 
     // Widgets.
@@ -200,7 +200,7 @@ public:
     SearchResults search_html_content(const QString& search_text);
     // The whole text of any file no larger than a page may be (kPageLimit), or nothing after one
     // log record naming why. The window's own roads (the view, the search) read the same way
-    // but only inside the help folder.
+    // but only below the help folder, and only pages the view can show.
     static std::optional<QString> _read_file_content(const QString& file_path);
     // The text a reader sees of a page: its title and body, without markup, comments, scripts or
     // styles, character references decoded, white space collapsed.
@@ -228,6 +228,9 @@ private:
     void create_left_panel(QSplitter* splitter);
     void create_right_panel(QSplitter* splitter);
     void init_help_content();
+    // The view turned blank on a link the web engine refused before any routing saw it: the
+    // load-failure page and a log record instead.
+    void show_refused_link();
 
     QString current_path_;
 };

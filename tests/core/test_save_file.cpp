@@ -2,6 +2,7 @@
 
 #include "core/descriptor.h"
 #include "core/save_file.h"
+#include "support/refused_calls.h"
 #include "support/save_targets.h"
 
 #include <QDir>
@@ -626,20 +627,7 @@ bool set_access_list(const QString& path, const QString& entries, bool defaults 
 // them (as one that keeps none does). Runs between fork and exec.
 bool refuse_attribute_writes()
 {
-    if (!save_targets::kCanRefuseUnnamedFiles)
-        return false;
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fsetxattr, 2, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fremovexattr, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
-    };
-    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+    return refused_calls::refuse({SYS_fsetxattr, SYS_fremovexattr}, EOPNOTSUPP);
 }
 
 // Takes a file attribute away again however the test ends, so the folder can be removed.

@@ -17,11 +17,19 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 #include <QtTest>
+#include <cerrno>
+#include <cstddef>
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <memory>
+#include <sys/inotify.h>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 #include "help/help_internal.h"
 #include "help/help_window.h"
+#include "support/refused_calls.h"
 
 namespace helptest {
 
@@ -176,6 +184,63 @@ inline qint64 bytes_read_by_this_thread()
         if (line.startsWith("rchar:"))
             return line.mid(6).trimmed().toLongLong();
     qFatal("no rchar in /proc/thread-self/io");
+}
+
+// Every open of a file in the folders watched, as the kernel reports it, whoever opens it.
+class OpenWatch {
+public:
+    OpenWatch() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+    ~OpenWatch()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+    bool watch(const QString& folder)
+    {
+        return fd_ >= 0 && ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_OPEN | IN_ACCESS) >= 0;
+    }
+    // The names of the files opened or read since the last call.
+    QStringList opened()
+    {
+        QStringList names;
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (e->len > 0 && !names.contains(QFile::decodeName(e->name)))
+                    names << QFile::decodeName(e->name);
+                at += ssize_t(sizeof(inotify_event)) + e->len;
+            }
+        return names;
+    }
+
+private:
+    int fd_;
+};
+
+// Runs `f` on a thread of its own on which openat2 fails with `error`, as it does on a kernel
+// without it (ENOSYS) or in a sandbox that forbids it (EPERM); with 0, as the system is. Gives
+// back what `f` gives.
+template <typename F>
+auto with_openat2_failing(int error, F f) -> decltype(f())
+{
+    decltype(f()) result{};
+    std::thread thread([&] {
+        if (error != 0) {
+            // This thread only: the rest of the test process keeps openat2.
+            if (!refused_calls::refuse({SYS_openat2}, error))
+                qFatal("cannot refuse openat2: %s", strerror(errno));
+            open_how how{};
+            how.flags = O_RDONLY | O_CLOEXEC;
+            if (::syscall(SYS_openat2, AT_FDCWD, ".", &how, sizeof how) != -1 || errno != error)
+                qFatal("openat2 not filtered");
+        }
+        result = f();
+    });
+    thread.join();
+    return result;
 }
 
 inline QString body_text(QWebEngineView* view)

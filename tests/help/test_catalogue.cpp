@@ -2,7 +2,10 @@
 
 #include <QtTest>
 #include <cstdio>
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/logging.h"
 #include "support_help.h"
@@ -26,6 +29,8 @@ private slots:
     void scan_missing_folder_logs_error();
     void scan_without_subfolders_or_on_a_file();
     void scan_default_folder_paths();
+    void names_that_are_no_utf8_named_data();
+    void names_that_are_no_utf8_named();
     void folder_exchanged_while_walked_data();
     void folder_exchanged_while_walked();
 
@@ -210,6 +215,37 @@ void CatalogueTest::scan_default_folder_paths()
     for (const auto& [cat, list] : docs)
         if (cat == "B")
             QCOMPARE(list.at(0).path, QString::fromUtf8("Tesmorak HELP//HELPContent/B/a.html"));
+}
+
+void CatalogueTest::names_that_are_no_utf8_named_data()
+{
+    // A file or folder below h/ named with bytes that are no UTF-8, as written by a program in a
+    // legacy code page; the categories listed, and the name as the log line writes it.
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("categories");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("page") << QByteArray("A/\xB0\xEF.html") << QStringList{"A:a"} << "h/A/\\xB0\\xEF.html";
+    QTest::newRow("page with a valid part") << QByteArray("A/4.1\xE5\xA1\x94\xFF.html") << QStringList{"A:a"}
+                                            << QString::fromUtf8("h/A/4.1塔\\xFF.html");
+    QTest::newRow("category folder") << QByteArray("\xFE" "B/b.html") << QStringList{"A:a"} << "h/\\xFEB";
+}
+
+void CatalogueTest::names_that_are_no_utf8_named()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, categories);
+    QFETCH(QString, named);
+    write_file("h/A/a.html", "x");
+    const QByteArray path = "h/" + file;
+    QVERIFY(::mkdir(path.left(path.lastIndexOf('/')).constData(), 0755) == 0 || errno == EEXIST);
+    {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+    QCOMPARE(flatten(HelpWindow::scan_help_directory("h")), categories);
+    // Passed over, but named: the entry is there, and the log says why it is not listed.
+    QCOMPARE(log_messages("WARNING"), QStringList{QString::fromUtf8("跳过名称不是有效 UTF-8 编码的文件: ") + named});
 }
 
 void CatalogueTest::folder_exchanged_while_walked_data()

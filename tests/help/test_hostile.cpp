@@ -7,7 +7,6 @@
 #include <QTcpSocket>
 #include <QTreeWidget>
 #include <QtTest>
-#include <sys/inotify.h>
 #include <unistd.h>
 
 #include "core/logging.h"
@@ -20,40 +19,6 @@ namespace {
 
 // What a page's script does when it runs: a mark in the title that the test reads.
 const char* kRun = "document.title='ran'";
-
-// Every open of a file in the folders watched, as the kernel reports it, whoever opens it.
-class OpenWatch {
-public:
-    OpenWatch() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
-    ~OpenWatch()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    OpenWatch(const OpenWatch&) = delete;
-    OpenWatch& operator=(const OpenWatch&) = delete;
-    bool watch(const QString& folder)
-    {
-        return fd_ >= 0 && ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_OPEN | IN_ACCESS) >= 0;
-    }
-    // The names of the files opened or read since the last call.
-    QStringList opened()
-    {
-        QStringList names;
-        alignas(inotify_event) char buffer[8192];
-        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;)
-            for (ssize_t at = 0; at < n;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-                if (e->len > 0 && !names.contains(QFile::decodeName(e->name)))
-                    names << QFile::decodeName(e->name);
-                at += ssize_t(sizeof(inotify_event)) + e->len;
-            }
-        return names;
-    }
-
-private:
-    int fd_;
-};
 
 } // namespace
 
@@ -89,6 +54,8 @@ private slots:
     void links_that_lead_nowhere();
     void followed_link_out_of_the_help_folder_says_why_data();
     void followed_link_out_of_the_help_folder_says_why();
+    void followed_link_the_view_refuses_says_why_data();
+    void followed_link_the_view_refuses_says_why();
     void names_from_the_help_folder_stay_one_log_line();
     void names_shown_as_spelt_data();
     void names_shown_as_spelt();
@@ -385,6 +352,46 @@ void HostileTest::followed_link_out_of_the_help_folder_says_why()
     QCOMPARE(w.navigation_history, history);
     QCOMPARE(w.current_path(), current);
     QCOMPARE(log_messages("WARNING").filter(QString::fromUtf8("拒绝读取帮助目录以外的文件: ")).size(), 1);
+}
+
+void HostileTest::followed_link_the_view_refuses_says_why_data()
+{
+    // Links the web engine refuses itself before any routing sees them ("~" for the working
+    // folder, absolute): a file address that holds "%00".
+    QTest::addColumn<QString>("href");
+    QTest::newRow("page of the folder, cut at a NUL") << "b.html%00.html";
+    QTest::newRow("nothing but a NUL") << "%00";
+    QTest::newRow("page outside, cut at a NUL") << "../../../outside/secret.html%00.html";
+    QTest::newRow("absolute address, cut at a NUL") << "file://~/outside/secret.html%00";
+}
+
+void HostileTest::followed_link_the_view_refuses_says_why()
+{
+    QFETCH(QString, href);
+    href.replace("~", QDir::currentPath());
+    make_help({{"A/a.html", page(QString("<a id=l href=\"%1\">out</a>").arg(href).toUtf8())}, {"A/b.html", page("<p>b</p>")}});
+    write_file("outside/secret.html", page("<p>root:x:0:0 rootpw</p>"));
+    HelpWindow w;
+    w.show();
+    QVERIFY(wait_load(w.content_browser, [] {}));
+    const QString from = path_of(w, "a");
+    QCOMPARE(w.current_path(), from);
+    const QStringList history = w.navigation_history;
+    OpenWatch watch;
+    QVERIFY(watch.watch("outside"));
+    // The user clicks and learns why nothing is shown, where the view used to turn blank; the
+    // page the link was on stays current.
+    QVERIFY(click_until_load(w.content_browser, "document.getElementById('l').click(); true"));
+    const QString why = QString::fromUtf8("网页视图拒绝打开这个链接：链接的地址无效（例如含有空字符 %00）");
+    QTRY_VERIFY2_WITH_TIMEOUT(body_text(w.content_browser).contains(why), qPrintable(body_text(w.content_browser)), 30000);
+    QVERIFY(body_text(w.content_browser).contains(from + QString::fromUtf8(" 中的链接")));
+    QCOMPARE(w.navigation_history, history);
+    QCOMPARE(w.current_path(), from);
+    QCOMPARE(log_messages("WARNING").filter(QString::fromUtf8("拒绝打开页面中地址无效的链接（网页视图已拦截，例如地址中含有 %00）: ") + from).size(), 1);
+    QCOMPARE(watch.opened(), QStringList());
+    // Still answering: the next page shows at once.
+    QVERIFY(wait_load(w.content_browser, [&] { w.load_html_file_and_select_tree(path_of(w, "b")); }));
+    QCOMPARE(body_text(w.content_browser), QString("b"));
 }
 
 void HostileTest::names_from_the_help_folder_stay_one_log_line()

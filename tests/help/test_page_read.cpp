@@ -7,6 +7,8 @@
 #include <atomic>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "support_help.h"
@@ -19,6 +21,10 @@ class PageReadTest : public QObject {
 private slots:
     void init() { wd_ = std::make_unique<WorkDir>(); }
 
+    void folder_exchanged_before_the_open_data();
+    void folder_exchanged_before_the_open();
+    void links_below_the_help_folder_data();
+    void links_below_the_help_folder();
     void page_swapped_while_read_data();
     void page_swapped_while_read();
     void file_of_a_page_swapped_while_loaded_data();
@@ -29,6 +35,8 @@ private slots:
     void linked_folders_named();
     void pages_past_the_limit_data();
     void pages_past_the_limit();
+    void pages_around_the_view_limit_data();
+    void pages_around_the_view_limit();
     void pictures_past_their_limit_data();
     void pictures_past_their_limit();
 
@@ -79,6 +87,151 @@ private:
 };
 
 } // namespace
+
+namespace {
+
+// The roads the reader takes below the help folder: the system's own walk, and its own walk one
+// name at a time where openat2 is missing or forbidden.
+const std::vector<std::pair<const char*, int>> kRoads = {{"openat2", 0}, {"no openat2", ENOSYS}, {"openat2 forbidden", EPERM}};
+
+} // namespace
+
+void PageReadTest::folder_exchanged_before_the_open_data()
+{
+    // What the folder of links holds in place of the category's page: a link to the page outside
+    // by its absolute path, or by a relative one that climbs out from where the folder comes to
+    // lie, in place of the category.
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<int>("error");
+    for (const auto& [road, error] : kRoads) {
+        QTest::addRow("absolute links, %s", road) << "%/outside/secret.html" << error;
+        QTest::addRow("relative links, %s", road) << "../../../outside/secret.html" << error;
+    }
+}
+
+void PageReadTest::folder_exchanged_before_the_open()
+{
+    QFETCH(QString, link);
+    QFETCH(int, error);
+    make_help({{"A/a.html", page("<p>first page</p>")}, {"R/r1.html", page("<p>inside words</p>")}});
+    write_file("outside/secret.html", page("<p>root:x:0:0 rootpw</p>"));
+    QVERIFY(QDir().mkpath("links"));
+    QVERIFY(QFile::link(QString(link).replace("%", QDir::currentPath()), "links/r1.html"));
+    const QString folder = help::HELP_DIR + "/R";
+    const QString path = folder + "/r1.html";
+    // The category trades places with the folder of links once the path has been judged to lie
+    // inside, just before the page is opened.
+    int exchanges = 0;
+    StepHook hook([&](help::detail::Step at, const QString& p) {
+        if (at == help::detail::Step::FileToOpen && p == path && exchanges == 0)
+            exchanges += ::renameat2(AT_FDCWD, QFile::encodeName(folder).constData(), AT_FDCWD, "links", RENAME_EXCHANGE) == 0;
+    });
+    OpenWatch watch;
+    QVERIFY(watch.watch("outside"));
+    const help::detail::FileRead read =
+        with_openat2_failing(error, [&] { return help::detail::read_file(path, &help::HELP_DIR, help::kPageLimit); });
+    QCOMPARE(exchanges, 1);
+    QVERIFY(QFileInfo(path).isSymLink());
+    QCOMPARE(int(read.result), int(help::detail::FileRead::Result::Outside));
+    QVERIFY(read.bytes.isEmpty());
+    // Not even opened: a pipe or a device there would not have been touched either.
+    QCOMPARE(watch.opened(), QStringList());
+    // Back in its place, the page reads as it is.
+    QVERIFY(::renameat2(AT_FDCWD, QFile::encodeName(folder).constData(), AT_FDCWD, "links", RENAME_EXCHANGE) == 0);
+    const help::detail::FileRead again =
+        with_openat2_failing(error, [&] { return help::detail::read_file(path, &help::HELP_DIR, help::kPageLimit); });
+    QCOMPARE(int(again.result), int(help::detail::FileRead::Result::Read));
+    QVERIFY(again.bytes.contains("inside words"));
+}
+
+void PageReadTest::links_below_the_help_folder_data()
+{
+    // Links as "link|what it says", the link below the help folder ("~"); "%" in what it says
+    // stands for the working folder's absolute path, "~" for the help folder's. The help folder
+    // holds A/a.html, B/b.html, B/sub/c.html and the pipe B/pipe.html; outside it lie
+    // outside/secret.html, the folder outside/sub and the pipe outside/pipe. The path read, and
+    // the words it gives: empty where it is refused as lying outside the help folder, "pipe"
+    // where what it opens is no file to read.
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("words");
+    QTest::addColumn<int>("error");
+    struct Case {
+        const char* name;
+        QStringList links;
+        QString path;
+        QString words;
+    };
+    const std::vector<Case> cases = {
+        // Links that stay inside.
+        {"relative, same folder", {"~/A/l.html|a.html"}, "~/A/l.html", "page a"},
+        {"relative, to a sibling category", {"~/A/l.html|../B/b.html"}, "~/A/l.html", "page b"},
+        {"chained", {"~/A/l.html|m.html", "~/A/m.html|../B/n.html", "~/B/n.html|sub/c.html"}, "~/A/l.html", "page c"},
+        {"absolute, inside", {"~/A/l.html|~/B/b.html"}, "~/A/l.html", "page b"},
+        {"through a linked folder inside", {"~/A/to_b|../B"}, "~/A/to_b/sub/c.html", "page c"},
+        {"up from a linked folder inside", {"~/A/to_sub|../B/sub"}, "~/A/to_sub/../b.html", "page b"},
+        {"to a pipe inside", {"~/A/l.html|../B/pipe.html"}, "~/A/l.html", "pipe"},
+        // Links and paths that lead out.
+        {"absolute, outside", {"~/A/l.html|%/outside/secret.html"}, "~/A/l.html", ""},
+        {"climbing out", {"~/A/l.html|../../../outside/secret.html"}, "~/A/l.html", ""},
+        {"climbing out and back in", {"~/A/l.html|../../../Tesmorak HELP/HELPContent/A/a.html"}, "~/A/l.html", ""},
+        {"through a link to a folder outside", {"~/A/ext|%/outside"}, "~/A/ext/secret.html", ""},
+        {"through a relative link to a folder outside", {"~/A/ext|../../../outside"}, "~/A/ext/secret.html", ""},
+        {"up out of a folder linked outside", {"~/A/deep|%/outside/sub"}, "~/A/deep/../secret.html", ""},
+        {"to a pipe outside", {"~/A/l.html|%/outside/pipe"}, "~/A/l.html", ""},
+        {"path climbing out", {}, "~/A/../../../outside/secret.html", ""},
+    };
+    for (const auto& [road, error] : kRoads)
+        for (const Case& c : cases)
+            QTest::addRow("%s, %s", c.name, road) << c.links << c.path << c.words << error;
+}
+
+void PageReadTest::links_below_the_help_folder()
+{
+    QFETCH(QStringList, links);
+    QFETCH(QString, path);
+    QFETCH(QString, words);
+    QFETCH(int, error);
+    make_help({{"A/a.html", page("<p>page a</p>")}, {"B/b.html", page("<p>page b</p>")}, {"B/sub/c.html", page("<p>page c</p>")}});
+    write_file("outside/secret.html", page("<p>root:x:0:0 rootpw</p>"));
+    QVERIFY(QDir().mkpath("outside/sub"));
+    QVERIFY(::mkfifo("outside/pipe", 0600) == 0);
+    QVERIFY(::mkfifo(QFile::encodeName(help::HELP_DIR + "/B/pipe.html").constData(), 0600) == 0);
+    const QString help_folder = QDir::current().absoluteFilePath(help::HELP_DIR);
+    for (const QString& l : links) {
+        const QString text = l.section('|', 1).replace("%", QDir::currentPath()).replace("~", help_folder);
+        QVERIFY(QFile::link(text, l.section('|', 0, 0).replace("~", help::HELP_DIR)));
+    }
+    path.replace("~", help::HELP_DIR);
+    OpenWatch watch;
+    QVERIFY(watch.watch("outside"));
+    QVERIFY(watch.watch("outside/sub"));
+    // The reader, and the catalogue that lists a page only where the reader would open it.
+    struct Seen {
+        help::detail::FileRead read;
+        help::DocStructure docs;
+    };
+    const Seen seen = with_openat2_failing(error, [&] {
+        return Seen{help::detail::read_file(path, &help::HELP_DIR, help::kPageLimit), HelpWindow::scan_help_directory()};
+    });
+    using Result = help::detail::FileRead::Result;
+    if (words.isEmpty()) {
+        QCOMPARE(int(seen.read.result), int(Result::Outside));
+    } else if (words == "pipe") {
+        QCOMPARE(int(seen.read.result), int(Result::NotAFile));
+    } else {
+        QCOMPARE(int(seen.read.result), int(Result::Read));
+        QVERIFY2(seen.read.bytes.contains(words.toUtf8()), seen.read.bytes.constData());
+    }
+    QCOMPARE(watch.opened(), QStringList());
+    if (path.endsWith("/A/l.html")) {
+        bool listed = false;
+        for (const auto& [category, documents] : seen.docs)
+            for (const help::HelpDocument& d : documents)
+                listed = listed || d.path == path;
+        QCOMPARE(listed, !words.isEmpty());
+    }
+}
 
 void PageReadTest::page_swapped_while_read_data()
 {
@@ -315,7 +468,7 @@ void PageReadTest::pages_past_the_limit()
         const QString shown = body_text(w.content_browser);
         // The page that was read is found; the one that was not is named as passed over.
         QVERIFY2(shown.contains(QString::fromUtf8("返回了 1 个结果")), qPrintable(shown));
-        QVERIFY2(shown.contains(QString::fromUtf8("有 1 个页面的文件过大 (超过 %1 字节)，未能搜索: big").arg(limit)),
+        QVERIFY2(shown.contains(QString::fromUtf8("有 1 个页面过大 (编码后超过网页视图的上限 %1 字节)，未能搜索: big").arg(limit)),
                  qPrintable(shown));
         QCOMPARE(w.skipped_large_pages, QStringList{"big"});
         QVERIFY(!w._get_cached_content(big));
@@ -326,6 +479,85 @@ void PageReadTest::pages_past_the_limit()
     QCOMPARE(log_messages("ERROR").filter(QString::fromUtf8("文件过大，未读取: ") + big).size(), 1);
     // Still answering: the next search goes through at once.
     QVERIFY(wait_load(w.content_browser, [&] { w.search_content("first page"); }));
+}
+
+void PageReadTest::pages_around_the_view_limit_data()
+{
+    // A page filled with letters (one character each of the data URL the view is handed),
+    // blanks (three) or Chinese characters (nine), as long as puts that data URL `past`
+    // characters past the limit; -1 for a page of letters whose file is as large as a page may
+    // be. Whether the view shows it, on the road it is read on.
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<QString>("filler");
+    QTest::addColumn<int>("past");
+    QTest::addColumn<bool>("shown");
+    for (const char* road : {"view", "search"}) {
+        QTest::addRow("letters, at the limit, %s", road) << road << "a" << 0 << true;
+        QTest::addRow("letters, one past the limit, %s", road) << road << "a" << 1 << false;
+        QTest::addRow("blanks, at the limit, %s", road) << road << " " << 0 << true;
+        QTest::addRow("blanks, one past the limit, %s", road) << road << " " << 1 << false;
+        QTest::addRow("chinese, at the limit, %s", road) << road << QString::fromUtf8("塔") << 0 << true;
+        QTest::addRow("chinese, one past the limit, %s", road) << road << QString::fromUtf8("塔") << 1 << false;
+        QTest::addRow("file as large as a page may be, %s", road) << road << "a" << -1 << false;
+    }
+}
+
+void PageReadTest::pages_around_the_view_limit()
+{
+    QFETCH(QString, road);
+    QFETCH(QString, filler);
+    QFETCH(int, past);
+    QFETCH(bool, shown);
+    const qint64 limit = help::kPageLimit;
+    // Measured as the web engine measures what setHtml hands it, not by the window's own count.
+    auto url_length = [](const QByteArray& text) {
+        return qint64(text.toPercentEncoding().size()) + qint64(qstrlen("data:text/html;charset=UTF-8,"));
+    };
+    const QByteArray head = "<html><body><p>findme ";
+    const QByteArray tail = "</p></body></html>";
+    QByteArray text;
+    if (past < 0) {
+        text = head + QByteArray(limit - head.size() - tail.size(), 'a') + tail;
+        QCOMPARE(qint64(text.size()), limit);
+    } else {
+        const qint64 room = limit + past - url_length(head + tail);
+        const QByteArray unit = filler.toUtf8();
+        const qint64 each = url_length(unit) - url_length({});
+        text = head + unit.repeated(qsizetype(room / each)) + QByteArray(room % each, 'a') + tail;
+        QCOMPARE(url_length(text), limit + past);
+    }
+    const qint64 needed = url_length(text);
+    make_help({{"A/a.html", page("<p>first page findme</p>")}, {"A/big.html", text}});
+    const QString big = help::HELP_DIR + "/A/big.html";
+    HelpWindow w;
+    w.show();
+    QVERIFY(wait_load(w.content_browser, [] {}));
+    const QStringList history = w.navigation_history;
+    const QString refusal = QString::fromUtf8("页面过大，网页视图无法显示: ") + big +
+                            QString::fromUtf8(" (编码后 %1 字节，超过页面上限 %2 字节)").arg(needed).arg(limit);
+    if (road == "view") {
+        QVERIFY(wait_load(w.content_browser, [&] { w.load_html_file_and_select_tree(big); }));
+        const QString seen = body_text(w.content_browser);
+        if (shown) {
+            QVERIFY2(seen.startsWith("findme"), qPrintable(seen.left(200)));
+            QCOMPARE(w.current_path(), big);
+            QCOMPARE(w.navigation_history, history + QStringList{big});
+        } else {
+            const QString why = QString::fromUtf8("页面内容过大 (编码后 %1 字节，超过 %2 字节)，网页视图无法显示").arg(needed).arg(limit);
+            QVERIFY2(seen.contains(QString::fromUtf8("加载文档失败")) && seen.contains(why), qPrintable(seen.left(400)));
+            QCOMPARE(w.navigation_history, history);
+        }
+    } else {
+        QVERIFY(wait_load(w.content_browser, [&] { w.search_content("findme"); }));
+        const QString seen = body_text(w.content_browser);
+        // The search lists what the view shows, and names what it passed over.
+        QVERIFY2(seen.contains(QString::fromUtf8("返回了 %1 个结果").arg(shown ? 2 : 1)), qPrintable(seen.left(400)));
+        const QString note = QString::fromUtf8("有 1 个页面过大 (编码后超过网页视图的上限 %1 字节)，未能搜索: big").arg(limit);
+        QCOMPARE(seen.contains(note), !shown);
+        QCOMPARE(w.skipped_large_pages, shown ? QStringList() : QStringList{"big"});
+    }
+    // Every refusal has its line.
+    QCOMPARE(log_messages("ERROR"), shown ? QStringList() : QStringList{refusal});
 }
 
 void PageReadTest::pictures_past_their_limit_data()

@@ -37,6 +37,8 @@ private slots:
     void search_text_stays_one_log_record();
     void search_text_cannot_turn_a_page_round_data();
     void search_text_cannot_turn_a_page_round();
+    void excerpt_keeps_its_page_controls_to_itself_data();
+    void excerpt_keeps_its_page_controls_to_itself();
     void bridge_opens_result();
     void result_page_script_reaches_bridge();
     void result_page_bounds_data();
@@ -418,6 +420,71 @@ void SearchTest::search_text_cannot_turn_a_page_round()
         const QString order = visual_order(w.content_browser, p.word);
         QVERIFY2(order.startsWith("0/") && order.section('/', 1).toInt() >= p.sentence.size() - 2, qPrintable(p.word + ": " + order));
     }
+}
+
+void SearchTest::excerpt_keeps_its_page_controls_to_itself_data()
+{
+    // A page's paragraph, with a right-to-left override of its own ("<" here; it turns Latin
+    // letters round, as an embedding or an isolate does not) and a tail long enough that its
+    // excerpt ends in "..."; the search text, and whether the words after the hit stand in the
+    // order they are written (an override after the hit still turns its own words round).
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<bool>("in_order");
+    QTest::newRow("hit after the override") << "ab<cd first xy zz end" << "first" << true;
+    QTest::newRow("hit across the override") << "ab<cd first xy zz end" << "b<cd" << true;
+    QTest::newRow("override after the hit") << "ab cd first xy <zz end" << "first" << false;
+}
+
+void SearchTest::excerpt_keeps_its_page_controls_to_itself()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, search);
+    QFETCH(bool, in_order);
+    const QChar override(0x202E);
+    text.replace('<', override);
+    search.replace('<', override);
+    make_help({{"A/a.html", page("<p>other</p>")},
+               {"A/b.html", page(("<p>" + text + " " + QString(100, 'q') + "</p>").toUtf8().constData())}});
+    HelpWindow w;
+    w.show();
+    QVERIFY(wait_load(w.content_browser, [] {}));
+    QVERIFY(wait_load(w.content_browser, [&] { w.search_content(search); }));
+    // The excerpt as laid out: the mark's boxes; whether no character after the mark stands left
+    // of it or of the character before it on its line; whether the excerpt's first letter stands left of
+    // the mark; and whether its closing dots stand right of every other character.
+    const QString layout = js(w.content_browser, QStringLiteral(R"JS(
+(function() {
+  const p = Array.from(document.querySelectorAll('p')).find(e => e.textContent.includes('end'));
+  const mark = p && p.querySelector('span');
+  if (!mark) return 'none';
+  const m = mark.getBoundingClientRect();
+  const box = (t, i) => { const r = document.createRange(); r.setStart(t, i); r.setEnd(t, i + 1); return r.getBoundingClientRect(); };
+  const walker = document.createTreeWalker(p, NodeFilter.SHOW_TEXT);
+  const all = [];
+  let last = null, bad = 0;
+  for (let t = walker.nextNode(); t; t = walker.nextNode()) {
+    const after = !mark.contains(t) && (mark.compareDocumentPosition(t) & Node.DOCUMENT_POSITION_FOLLOWING);
+    for (let i = 0; i < t.length; ++i) {
+      const b = box(t, i);
+      if (b.width === 0) continue;
+      all.push(b);
+      if (!after) continue;
+      const line = (a, c) => Math.abs(a.top - c.top) < 2;
+      if ((line(b, m) && b.left < m.right - 0.5) || (last && line(b, last) && b.left < last.left - 0.5)) ++bad;
+      last = b;
+    }
+  }
+  const dots = all.slice(-3), rest = all.slice(0, -3);
+  const dots_last = dots.every(d => rest.every(r => r.top < d.top - 2 || d.left >= r.right - 0.5));
+  return mark.getClientRects().length + ' ' + (bad === 0) + ' ' + (all[0].left < m.left) + ' ' + dots_last;
+})())JS")).toString();
+    QCOMPARE(layout, QString("1 %1 true true").arg(in_order ? "true" : "false"));
+    // The words themselves are as the page holds them, the closing controls aside.
+    QString words = paragraph_text(w.content_browser, "end");
+    words.remove(QChar(0x202C)).remove(QChar(0x2069));
+    QVERIFY2(words.contains(text), qPrintable(words));
+    QVERIFY(words.endsWith("..."));
 }
 
 void SearchTest::bridge_opens_result()
