@@ -54,6 +54,34 @@ void BM_DialogWithUnbrokenNotes(benchmark::State& state)
 }
 BENCHMARK(BM_DialogWithUnbrokenNotes)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(700000);
 
+// Notes of 700 000 characters in other scripts: Chinese, and characters beyond the basic plane
+// (two UTF-16 units each), as a server may send them.
+QByteArray notes_in(int script, int chars)
+{
+    static const char* const pieces[] = {"1. fixed the hole count of large trays; ", "修正了大塔板的孔数计算，",
+                                         "\xf0\x9f\x98\x80\xf0\x9f\x98\x81\xf0\x9f\x98\x82\xf0\x9f\x98\x83"};
+    const QString piece = QString::fromUtf8(pieces[script]);
+    const qsizetype piece_chars = piece.toUcs4().size();
+    return piece.repeated(chars / piece_chars).toUtf8();
+}
+
+void BM_DialogWithNotesInScript(benchmark::State& state)
+{
+    const QJsonObject reply = update::reply_object(
+        reply_body("Tesmorak_v1.2.0202601", notes_in(int(state.range(0)), int(state.range(1)))));
+    for (auto _ : state)
+        show_dialog(reply);
+}
+BENCHMARK(BM_DialogWithNotesInScript)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->ArgNames({"script", "chars"})
+    ->Args({0, 700000})
+    ->Args({1, 700000})
+    ->Args({2, 700000})
+    ->Args({0, 2800000})
+    ->Args({0, 9400000});
+
 // The query's handling of the decoded body: it decodes, finds an update and refuses the version.
 void BM_ReplyWithLongVersion(benchmark::State& state)
 {
