@@ -154,8 +154,10 @@ public:
             body.append(wire.first(std::min<qint64>(wire.size(), std::max<qint64>(0, limit + 1 - body.size()))));
             return true;
         }
-        if (coding_ == Coding::Unsupported || wire.isEmpty())
-            return coding_ != Coding::Unsupported;
+        if (coding_ == Coding::Unsupported)
+            return false;
+        if (wire.isEmpty())
+            return true;
         if (!begun_) {
             // "deflate" is meant as zlib's format; some servers send the bare stream. The first two
             // bytes tell which.
@@ -163,8 +165,11 @@ public:
             if (coding_ == Coding::Deflate && head_.size() < 2)
                 return true;
             wire = head_;
-            const bool zlib_header = (uchar(head_[0]) & 0x0f) == Z_DEFLATED && ((uchar(head_[0]) << 8) | uchar(head_[1])) % 31 == 0;
-            const int window = coding_ == Coding::Gzip ? MAX_WBITS + 16 : zlib_header ? MAX_WBITS : -MAX_WBITS;
+            int window = MAX_WBITS + 16; // gzip
+            if (coding_ == Coding::Deflate) {
+                const int header = (uchar(head_[0]) << 8) | uchar(head_[1]);
+                window = (header >> 8 & 0x0f) == Z_DEFLATED && header % 31 == 0 ? MAX_WBITS : -MAX_WBITS;
+            }
             if (inflateInit2(&z_, window) != Z_OK)
                 return false;
             begun_ = true;

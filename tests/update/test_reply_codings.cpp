@@ -12,6 +12,8 @@ class ReplyCodingsTest : public QObject {
 private slots:
     void codings_data();
     void codings();
+    void codings_a_byte_at_a_time_data();
+    void codings_a_byte_at_a_time();
 };
 
 void ReplyCodingsTest::codings_data()
@@ -105,6 +107,36 @@ void ReplyCodingsTest::codings()
         QCOMPARE(a.body.size(), body.size());
         QVERIFY(a.body == body);
     }
+}
+
+void ReplyCodingsTest::codings_a_byte_at_a_time_data()
+{
+    // Each byte comes on its own: the format is told from the first two, and a member ends
+    // between two pieces.
+    QTest::addColumn<QByteArray>("coding");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QByteArray>("body");
+    const QByteArray text = R"({"success": true, "notes": "修正"})";
+    QTest::newRow("gzip") << QByteArray("gzip") << packed(text, Packing::Gzip) << text;
+    QTest::newRow("gzip in two members") << QByteArray("gzip") << packed(text, Packing::Gzip) + packed(text, Packing::Gzip)
+                                         << text + text;
+    QTest::newRow("deflate in zlib's format") << QByteArray("deflate") << packed(text, Packing::Zlib) << text;
+    QTest::newRow("deflate, the bare stream") << QByteArray("deflate") << packed(text, Packing::Bare) << text;
+}
+
+void ReplyCodingsTest::codings_a_byte_at_a_time()
+{
+    QFETCH(QByteArray, coding);
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, body);
+    TestServer server;
+    CannedAnswer answer = json_answer(sent);
+    answer.headers << qMakePair(QByteArray("Content-Encoding"), coding);
+    answer.trickle_ms = 1;
+    server.on("/reply", {answer});
+    const update::HttpAnswer a = update::http_request("GET", QUrl(server.url("/reply")), 30000, true, update::kMaxReplyBytes);
+    QCOMPARE(a.error, QString());
+    QCOMPARE(a.body, body);
 }
 
 QTEST_GUILESS_MAIN(ReplyCodingsTest)
