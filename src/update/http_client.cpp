@@ -151,7 +151,9 @@ public:
     bool feed(QByteArrayView wire, QByteArray& body, qint64 limit)
     {
         if (coding_ == Coding::Identity) {
-            body.append(wire.first(std::min<qint64>(wire.size(), std::max<qint64>(0, limit + 1 - body.size()))));
+            const qsizetype taken = std::min<qint64>(wire.size(), std::max<qint64>(0, limit + 1 - body.size()));
+            make_room(body, taken, limit);
+            body.append(wire.first(taken));
             return true;
         }
         if (coding_ == Coding::Unsupported)
@@ -176,7 +178,6 @@ public:
         }
         z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(wire.data()));
         z_.avail_in = uInt(wire.size());
-        char piece[16 * 1024];
         while (z_.avail_in > 0 && body.size() <= limit) {
             if (ended_) {
                 // A gzip body may hold several members, one after the other.
@@ -184,11 +185,15 @@ public:
                     return false;
                 ended_ = false;
             }
-            const uInt room = uInt(std::min<qint64>(sizeof piece, limit + 1 - body.size()));
-            z_.next_out = reinterpret_cast<Bytef*>(piece);
+            // Inflated straight into the body.
+            const qsizetype old = body.size();
+            make_room(body, kPiece, limit);
+            const uInt room = uInt(std::min<qint64>(body.capacity() - old, limit + 1 - old));
+            body.resize(old + room);
+            z_.next_out = reinterpret_cast<Bytef*>(body.data() + old);
             z_.avail_out = room;
             const int r = inflate(&z_, Z_NO_FLUSH);
-            body.append(piece, qsizetype(room - z_.avail_out));
+            body.resize(old + qsizetype(room - z_.avail_out));
             if (r == Z_STREAM_END)
                 ended_ = true;
             else if (r != Z_OK)
@@ -202,6 +207,16 @@ public:
     bool complete() const { return coding_ == Coding::Identity || ended_ || (!begun_ && head_.isEmpty()); }
 
 private:
+    // The least room inflated into at a time.
+    static constexpr qsizetype kPiece = 64 * 1024;
+
+    // Room for `n` more bytes: the body grows by doubling, up to the limit and its one byte more.
+    static void make_room(QByteArray& body, qsizetype n, qint64 limit)
+    {
+        if (body.capacity() - body.size() < n)
+            body.reserve(std::min<qint64>(limit + 1, std::max<qint64>(2 * body.capacity(), body.size() + n)));
+    }
+
     QByteArray named_;
     Coding coding_ = Coding::Identity;
     z_stream z_{};

@@ -176,11 +176,11 @@ void ReplyCapTest::long_reply_refused_while_it_streams()
     const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^kind=(\\w*) body=(\\d+) grew_kb=(-?\\d+)$")).match(out);
     QVERIFY2(m.hasMatch(), qPrintable(out));
     QCOMPARE(m.captured(1), QStringLiteral("ReplyTooLarge"));
-    // The client's peak grows by the cap and the slack of a growing array (up to as much again),
-    // and the server got to send only what the two sides' buffers hold beyond it.
+    // The client's peak grows by little more than the cap, and the server got to send only what
+    // the two sides' buffers hold beyond it.
     const qint64 grew = m.captured(3).toLongLong() * 1024;
     qInfo("%s sent=%lld", qPrintable(out), qint64(server.sent));
-    QVERIFY2(grew < 2 * update::kMaxReplyBytes + (8 << 20), qPrintable(out));
+    QVERIFY2(grew < update::kMaxReplyBytes + (8 << 20), qPrintable(out));
     QVERIFY2(qint64(server.sent) < update::kMaxReplyBytes + (24 << 20), qPrintable(QString::number(qint64(server.sent))));
 }
 
