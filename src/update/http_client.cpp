@@ -8,6 +8,9 @@
 #include <QSslError>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
+#include <string_view>
+#include <zlib.h>
 
 #include "core/logging.h"
 #include "core/numbers.h"
@@ -106,6 +109,122 @@ QString cause_of(QNetworkReply::NetworkError error, const QString& detail, const
     }
 }
 
+// The codings a reply may come in: asked for by name, inflated here. The network layer would
+// inflate them itself, but a whole network piece at a time before anyone can count it (64 kB of
+// gzip is 64 MB), and its own check of the ratio ends the reply with an error and no end.
+constexpr char kAcceptedCodings[] = "gzip, deflate";
+
+// The body as it arrives, decoded from its Content-Encoding into a body of at most `limit` + 1
+// bytes: one byte past the limit tells that the reply is too large, and nothing more is inflated.
+class BodyDecoder {
+public:
+    enum class Coding { Identity, Gzip, Deflate, Unsupported };
+
+    explicit BodyDecoder(const QByteArray& content_encoding)
+        : named_(content_encoding.trimmed().toLower())
+    {
+        if (named_.isEmpty() || named_ == "identity")
+            coding_ = Coding::Identity;
+        else if (named_ == "gzip" || named_ == "x-gzip")
+            coding_ = Coding::Gzip;
+        else if (named_ == "deflate")
+            coding_ = Coding::Deflate;
+        else
+            coding_ = Coding::Unsupported;
+    }
+    BodyDecoder(const BodyDecoder&) = delete;
+    BodyDecoder& operator=(const BodyDecoder&) = delete;
+    ~BodyDecoder()
+    {
+        if (begun_)
+            inflateEnd(&z_);
+    }
+
+    Coding coding() const { return coding_; }
+    // The coding as the server named it, quoted: it is the server's word.
+    QString name() const
+    {
+        return core::neutralized(core::quoted(std::string_view(named_.constData(), size_t(named_.size())), 100));
+    }
+
+    // Adds what `wire` decodes to; false where the data cannot be decoded.
+    bool feed(QByteArrayView wire, QByteArray& body, qint64 limit)
+    {
+        if (coding_ == Coding::Identity) {
+            const qsizetype taken = std::min<qint64>(wire.size(), std::max<qint64>(0, limit + 1 - body.size()));
+            make_room(body, taken, limit);
+            body.append(wire.first(taken));
+            return true;
+        }
+        if (coding_ == Coding::Unsupported)
+            return false;
+        if (wire.isEmpty())
+            return true;
+        if (!begun_) {
+            // "deflate" is meant as zlib's format; some servers send the bare stream. The first two
+            // bytes tell which.
+            head_.append(wire);
+            if (coding_ == Coding::Deflate && head_.size() < 2)
+                return true;
+            wire = head_;
+            int window = MAX_WBITS + 16; // gzip
+            if (coding_ == Coding::Deflate) {
+                const int header = (uchar(head_[0]) << 8) | uchar(head_[1]);
+                window = (header >> 8 & 0x0f) == Z_DEFLATED && header % 31 == 0 ? MAX_WBITS : -MAX_WBITS;
+            }
+            if (inflateInit2(&z_, window) != Z_OK)
+                return false;
+            begun_ = true;
+        }
+        z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(wire.data()));
+        z_.avail_in = uInt(wire.size());
+        while (z_.avail_in > 0 && body.size() <= limit) {
+            if (ended_) {
+                // A gzip body may hold several members, one after the other.
+                if (coding_ != Coding::Gzip || inflateReset(&z_) != Z_OK)
+                    return false;
+                ended_ = false;
+            }
+            // Inflated straight into the body.
+            const qsizetype old = body.size();
+            make_room(body, kPiece, limit);
+            const uInt room = uInt(std::min<qint64>(body.capacity() - old, limit + 1 - old));
+            body.resize(old + room);
+            z_.next_out = reinterpret_cast<Bytef*>(body.data() + old);
+            z_.avail_out = room;
+            const int r = inflate(&z_, Z_NO_FLUSH);
+            body.resize(old + qsizetype(room - z_.avail_out));
+            if (r == Z_STREAM_END)
+                ended_ = true;
+            else if (r != Z_OK)
+                return false;
+        }
+        head_.clear();
+        return true;
+    }
+
+    // True once the body has ended where its coding says it ends.
+    bool complete() const { return coding_ == Coding::Identity || ended_ || (!begun_ && head_.isEmpty()); }
+
+private:
+    // The least room inflated into at a time.
+    static constexpr qsizetype kPiece = 64 * 1024;
+
+    // Room for `n` more bytes: the body grows by doubling, up to the limit and its one byte more.
+    static void make_room(QByteArray& body, qsizetype n, qint64 limit)
+    {
+        if (body.capacity() - body.size() < n)
+            body.reserve(std::min<qint64>(limit + 1, std::max<qint64>(2 * body.capacity(), body.size() + n)));
+    }
+
+    QByteArray named_;
+    Coding coding_ = Coding::Identity;
+    z_stream z_{};
+    bool begun_ = false;
+    bool ended_ = false;
+    QByteArray head_; // the first bytes, until the stream can be begun
+};
+
 } // namespace
 
 HttpAnswer http_request(const QByteArray& verb, const QUrl& url, int timeout_ms,
@@ -120,6 +239,9 @@ HttpAnswer http_request(const QByteArray& verb, const QUrl& url, int timeout_ms,
                                           : QNetworkRequest::ManualRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
 
+    // The codings are asked for by name, so the network layer hands the body on as it came.
+    request.setRawHeader("Accept-Encoding", kAcceptedCodings);
+
     const bool head = verb == "HEAD";
     QNetworkReply* reply = head ? manager.head(request) : manager.get(request);
     // Without a bound the network thread reads as fast as the server sends, whatever this thread
@@ -132,6 +254,44 @@ HttpAnswer http_request(const QByteArray& verb, const QUrl& url, int timeout_ms,
         answer.body.clear();
         reply->abort();
     };
+    // The address in use: a failure after a redirect is the failure of the server led to.
+    QUrl current = url;
+    // The bound holds for the bytes that come and for what they decode to, as they come.
+    std::optional<BodyDecoder> decoder;
+    qint64 wire = 0;
+    QString undecodable;
+    auto failing_status = [&] {
+        const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        return code >= 400 && code <= 599;
+    };
+    bool ignored = false; // a failing status's body, which cannot be decoded: read and dropped
+    auto cannot_decode = [&](const QString& why) {
+        answer.body.clear();
+        // A failing status is the answer, whatever its body holds.
+        if (failing_status()) {
+            ignored = true;
+            return;
+        }
+        undecodable = why;
+        reply->abort();
+    };
+    auto take = [&] {
+        while (!too_big && undecodable.isEmpty() && reply->bytesAvailable() > 0) {
+            const QByteArray piece = reply->read(kReadBufferBytes);
+            if (piece.isEmpty())
+                break;
+            wire += piece.size();
+            if (!decoder)
+                decoder.emplace(reply->rawHeader("Content-Encoding"));
+            if (!ignored && decoder->coding() == BodyDecoder::Coding::Unsupported)
+                cannot_decode(QStringLiteral("回复的压缩方式不受支持 (Content-Encoding: %1): %2")
+                                  .arg(decoder->name(), address(current)));
+            else if (!ignored && !decoder->feed(piece, answer.body, max_body))
+                cannot_decode(QStringLiteral("回复的压缩数据无效 (%1): %2").arg(decoder->name(), address(current)));
+            if (wire > max_body || answer.body.size() > max_body)
+                refuse();
+        }
+    };
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
         // A length announced past the cap is refused before a byte of the body is read. A HEAD
         // answer announces the length of a body that it does not send.
@@ -139,13 +299,7 @@ HttpAnswer http_request(const QByteArray& verb, const QUrl& url, int timeout_ms,
         if (!head && !too_big && length.isValid() && length.toLongLong() > max_body)
             refuse();
     });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-        if (too_big)
-            return;
-        answer.body += reply->read(max_body + 1 - answer.body.size());
-        if (answer.body.size() > max_body)
-            refuse();
-    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
     // The handshake's failure says only that it failed; these say why.
     QStringList problems;
     QObject::connect(reply, &QNetworkReply::sslErrors, reply, [&](const QList<QSslError>& errors) {
@@ -153,10 +307,14 @@ HttpAnswer http_request(const QByteArray& verb, const QUrl& url, int timeout_ms,
             if (const QString p = certificate_problem(e, reply->url()); !problems.contains(p))
                 problems << p;
     });
-    // The address in use: a failure after a redirect is the failure of the server led to.
-    QUrl current = url;
     QString refused;
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl& target) { current = target; });
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl& target) {
+        current = target;
+        // The body to come is the next server's, in its own coding.
+        decoder.reset();
+        wire = 0;
+        answer.body.clear();
+    });
     QObject::connect(reply, &QNetworkReply::finished, reply, [&] { done = true; });
     // The transfer time-out only bounds each wait for data; this bounds the whole exchange.
     QTimer overall;
@@ -189,12 +347,10 @@ HttpAnswer http_request(const QByteArray& verb, const QUrl& url, int timeout_ms,
         }
     }
     answer.url = current;
-    if (!too_big && refused.isEmpty() && error != QNetworkReply::OperationCanceledError) {
-        answer.body += reply->read(std::max<qint64>(0, max_body + 1 - answer.body.size()));
-        if (answer.body.size() > max_body) {
-            too_big = true;
-            answer.body.clear();
-        }
+    if (!too_big && undecodable.isEmpty() && refused.isEmpty() && error != QNetworkReply::OperationCanceledError) {
+        take();
+        if (!too_big && !ignored && error == QNetworkReply::NoError && decoder && !decoder->complete())
+            undecodable = QStringLiteral("回复的压缩数据不完整 (%1): %2").arg(decoder->name(), address(current));
     }
     if (!refused.isEmpty()) {
         answer.error = refused;
@@ -202,6 +358,10 @@ HttpAnswer http_request(const QByteArray& verb, const QUrl& url, int timeout_ms,
     } else if (too_big) {
         answer.error = QStringLiteral("回复过大 (超过 %1 字节)").arg(max_body);
         answer.error_kind = QStringLiteral("ReplyTooLarge");
+    } else if (!undecodable.isEmpty()) {
+        answer.error = undecodable;
+        answer.body.clear();
+        answer.error_kind = QStringLiteral("ContentDecodingError");
     } else if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
         // Nothing but the two time-outs cancels a request here.
         answer.error = QStringLiteral("请求超时: %1 秒内没有收到完整的回复: %2")

@@ -25,9 +25,11 @@ struct HttpAnswer {
 // Redirects, when followed, lead only to http and https addresses and never from https to
 // http; any other is refused and named with where it led. `timeout_ms` bounds the whole
 // exchange, from making the connection to the last byte, so a server that trickles its answer
-// cannot hold the caller longer. A body longer than `max_body`
-// bytes is refused and reported as an error, reading no more than the cap and the network
-// layer's buffer of it; a Content-Length past the cap is refused before the body.
+// cannot hold the caller longer. A body longer than `max_body` bytes is refused and reported as
+// an error, reading no more than the cap and the network layer's buffer of it; a Content-Length
+// past the cap is refused before the body. A body in gzip or deflate is inflated as it comes, and
+// the cap holds for what it inflates to: the reply is refused at the byte past it. Other codings,
+// and compressed data that is damaged or cut short, are refused with their cause.
 HttpAnswer http_request(const QByteArray& verb, const QUrl& url, int timeout_ms,
                         bool follow_redirects, qint64 max_body);
 

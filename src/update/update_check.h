@@ -32,8 +32,12 @@ inline const QString CURRENT_VERSION = QStringLiteral("Tesmorak_v1.1.0202508");
 // How long stopping the query thread waits for it, in milliseconds.
 inline constexpr int THREAD_TIMEOUT = 3000;
 inline const QString kDefaultAppId = QStringLiteral("10001");
-// Bodies longer than this are refused: the service answers with a small object.
-inline constexpr qint64 kMaxReplyBytes = 1 << 20;
+// The longest change notes a reply carries whole, in characters of any script.
+inline constexpr qint64 kMaxNotesChars = 700000;
+// Bodies longer than this, as sent or as inflated, are refused. It holds the longest notes
+// however the server writes them: a character beyond the basic plane, escaped as a surrogate
+// pair ("\uD83D\uDE00"), takes 12 bytes; a megabyte more is for the rest of the reply.
+inline constexpr qint64 kMaxReplyBytes = kMaxNotesChars * 12 + (1 << 20);
 
 // The configured service address as written, or empty.
 QString update_service_url();

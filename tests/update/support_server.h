@@ -18,6 +18,7 @@ struct CannedAnswer {
     QList<QPair<QByteArray, QByteArray>> headers;
     bool hold = false; // accept the request and answer nothing until release_held()
     int trickle_ms = 0; // send the body one byte every so many milliseconds
+    qint64 content_length = -1; // the Content-Length announced; -1 for the body's own size
 };
 
 struct SeenRequest {
@@ -48,6 +49,22 @@ private:
     QMap<QString, QList<CannedAnswer>> answers_;
     QList<QTcpSocket*> held_;
 };
+
+// `data` compressed as a server sends it: gzip, deflate in zlib's format, or the bare deflate
+// stream that some servers send as "deflate".
+enum class Packing { Gzip, Zlib, Bare };
+QByteArray packed(const QByteArray& data, Packing how);
+// `bytes` blanks packed so, made of one compressed mebibyte repeated: a gibibyte of them takes a
+// megabyte and a moment to make.
+QByteArray packed_blanks(qint64 bytes, Packing how);
+
+// An update reply announcing a forced update whose notes are `notes`, the inside of a JSON string.
+QByteArray forced_reply(const QByteArray& notes);
+// `text` with every character written as a JSON escape: "\u4FEE", or a surrogate pair.
+QByteArray json_escaped(const QString& text);
+// Change notes of the most characters a reply carries: Chinese, or characters beyond the basic
+// plane (CJK extension B), which take four bytes in UTF-8 and twelve when escaped.
+QString longest_notes(bool astral);
 
 // A port on 127.0.0.1 that nothing listens on.
 quint16 closed_port();

@@ -34,6 +34,8 @@ private slots:
     void network_failure_stops_the_program();
     void server_failures_named_as_shown_data();
     void server_failures_named_as_shown();
+    void forced_update_with_long_notes_holds_the_start_data();
+    void forced_update_with_long_notes_holds_the_start();
     void long_reasons_read_to_the_address_data();
     void long_reasons_read_to_the_address();
     void statuses_in_order();
@@ -283,6 +285,8 @@ void CheckSequenceTest::server_failures_named_as_shown_data()
     QTest::newRow("version of a million characters")
         << "version"
         << QStringLiteral("回复中的最新版本号长达 1000000 个字符，不是版本号 (最多 100 个字符)");
+    // A megabyte that inflates to a gibibyte: refused as it inflates, at once and as too large.
+    QTest::newRow("gzip to 1 GiB") << "gzip" << QStringLiteral("回复过大 (超过 %1 字节)").arg(update::kMaxReplyBytes);
 }
 
 void CheckSequenceTest::server_failures_named_as_shown()
@@ -341,6 +345,10 @@ void CheckSequenceTest::server_failures_named_as_shown()
                    {json_answer(R"({"success": true, "has_update": true, "current_version": "v1",
                                     "latest_version": {"changelog": "notes", "version": ")" +
                                 QByteArray(1000000, '9') + "\"}}")});
+    } else if (server == QLatin1String("gzip")) {
+        CannedAnswer bomb = json_answer(packed_blanks(1LL << 30, Packing::Gzip));
+        bomb.headers << qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip"));
+        service.on("/api/check-update", {bomb});
     } else {
         service.on("/api/check-update",
                    {json_answer("{}", 503, "<b>Down</b> for <i>maintenance</i> &amp; more")});
@@ -385,6 +393,50 @@ void CheckSequenceTest::server_failures_named_as_shown()
     }
     if (server == QLatin1String("loop"))
         QVERIFY(service.count("GET", "/api/elsewhere") >= 5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void CheckSequenceTest::forced_update_with_long_notes_holds_the_start_data()
+{
+    QTest::addColumn<bool>("gzip");
+    QTest::newRow("700 000 Chinese characters") << false;
+    QTest::newRow("the same in gzip") << true;
+}
+
+void CheckSequenceTest::forced_update_with_long_notes_holds_the_start()
+{
+    // Notes of the most characters a reply carries: the dialog shows them whole, and the program
+    // does not start, however the dialog ends.
+    QFETCH(bool, gzip);
+    UpdateFixture fx;
+    TestServer server;
+    server.on("/", {CannedAnswer{}});
+    const QString notes = longest_notes(false);
+    CannedAnswer answer = json_answer(forced_reply(notes.toUtf8()));
+    if (gzip) {
+        answer.body = packed(answer.body, Packing::Gzip);
+        answer.headers << qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip"));
+    }
+    server.on("/api/check-update", {answer});
+    qputenv("TESMORAK_UPDATE_URL", server.url("/api/check-update").toUtf8());
+    QString shown;
+    bool website_only = false;
+    QObject owner;
+    watch(&owner, [&] {
+        update::UpdateDialog* d = visible_dialog();
+        if (!d)
+            return false;
+        shown = d->changelog_label->text();
+        website_only = d->website_btn->isVisible() && !d->confirm_btn->isVisible();
+        d->close();
+        return true;
+    });
+    QVERIFY(!update::check_for_updates_simple());
+    QCOMPARE(shown.size(), notes.size() + 6);
+    QVERIFY(shown == QStringLiteral("更新说明: ") + notes);
+    QVERIFY(website_only);
+    QCOMPARE(fx.records_at("INFO").value(1), QStringLiteral("更新检查完成，结果: exit"));
+    QCOMPARE(fx.records_at("ERROR"), QStringList());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -1,5 +1,6 @@
 // A reply far past the update query's cap is refused while it streams: the client takes the cap
-// and its network buffer, not the reply. The fetch runs in a child process of its own, so that
+// and its network buffer, not the reply, also where the reply is compressed and the cap holds for
+// what it inflates to. The fetch runs in a child process of its own, so that
 // its peak memory is its own; the server runs here and counts what it got to send.
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "support_server.h"
 #include "update/http_client.h"
 #include "update/update_check.h"
 
@@ -45,8 +47,9 @@ int fetch(const QString& small, const QString& large)
 }
 
 // How the long reply is framed: chunked, with a Content-Length, or with neither, ended by closing
-// the connection, and then it never ends.
-enum class Framing { Chunked, Length, Endless };
+// the connection, and then it never ends; the last two also in gzip, as members of a gibibyte each
+// (8 GiB with a length, which the cap on the wire lets through).
+enum class Framing { Chunked, Length, Endless, GzipLength, GzipEndless };
 
 // Serves "/small" with a short body and anything else with kReplyBytes of body (without end when
 // Endless), from a thread of its own that writes as fast as the system takes it, as a server on
@@ -95,6 +98,16 @@ private:
             }
             if (request.startsWith("GET /small ")) {
                 send_all(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}");
+            } else if (framing_ == Framing::GzipLength || framing_ == Framing::GzipEndless) {
+                const QByteArray member = packed_blanks(1LL << 30, Packing::Gzip);
+                const bool endless = framing_ == Framing::GzipEndless;
+                send_all(fd, "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n" +
+                                 (endless ? QByteArray("Connection: close")
+                                          : "Content-Length: " + QByteArray::number(8 * member.size())) +
+                                 "\r\n\r\n");
+                for (int n = 0; endless || n < 8; ++n)
+                    if (!send_all(fd, member))
+                        break;
             } else {
                 const bool chunked = framing_ == Framing::Chunked;
                 send_all(fd, chunked ? QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n")
@@ -144,6 +157,8 @@ void ReplyCapTest::long_reply_refused_while_it_streams_data()
     QTest::newRow("chunked") << int(Framing::Chunked);
     QTest::newRow("content length") << int(Framing::Length);
     QTest::newRow("no length, never ends") << int(Framing::Endless);
+    QTest::newRow("gzip of 8 GiB with a length") << int(Framing::GzipLength);
+    QTest::newRow("gzip, no length, never ends") << int(Framing::GzipEndless);
 }
 
 void ReplyCapTest::long_reply_refused_while_it_streams()
@@ -161,12 +176,12 @@ void ReplyCapTest::long_reply_refused_while_it_streams()
     const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^kind=(\\w*) body=(\\d+) grew_kb=(-?\\d+)$")).match(out);
     QVERIFY2(m.hasMatch(), qPrintable(out));
     QCOMPARE(m.captured(1), QStringLiteral("ReplyTooLarge"));
-    // The cap is 1 MB; the client's peak grows by little more, and the server got to send only
-    // what the two sides' buffers hold beyond it.
-    const qint64 grew_mb = m.captured(3).toLongLong() / 1024;
+    // The client's peak grows by little more than the cap, and the server got to send only what
+    // the two sides' buffers hold beyond it.
+    const qint64 grew = m.captured(3).toLongLong() * 1024;
     qInfo("%s sent=%lld", qPrintable(out), qint64(server.sent));
-    QVERIFY2(grew_mb < 16, qPrintable(out));
-    QVERIFY2(qint64(server.sent) < 32LL * 1024 * 1024, qPrintable(QString::number(qint64(server.sent))));
+    QVERIFY2(grew < update::kMaxReplyBytes + (8 << 20), qPrintable(out));
+    QVERIFY2(qint64(server.sent) < update::kMaxReplyBytes + (24 << 20), qPrintable(QString::number(qint64(server.sent))));
 }
 
 int main(int argc, char** argv)

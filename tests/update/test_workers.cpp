@@ -1,10 +1,13 @@
+#include <QElapsedTimer>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include "support_server.h"
 #include "support_update.h"
 #include "update/update_check.h"
+#include "update/update_dialog.h"
 #include "update/workers.h"
 
 Q_DECLARE_METATYPE(QList<int>)
@@ -29,6 +32,8 @@ private slots:
     void query_follows_redirects();
     void versions_bounded_data();
     void versions_bounded();
+    void long_and_compressed_replies_data();
+    void long_and_compressed_replies();
     void reply_shapes_named_data();
     void reply_shapes_named();
     void query_failure_records_data();
@@ -216,7 +221,7 @@ void WorkersTest::query_outcome_data()
     QTest::newRow("array") << 200 << QByteArray(R"([{"success": true, "has_update": true}])") << "error";
     QTest::newRow("null") << 200 << QByteArray("null") << "error";
     QTest::newRow("huge body")
-        << 200 << QByteArray(2 << 20, ' ') + QByteArray(R"({"success": true, "has_update": true})")
+        << 200 << QByteArray(update::kMaxReplyBytes, ' ') + QByteArray(R"({"success": true, "has_update": true})")
         << "error";
 }
 
@@ -335,6 +340,71 @@ void WorkersTest::versions_bounded()
         QCOMPARE(fx.records_at("ERROR").value(0), QStringLiteral("检查更新异常: ") + error);
     update::UpdateChecker quiet("1", "2", QUrl(server.url("/api/no-update")));
     QCOMPARE(run_query(quiet).kind, QStringLiteral("none"));
+}
+
+void WorkersTest::long_and_compressed_replies_data()
+{
+    // What the server sends, in what coding, and what the query makes of it; "{cap}" in the
+    // error stands for the cap on a reply's bytes, "{url}" for the address asked.
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("coding");
+    QTest::addColumn<QString>("notes"); // those the reply found carries
+    QTest::addColumn<QString>("error");
+    const QString chinese = longest_notes(false);
+    const QString astral = longest_notes(true);
+    const QString too_large = QStringLiteral("回复过大 (超过 {cap} 字节)");
+    QTest::newRow("Chinese notes") << forced_reply(chinese.toUtf8()) << QByteArray() << chinese << QString();
+    QTest::newRow("Chinese notes, escaped") << forced_reply(json_escaped(chinese)) << QByteArray() << chinese << QString();
+    QTest::newRow("notes beyond the basic plane") << forced_reply(astral.toUtf8()) << QByteArray() << astral << QString();
+    // The longest way to write the longest notes, and the rest of the reply up to the cap.
+    const QByteArray worst = forced_reply(json_escaped(astral));
+    const QByteArray at_cap = worst + QByteArray(update::kMaxReplyBytes - worst.size(), ' ');
+    QTest::newRow("notes beyond the basic plane, escaped, to the cap") << at_cap << QByteArray() << astral << QString();
+    QTest::newRow("a byte past the cap") << at_cap + ' ' << QByteArray() << QString() << too_large;
+    QTest::newRow("gzip of Chinese notes") << packed(forced_reply(chinese.toUtf8()), Packing::Gzip) << QByteArray("gzip")
+                                           << chinese << QString();
+    QTest::newRow("gzip to 100 MiB") << packed_blanks(100LL << 20, Packing::Gzip) << QByteArray("gzip") << QString() << too_large;
+    QTest::newRow("gzip to 1 GiB") << packed_blanks(1LL << 30, Packing::Gzip) << QByteArray("gzip") << QString() << too_large;
+    QTest::newRow("deflate to 1 GiB") << packed_blanks(1LL << 30, Packing::Zlib) << QByteArray("deflate")
+                                        << QString() << too_large;
+    QTest::newRow("stall") << QByteArray() << QByteArray() << QString()
+                           << QStringLiteral("请求超时: 2.0 秒内没有收到完整的回复: {url}");
+}
+
+void WorkersTest::long_and_compressed_replies()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, coding);
+    QFETCH(QString, notes);
+    QFETCH(QString, error);
+    UpdateFixture fx;
+    TestServer server;
+    CannedAnswer answer = json_answer(body);
+    if (!coding.isEmpty())
+        answer.headers << qMakePair(QByteArray("Content-Encoding"), coding);
+    // A server that takes the request and sends nothing; the deadline is shortened for it alone.
+    const bool stall = body.isEmpty();
+    answer.hold = stall;
+    server.on("/api/check-update", {answer});
+    update::set_query_timeout_ms(stall ? 2000 : 30000);
+    const auto restore = qScopeGuard([] { update::set_query_timeout_ms(30000); });
+    update::UpdateChecker checker("1", "2", QUrl(server.url("/api/check-update")));
+    error.replace(QStringLiteral("{cap}"), QString::number(update::kMaxReplyBytes))
+        .replace(QStringLiteral("{url}"), checker.request_url().toString());
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome out = run_query(checker);
+    qInfo("%s in %lld ms", qPrintable(out.kind), qint64(clock.elapsed()));
+    // The reply's end decides, not the deadline: every failure but the stall names its cause.
+    QCOMPARE(out.error, error);
+    QCOMPARE(out.kind, error.isEmpty() ? QStringLiteral("found") : QStringLiteral("error"));
+    if (error.isEmpty()) {
+        const QJsonObject latest = out.reply.value(QStringLiteral("latest_version")).toObject();
+        QCOMPARE(latest.value(QStringLiteral("changelog")).toString(), notes);
+        QVERIFY(update::is_forced_update(out.reply));
+    } else {
+        QCOMPARE(fx.records_at("ERROR").value(0), QStringLiteral("检查更新异常: ") + error);
+    }
 }
 
 void WorkersTest::reply_shapes_named_data()
