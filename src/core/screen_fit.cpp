@@ -134,12 +134,27 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (watched == handle_ && event->type() == QEvent::Show && show_pending_) {
+            show_pending_ = false;
+            // Offscreen no window is ever framed.
+            shown(QGuiApplication::platformName() != QLatin1String("offscreen"));
+            return false;
+        }
         if (watched != window_)
             return false;
         switch (event->type()) {
         case QEvent::Show:
-            // Offscreen no window is ever framed.
-            shown(QGuiApplication::platformName() != QLatin1String("offscreen"));
+            // The widget's own show comes first (a dialog takes its size and stands over its
+            // parent there); the fit follows it as the window system is asked to show the window.
+            if (QWindow* handle = window_->windowHandle()) {
+                if (handle != handle_) {
+                    handle->installEventFilter(this);
+                    handle_ = handle;
+                }
+                show_pending_ = true;
+            } else {
+                shown(QGuiApplication::platformName() != QLatin1String("offscreen"));
+            }
             break;
         case QEvent::Move:
         case QEvent::Resize:
@@ -148,6 +163,7 @@ protected:
             changed();
             break;
         case QEvent::Hide:
+            show_pending_ = false;
             hidden();
             break;
         default:
@@ -158,6 +174,8 @@ protected:
 
 private:
     QWidget* window_;
+    QPointer<QWindow> handle_;
+    bool show_pending_ = false;
 };
 
 WindowFit* fit_of(const QWidget* window)

@@ -202,8 +202,11 @@ static QString misfit(QWidget* w, QScreen* s, const QSize& own, const QList<QWid
         if (!part->isVisible() || !w->rect().contains(r))
             return part->objectName() + QLatin1Char(' ') + geometry_text(r) + QStringLiteral(" in ") +
                    geometry_text(w->rect());
-        // Squeezed below what it needs, a field or a button shows cut.
-        if (part->minimumSizeHint().isValid() && part->height() < part->minimumSizeHint().height())
+        // Squeezed below what it needs, a field or a button shows cut (a label that wraps its
+        // text needs less height the wider it is).
+        const bool fixed_height = qobject_cast<QAbstractButton*>(part) || qobject_cast<QLineEdit*>(part) ||
+                                  qobject_cast<QComboBox*>(part);
+        if (fixed_height && part->height() < part->minimumSizeHint().height())
             return part->objectName() + QStringLiteral(" squeezed to ") + geometry_text(r);
     }
     return QString();
