@@ -3,7 +3,6 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QRegularExpression>
 #include <QTextBlock>
 
 #include <algorithm>
@@ -16,66 +15,63 @@ namespace {
 // Where the current action's lines begin, kept on the board itself.
 constexpr char kActionStart[] = "tesmorak_board_action_start";
 
-// A line that only tells when, or nothing.
-bool says_nothing(const QString& line)
-{
-    static const QRegularExpression stamp(
-        QStringLiteral("^[A-Z][a-z]{2} [A-Z][a-z]{2} [ \\d]\\d \\d\\d:\\d\\d:\\d\\d \\d+$"));
-    const QString t = line.trimmed();
-    return t.isEmpty() || stamp.match(t).hasMatch();
-}
-
-bool first_line_in_view(QPlainTextEdit* board, const QTextBlock& block)
-{
-    const QRect r = board->cursorRect(QTextCursor(block));
-    return r.top() >= 0 && r.bottom() <= board->viewport()->height();
-}
-
-// The scroll bar's value that brings the span [from, to) into a view `length` long: the whole
-// span where it fits, else its start; as little a move as that takes.
+// The scroll bar's value that brings the span [from, to) into a view `length` long with as
+// little a move as that takes: the whole span where it fits, else its end, where the action's
+// last line stands.
 int value_showing(const QScrollBar* bar, int length, int from, int to)
 {
     int value = bar->value();
-    if (to - from > length || from < value)
-        value = from;
-    else if (to > value + length)
+    if (to - from > length || to > value + length)
         value = to - length;
+    else if (from < value)
+        value = from;
     return std::clamp(value, bar->minimum(), bar->maximum());
 }
 
+// The board's text from the action's first line in view down to its last line, in the board's
+// own coordinates.
+QRect action_in_board(QPlainTextEdit* board)
+{
+    const QTextDocument* doc = board->document();
+    const int start = std::clamp(board->property(kActionStart).toInt(), 0, doc->blockCount() - 1);
+    const QRect first = board->cursorRect(QTextCursor(doc->findBlockByNumber(start)));
+    QTextCursor end(board->document());
+    end.movePosition(QTextCursor::End);
+    const QRect last = board->cursorRect(end);
+    const QPoint at = board->viewport()->mapTo(board, QPoint(0, 0));
+    const int top = std::max(first.top(), 0);
+    return QRect(QPoint(0, top), QPoint(board->width() - 1, last.bottom())).translated(0, at.y());
+}
+
 // On a page that scrolls (a screen smaller than the window's size) the board is brought into
-// view, whole where it fits, else its top: what an action wrote never stays below the screen.
+// view whole where it fits; else as much of the action as fits there, down to its last line.
 void board_into_view(QPlainTextEdit* board)
 {
     for (QWidget* w = board->parentWidget(); w; w = w->parentWidget()) {
         auto* area = qobject_cast<QScrollArea*>(w);
         if (!area || !area->widget() || !area->widget()->isAncestorOf(board))
             continue;
-        const QRect r(board->mapTo(area->widget(), QPoint(0, 0)), board->size());
+        const QPoint at = board->mapTo(area->widget(), QPoint(0, 0));
+        const QRect whole(at, board->size());
         const QSize view = area->viewport()->size();
+        const QRect shown = whole.height() <= view.height() ? whole : action_in_board(board).translated(at);
         QScrollBar* across = area->horizontalScrollBar();
         QScrollBar* down = area->verticalScrollBar();
-        across->setValue(value_showing(across, view.width(), r.left(), r.right() + 1));
-        down->setValue(value_showing(down, view.height(), r.top(), r.bottom() + 1));
+        // Across, the lines begin at the board's left.
+        across->setValue(whole.width() <= view.width()
+                             ? value_showing(across, view.width(), whole.left(), whole.right() + 1)
+                             : std::clamp(whole.left(), across->minimum(), across->maximum()));
+        down->setValue(value_showing(down, view.height(), shown.top(), shown.bottom() + 1));
     }
 }
 
 void show_action(QPlainTextEdit* board)
 {
-    board_into_view(board);
-    const QTextDocument* doc = board->document();
-    const int start = std::clamp(board->property(kActionStart).toInt(), 0, doc->blockCount() - 1);
-    // The end at the bottom: a short action is then in view whole.
+    // The end at the bottom of the board: the action's last line is in view, and as much of the
+    // action above it as the board holds.
     board->moveCursor(QTextCursor::End);
     board->ensureCursorVisible();
-    QTextBlock head = doc->findBlockByNumber(start);
-    if (first_line_in_view(board, head))
-        return;
-    while (head.next().isValid() && says_nothing(head.text()))
-        head = head.next();
-    // Above the view: putting the cursor there brings the line to the top.
-    board->setTextCursor(QTextCursor(head));
-    board->ensureCursorVisible();
+    board_into_view(board);
 }
 
 QString calc_check_failure(const QDateTime& when)

@@ -52,10 +52,9 @@ CalcCheckReport calc_check_report(const QStringList& problems,
 
 // Writing to a board. An action is what one handler writes: board_replace begins one at the top,
 // board_begin at the end of what the board holds. After every write the board shows the action's
-// first line at its top, and so its last line too when the action's output is short. When the
-// output is longer than the board, a bare time stamp and blank lines at its start give way to its
-// first line that says something. On a page that scrolls (a small screen) the board itself comes
-// into view, whole where the view holds it, else its top.
+// last line (its verdict) at its bottom, with as much of the action above it as the board holds:
+// a short action whole. On a page that scrolls (a small screen) the board itself comes into view,
+// whole where the view holds it, else as much of the action as fits there, down to its last line.
 void board_begin(QPlainTextEdit* board);
 void board_replace(QPlainTextEdit* board, const QString& text);
 void board_append(QPlainTextEdit* board, const QString& text);

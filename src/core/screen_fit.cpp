@@ -1,11 +1,16 @@
 #include "core/screen_fit.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
+#include <qpa/qplatformscreen.h>
+#include <qpa/qplatformwindow.h>
 
 namespace core {
 
@@ -16,20 +21,61 @@ namespace {
 // another window of this program is the best guess of the one it will get.
 QMargins last_frame;
 
-// The screen's available area as far as a frame may reach into it. On a desktop scaled by a
-// fraction the area and the frame's margins are rounded to this program's pixels, up to half of
-// one each, and the window is placed in whole device pixels: a pixel kept from each edge keeps
-// the frame's edges on the screen.
+// How many of the window system's pixels one of this program's pixels is on a desktop scaled by
+// Qt (QT_SCALE_FACTOR, QT_SCREEN_SCALE_FACTORS); 1 where Qt does not scale.
+qreal scale_of(qreal device_pixel_ratio, qreal platform_ratio)
+{
+    return platform_ratio > 0 ? device_pixel_ratio / platform_ratio : 1;
+}
+
+// A hair of tolerance, so that 1200 / 1.5 comes out 800, not 799.9999.
+constexpr qreal kHair = 1e-6;
+
+// This program's pixels that lie wholly inside [from, to) of the window system's, on a screen
+// whose origin `origin` the two share.
+std::pair<int, int> pixels_inside(int from, int to, int origin, qreal scale)
+{
+    return {origin + int(std::ceil((from - origin) / scale - kHair)),
+            origin + int(std::floor((to - origin) / scale + kHair))};
+}
+
+// The screen's available area as far as a frame may reach into it, in this program's pixels.
+// Qt rounds the area the window system reports to the nearest of its pixels, which can reach a
+// device pixel past the screen's edge: it is taken in the window system's pixels and rounded
+// inward. On a desktop scaled by a fraction the window is also placed in whole device pixels,
+// its position and size each rounded: a pixel kept from each edge keeps the frame's edges on the
+// screen.
 QRect usable_area(const QScreen* s)
 {
-    const QRect area = s->availableGeometry();
+    QRect area = s->availableGeometry();
     const qreal ratio = s->devicePixelRatio();
+    if (const QPlatformScreen* native = s->handle()) {
+        const qreal scale = scale_of(ratio, native->devicePixelRatio());
+        const QRect a = native->availableGeometry();
+        const QPoint origin = native->geometry().topLeft();
+        const auto [left, right] = pixels_inside(a.left(), a.left() + a.width(), origin.x(), scale);
+        const auto [top, bottom] = pixels_inside(a.top(), a.top() + a.height(), origin.y(), scale);
+        if (!a.isEmpty() && right > left && bottom > top)
+            area = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+    }
     return ratio == qRound(ratio) ? area : area.adjusted(1, 1, -1, -1);
 }
 
+// The frame the window manager gave the window, in this program's pixels, each edge rounded up
+// from the window system's: Qt rounds each to the nearest, and a border of one device pixel at
+// 300 % would read none, leaving the frame that pixel past the screen's edges.
 QMargins own_frame(const QWidget* window)
 {
-    return window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+    const QWindow* w = window->windowHandle();
+    if (!w)
+        return QMargins();
+    const QPlatformWindow* native = w->handle();
+    if (!native)
+        return w->frameMargins();
+    const QMargins m = native->frameMargins();
+    const qreal scale = scale_of(w->devicePixelRatio(), native->devicePixelRatio());
+    const auto up = [scale](int pixels) { return int(std::ceil(pixels / scale - kHair)); };
+    return QMargins(up(m.left()), up(m.top()), up(m.right()), up(m.bottom()));
 }
 
 // The window's own frame where the window manager has framed it, else the one it is likely to get.
@@ -88,12 +134,27 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (watched == handle_ && event->type() == QEvent::Show && show_pending_) {
+            show_pending_ = false;
+            // Offscreen no window is ever framed.
+            shown(QGuiApplication::platformName() != QLatin1String("offscreen"));
+            return false;
+        }
         if (watched != window_)
             return false;
         switch (event->type()) {
         case QEvent::Show:
-            // Offscreen no window is ever framed.
-            shown(QGuiApplication::platformName() != QLatin1String("offscreen"));
+            // The widget's own show comes first (a dialog takes its size and stands over its
+            // parent there); the fit follows it as the window system is asked to show the window.
+            if (QWindow* handle = window_->windowHandle()) {
+                if (handle != handle_) {
+                    handle->installEventFilter(this);
+                    handle_ = handle;
+                }
+                show_pending_ = true;
+            } else {
+                shown(QGuiApplication::platformName() != QLatin1String("offscreen"));
+            }
             break;
         case QEvent::Move:
         case QEvent::Resize:
@@ -102,6 +163,7 @@ protected:
             changed();
             break;
         case QEvent::Hide:
+            show_pending_ = false;
             hidden();
             break;
         default:
@@ -112,6 +174,8 @@ protected:
 
 private:
     QWidget* window_;
+    QPointer<QWindow> handle_;
+    bool show_pending_ = false;
 };
 
 WindowFit* fit_of(const QWidget* window)
@@ -335,6 +399,39 @@ void fit_on_screen_when_shown(QWidget* window)
 {
     if (!fit_of(window))
         new WindowFit(window);
+}
+
+namespace {
+
+// Gives each dialog a fit as it is first shown. It looks at the show before the dialog does, so
+// the fit it adds sees that same show.
+class DialogFits : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (w->isWindow() && qobject_cast<QDialog*>(w))
+                fit_on_screen_when_shown(w);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void fit_dialogs_when_shown()
+{
+    // One for the application's life; a test's second application gets its own.
+    static QPointer<DialogFits> fits;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || fits)
+        return;
+    fits = new DialogFits(app);
+    app->installEventFilter(fits);
 }
 
 bool fit_settled(const QWidget* window)

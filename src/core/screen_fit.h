@@ -27,6 +27,11 @@ void fit_on_screen(QWidget* window);
 // From now on `window` is fitted each time it is shown, and again once its frame is known.
 void fit_on_screen_when_shown(QWidget* window);
 
+// From now on every dialog the program shows, its own and those Qt opens for it (the file
+// dialogs, the message boxes, a file dialog's question whether to replace a file), is fitted as
+// above from its first show. Called once, after the application is made.
+void fit_dialogs_when_shown();
+
 // True unless a fit of `window` still waits for the window manager's answer.
 bool fit_settled(const QWidget* window);
 

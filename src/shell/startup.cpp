@@ -11,6 +11,7 @@
 #include "core/process.h"
 #include "core/logging.h"
 #include "core/program_tree.h"
+#include "core/screen_fit.h"
 #include "shell/main_window.h"
 #include "shell/wizard.h"
 #include "update/update_check.h"
@@ -71,6 +72,8 @@ int run()
     QApplication app(argc, argv);
     core::load_qt_translations(app);
     core::set_font(app);
+    // The file dialogs and message boxes stand inside a small screen too.
+    core::fit_dialogs_when_shown();
     QApplication::setWindowIcon(QIcon(QStringLiteral("logo//main.png")));
 
     if (!check_for_updates())

@@ -30,13 +30,16 @@ QString lines(const QString& stem, int n)
     return out.join(QLatin1Char('\n'));
 }
 
+// The line is in view from its first row to its last: a long line wraps over several.
 bool in_view(QPlainTextEdit* board, const QString& text)
 {
     const QTextBlock b = board->document()->find(text).block();
     if (!b.isValid() || b.text() != text)
         return false;
-    const QRect r = board->cursorRect(QTextCursor(b));
-    return r.top() >= 0 && r.bottom() <= board->viewport()->height();
+    QTextCursor end(b);
+    end.movePosition(QTextCursor::EndOfBlock);
+    return board->cursorRect(QTextCursor(b)).top() >= 0 &&
+           board->cursorRect(end).bottom() <= board->viewport()->height();
 }
 
 } // namespace
@@ -160,34 +163,41 @@ void BoardTest::replace_and_append()
 }
 
 // A board of the graphical tab's size holds about eight lines. Each action is written in the
-// pieces given ("|" between writes); a piece starting with "=" replaces the text.
+// pieces given ("|" between writes); a piece starting with "=" replaces the text. Afterwards the
+// action's last line is in view, with as much of the action above it as the board holds.
 void BoardTest::view_after_an_action_data()
 {
     QTest::addColumn<QString>("before");   // on the board already
     QTest::addColumn<QString>("pieces");
-    QTest::addColumn<QString>("top");      // the line at the top afterwards; empty: any
+    QTest::addColumn<QString>("top");      // how the line at the top afterwards begins; empty: any
     QTest::addColumn<QStringList>("seen"); // lines in view afterwards
     QTest::addColumn<QString>("unseen");   // a line out of view; empty: none
     const QString stamp = QStringLiteral("Sat Dec  5 09:03:07 2026");
     const QString old = lines(QStringLiteral("old "), 40);
     QTest::newRow("short after long output") << old << "\n......ℹ️选择完成......|\n......ℹ️保存成功......" << ""
                                              << QStringList{"......ℹ️选择完成......", "......ℹ️保存成功......"} << "";
-    QTest::newRow("long output from its first line") << old << lines("new ", 30) << "new 1"
-                                                     << QStringList{"new 1", "new 2"} << "new 30";
-    QTest::newRow("several writes of one action") << old << lines("a ", 12) + "|" + lines("b ", 12) << "a 1"
-                                                  << QStringList{"a 1"} << "b 12";
-    QTest::newRow("long: the stamp and a blank give way")
-        << old << stamp + "\n\n......✅计算完成！......\n理论板数：9块\n" + lines("plate ", 30)
-        << "......✅计算完成！......" << QStringList{"理论板数：9块"} << stamp;
-    QTest::newRow("short: the stamp stays") << old << stamp + "\n......✅绘制完成......" << ""
-                                            << QStringList{stamp, "......✅绘制完成......"} << "";
-    QTest::newRow("a stamp with words is a line") << old << stamp + "词\n" + lines("x ", 30) << stamp + "词"
-                                                  << QStringList{"x 1"} << "x 30";
+    QTest::newRow("long output down to its last line") << old << lines("new ", 30) << "new "
+                                                       << QStringList{"new 29", "new 30"} << "new 1";
+    QTest::newRow("several writes of one action") << old << lines("a ", 12) + "|" + lines("b ", 12) << "b "
+                                                  << QStringList{"b 12"} << "a 12";
+    QTest::newRow("the verdict after a long report")
+        << old
+        << "=" + stamp + "\nℹ️数据检查完成，存在以下问题：\n" + lines("    ❌", 20) + "|" + stamp +
+               "\n......❌数据检查不通过，无法计算......"
+        << "    ❌" << QStringList{"    ❌20", "......❌数据检查不通过，无法计算......"} << "    ❌1";
+    QTest::newRow("a cancel after a long report")
+        << old << stamp + "\n\n......✅图解完成！......\n" + lines("plate ", 30) + "|\n......ℹ️取消绘制......"
+        << "plate " << QStringList{"plate 30", "......ℹ️取消绘制......"} << "......✅图解完成！......";
+    QTest::newRow("short: whole, its stamp too") << old << stamp + "\n......✅绘制完成......" << ""
+                                                 << QStringList{stamp, "......✅绘制完成......"} << "";
+    QTest::newRow("a last line that wraps, whole")
+        << old << lines("x ", 30) + "\n......❌绘制失败：" + QString(60, QChar(0x957F)) + "......" << "x "
+        << QStringList{"......❌绘制失败：" + QString(60, QChar(0x957F)) + "......"} << "x 1";
     QTest::newRow("replaced, long") << old << "=" + stamp + "\nℹ️数据检查完成：\n" + lines("    ❌", 20)
-                                    << "ℹ️数据检查完成：" << QStringList{"    ❌1"} << "    ❌20";
+                                    << "    ❌" << QStringList{"    ❌20"} << "ℹ️数据检查完成：";
     QTest::newRow("replaced, short") << old << "=" + stamp + "\n       ✅数据合理" << stamp
                                      << QStringList{"       ✅数据合理"} << "";
-    QTest::newRow("empty board") << "" << lines("new ", 30) << "new 1" << QStringList{"new 1"} << "new 30";
+    QTest::newRow("empty board") << "" << lines("new ", 30) << "new " << QStringList{"new 30"} << "new 1";
 }
 
 void BoardTest::view_after_an_action()
@@ -213,8 +223,8 @@ void BoardTest::view_after_an_action()
         else
             core::board_append(&board, piece);
     }
-    if (!top.isEmpty())
-        QCOMPARE(board.cursorForPosition(QPoint(4, 4)).block().text(), top);
+    const QString at_top = board.cursorForPosition(QPoint(4, 4)).block().text();
+    QVERIFY2(at_top.startsWith(top), qPrintable(at_top));
     for (const QString& line : seen)
         QVERIFY2(in_view(&board, line), qPrintable(line));
     if (!unseen.isEmpty())

@@ -148,7 +148,7 @@ private slots:
     void columns_as_typed_are_solved_data();
     void columns_as_typed_are_solved();
     void columns_at_the_edges_are_solved();
-    void report_keeps_the_counts_in_view();
+    void long_report_ends_in_view();
     void exit_button();
 };
 
@@ -649,25 +649,33 @@ void FigSolveTest::columns_as_typed_are_solved()
     QVERIFY2(board.contains(QStringLiteral("......✅图解完成！......\n") + summary), qPrintable(board));
 }
 
-void FigSolveTest::report_keeps_the_counts_in_view()
+// A report longer than the board ends in view, with the board full of it: after a drawing and
+// after a failed one, whose report lists the plates too.
+void FigSolveTest::long_report_ends_in_view()
 {
     Road r;
     r.tab.resize(1000, 700);
     r.tab.show();
     QVERIFY(QTest::qWaitForWindowExposed(&r.tab));
     graphical::EquilibriumData data(80, {0.5, 0.6});
+    QPlainTextEdit* board = r.tab.ui->fig_plainTextEdit_display;
+    const auto last_line_in_view = [board] {
+        QTextBlock last = board->document()->lastBlock();
+        while (last.text().isEmpty() && last.previous().isValid())
+            last = last.previous();
+        const QRect r = board->cursorRect(QTextCursor(last));
+        return last.text().startsWith(QStringLiteral("再沸器出口")) && r.top() >= 0 &&
+               r.bottom() <= board->viewport()->height();
+    };
     r.tab.calsloution = solution(data, 40);
     r.tab.on_figcad_success();
-    QPlainTextEdit* board = r.tab.ui->fig_plainTextEdit_display;
     QVERIFY(board->verticalScrollBar()->maximum() > 0); // the report is longer than the board
-    const QTextBlock top = board->cursorForPosition(QPoint(4, 4)).block();
-    QCOMPARE(top.text(), QStringLiteral("......✅图解完成！......"));
-    QVERIFY2(top.next().text().startsWith(QStringLiteral("理论板数(不包括再沸器)：79块")), qPrintable(top.next().text()));
-    // After a failed drawing its cause heads the view.
+    QVERIFY2(last_line_in_view(), qPrintable(board->toPlainText().right(200)));
+    QVERIFY(board->cursorForPosition(QPoint(4, 4)).block().text().startsWith(QStringLiteral("理论塔板")));
     r.tab.calsloution = solution(data, 40);
     r.tab.on_figcad_failed(QStringLiteral("绘图模板不存在"));
-    const QTextBlock failed = board->cursorForPosition(QPoint(4, 4)).block();
-    QCOMPARE(failed.text(), QStringLiteral("......❌图解失败：绘图模板不存在......"));
+    QVERIFY2(last_line_in_view(), qPrintable(board->toPlainText().right(200)));
+    QVERIFY(board->toPlainText().contains(QStringLiteral("......❌图解失败：绘图模板不存在......")));
 }
 
 void FigSolveTest::exit_button()

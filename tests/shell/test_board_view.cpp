@@ -1,7 +1,8 @@
 // What each tab's message board keeps in view after an action, in the main window at the tab's
-// own size and in the program's font: a long report shows its first line at the top, and a short
-// report after it is seen whole. On a screen smaller than the tab, where the page scrolls, every
-// button that writes to the board brings the board into view.
+// own size and in the program's font: a long report shows its last line at the bottom with the
+// board full of the report above it, and a short report after it is seen whole. On a screen
+// smaller than the tab, where the page scrolls, every button that writes to the board brings the
+// action's last line into view, with as much of the action above it as fits.
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -33,6 +34,15 @@ namespace {
 QString top_line(QPlainTextEdit* board)
 {
     return board->cursorForPosition(QPoint(4, 4)).block().text();
+}
+
+// The board's last line that says something: a report may end with a line break.
+QTextBlock last_line(QPlainTextEdit* board)
+{
+    QTextBlock b = board->document()->lastBlock();
+    while (b.previous().isValid() && b.text().trimmed().isEmpty())
+        b = b.previous();
+    return b;
 }
 
 // The last line of the board that begins with `text` is in view from its top to its bottom.
@@ -101,23 +111,18 @@ void BoardViewTest::initTestCase()
 void BoardViewTest::long_report_then_short_one_data()
 {
     QTest::addColumn<int>("tab");
-    QTest::addColumn<QString>("head");   // the long report's first line that says something
-    QTest::addColumn<QString>("second"); // the line under it, in view too
-    QTest::addColumn<QString>("last");   // the last line of the short report
-    QTest::newRow("condition") << 0 << "ℹ️数据检查完成,结果如下：" << "    ❌1.塔板间距HT中含有非数字(或空)"
-                               << "......❌绘制失败：模板缺失......";
-    QTest::newRow("tray") << 1 << "ℹ️数据检查完成,结果如下：" << "" << "......❌绘制失败：模板缺失......";
-    QTest::newRow("calculation") << 2 << "......✅计算完成！......" << "理论板数(不包括再沸器)："
-                                 << "......ℹ️取消选择保存位置......";
-    QTest::newRow("graphical") << 3 << "......✅图解完成！......" << "理论板数(不包括再沸器)："
-                               << "......ℹ️塔板分布成功保存";
+    QTest::addColumn<QString>("end");  // how the long report's last line begins
+    QTest::addColumn<QString>("last"); // the last line of the short report
+    QTest::newRow("condition") << 0 << "    ⚠️提示：" << "......❌绘制失败：模板缺失......";
+    QTest::newRow("tray") << 1 << "    ❌" << "......❌绘制失败：模板缺失......";
+    QTest::newRow("calculation") << 2 << "故理论板数为9块" << "......ℹ️取消选择保存位置......";
+    QTest::newRow("graphical") << 3 << "再沸器出口" << "......ℹ️塔板分布成功保存";
 }
 
 void BoardViewTest::long_report_then_short_one()
 {
     QFETCH(int, tab);
-    QFETCH(QString, head);
-    QFETCH(QString, second);
+    QFETCH(QString, end);
     QFETCH(QString, last);
     condition::reset_tab_state();
     tray::reset_tb_state();
@@ -169,13 +174,16 @@ void BoardViewTest::long_report_then_short_one()
     QVERIFY(board->isVisible());
     QVERIFY2(board->document()->lineCount() > board->viewport()->height() / board->fontMetrics().lineSpacing(),
              "the report fits the board");
-    QCOMPARE(top_line(board), head);
-    if (!second.isEmpty()) {
-        const QTextBlock next = board->cursorForPosition(QPoint(4, 4)).block().next();
-        QVERIFY2(next.text().startsWith(second), qPrintable(next.text()));
-        QVERIFY(in_view(board, next.text()));
-        QVERIFY(!in_view(board, board->document()->lastBlock().text())); // long indeed
-    }
+    // Its last line at the bottom, and above it lines of the report as far up as the board goes.
+    const QString end_line = last_line(board).text();
+    QVERIFY2(end_line.startsWith(end), qPrintable(end_line));
+    QVERIFY2(in_view(board, end_line), qPrintable(end_line));
+    QVERIFY2(board->cursorRect(QTextCursor(board->document()->firstBlock())).top() < 0, qPrintable(top_line(board)));
+    // Below it only the line breaks that end the report.
+    const QRect bottom = board->cursorRect(QTextCursor(board->document()->lastBlock()));
+    QVERIFY2(board->viewport()->height() - bottom.bottom() < 2 * board->fontMetrics().lineSpacing(),
+             qPrintable(QStringLiteral("the last line ends at %1 in a view %2 high")
+                            .arg(bottom.bottom()).arg(board->viewport()->height())));
 
     // A short report after it: the last line is in view.
     switch (tab) {
@@ -221,28 +229,36 @@ void BoardViewTest::board_in_view_on_a_small_screen_data()
     QTest::addColumn<int>("tab");
     QTest::addColumn<QString>("button");   // its object name
     QTest::addColumn<bool>("solved_first"); // the tab's calculation done before
-    QTest::addColumn<QString>("shown");    // how a line of the action begins that the board shows
+    QTest::addColumn<QString>("shown");    // how a line begins that the action writes last
+    QTest::addColumn<QString>("inputs");   // "passing", "empty" (every field), "cancel" (the save dialog)
+    const auto row = [](const QByteArray& name, QSize screen, int tab, const char* button, bool solved_first,
+                        const char* shown, const char* inputs = "passing") {
+        QTest::newRow(name.constData()) << screen << tab << QString::fromUtf8(button) << solved_first
+                                        << QString::fromUtf8(shown) << QString::fromUtf8(inputs);
+    };
     // A netbook and a 1280 x 720 laptop at 200 %: the pages of the drawing tabs scroll on both,
     // those of the calculation tabs on the laptop.
     for (const QSize screen : {QSize(1024, 600), QSize(640, 360)}) {
         const QByteArray name = QByteArray::number(screen.width()) + "x" + QByteArray::number(screen.height());
-        QTest::newRow(name + ", condition 检查数据") << screen << 0 << "pushButton_check" << false << "ℹ️数据检查完成";
-        QTest::newRow(name + ", condition 绘制cad") << screen << 0 << "pushButton_draw" << false << "......✅绘制完成";
-        QTest::newRow(name + ", condition 查看结果") << screen << 0 << "pushButton_opendrawpic" << false
-                                                 << "......❌打开失败";
-        QTest::newRow(name + ", tray 检查数据") << screen << 1 << "tb_pushButton_check" << false << "ℹ️数据检查完成";
-        QTest::newRow(name + ", tray 绘制cad") << screen << 1 << "tb_pushButton_draw" << false << "......✅绘制完成";
-        QTest::newRow(name + ", tray 查看结果") << screen << 1 << "tb_pushButton_opendrawpic" << false
-                                            << "......❌打开失败";
+        row(name + ", condition 检查数据", screen, 0, "pushButton_check", false, "ℹ️数据检查完成");
+        row(name + ", condition 绘制cad", screen, 0, "pushButton_draw", false, "......✅绘制完成");
+        row(name + ", condition 查看结果", screen, 0, "pushButton_opendrawpic", false, "......❌打开失败");
+        row(name + ", tray 检查数据", screen, 1, "tb_pushButton_check", false, "ℹ️数据检查完成");
+        row(name + ", tray 绘制cad", screen, 1, "tb_pushButton_draw", false, "......✅绘制完成");
+        row(name + ", tray 查看结果", screen, 1, "tb_pushButton_opendrawpic", false, "......❌打开失败");
     }
     const QSize laptop(640, 360);
-    QTest::newRow("640x360, calculation 计算") << laptop << 2 << "pushButton_cal" << false << "......✅计算完成！";
-    QTest::newRow("640x360, calculation 保存docx") << laptop << 2 << "pushButton_savedocx" << true << "......ℹ️计算过程成功保存";
-    QTest::newRow("640x360, calculation 画阶梯图") << laptop << 2 << "pushButton_savecurve" << true << "......ℹ️";
-    QTest::newRow("640x360, graphical 开始图解") << laptop << 3 << "fig_pushButton_fig_solve" << false
-                                             << "......✅图解完成！";
-    QTest::newRow("640x360, graphical 保存数据") << laptop << 3 << "fig_pushButton_savefig_data" << true
-                                             << "......ℹ️塔板分布成功保存";
+    row("640x360, calculation 计算", laptop, 2, "pushButton_cal", false, "故理论板数为");
+    row("640x360, calculation 计算, every field empty", laptop, 2, "pushButton_cal", false,
+        "......❌数据检查不通过，无法计算......", "empty");
+    row("640x360, calculation 保存docx", laptop, 2, "pushButton_savedocx", true, "......ℹ️计算过程成功保存");
+    row("640x360, calculation 画阶梯图", laptop, 2, "pushButton_savecurve", true, "......ℹ️");
+    row("640x360, graphical 开始图解", laptop, 3, "fig_pushButton_fig_solve", false, "再沸器出口");
+    row("640x360, graphical 开始图解, every field empty", laptop, 3, "fig_pushButton_fig_solve", false,
+        "......❌数据检查不通过，无法计算......", "empty");
+    row("640x360, graphical 开始图解, the save cancelled", laptop, 3, "fig_pushButton_fig_solve", true,
+        "......ℹ️取消绘制......", "cancel");
+    row("640x360, graphical 保存数据", laptop, 3, "fig_pushButton_savefig_data", true, "......ℹ️塔板分布成功保存");
 }
 
 void BoardViewTest::board_in_view_on_a_small_screen()
@@ -252,6 +268,7 @@ void BoardViewTest::board_in_view_on_a_small_screen()
     QFETCH(QString, button);
     QFETCH(bool, solved_first);
     QFETCH(QString, shown);
+    QFETCH(QString, inputs);
     condition::reset_tab_state();
     tray::reset_tb_state();
     QScreen* small = nullptr;
@@ -322,6 +339,20 @@ void BoardViewTest::board_in_view_on_a_small_screen()
         solve->click();
         QTRY_VERIFY_WITH_TIMEOUT(solve->isEnabled() && board->toPlainText().contains(QStringLiteral("完成")), kLong);
     }
+    if (inputs == QLatin1String("empty")) {
+        // Every field the user types in cleared: the check reports a long list, then its verdict.
+        for (QLineEdit* e : w.tabs->widget(tab)->findChildren<QLineEdit*>())
+            if (!e->isReadOnly() && e->isEnabled())
+                e->clear();
+        if (tab == 3)
+            w.fig_window->ui->tableWidget->clearContents();
+    }
+    if (inputs == QLatin1String("cancel")) {
+        w.caltn_window->save_path_chooser = [](QWidget*, const QString&, const QString&, const QString&) {
+            return QString();
+        };
+        w.fig_window->save_path_chooser = w.caltn_window->save_path_chooser;
+    }
 
     auto* scroll = qobject_cast<QScrollArea*>(w.tabs->currentWidget());
     QVERIFY(scroll);
@@ -332,16 +363,43 @@ void BoardViewTest::board_in_view_on_a_small_screen()
     scroll->horizontalScrollBar()->setValue(0);
     scroll->verticalScrollBar()->setValue(0);
     scroll->ensureWidgetVisible(pressed, 0, 0);
+    // Where the action's lines will begin: after what the board holds where it appends to it.
+    const QString before = board->toPlainText();
     QTest::mouseClick(pressed, Qt::LeftButton);
     QTRY_VERIFY2_WITH_TIMEOUT(in_view(board, shown) && pressed->isEnabled(), qPrintable(board->toPlainText().right(300)),
                               kLong);
+    const QString after = board->toPlainText();
+    const int start = !before.isEmpty() && after.startsWith(before + QLatin1Char('\n'))
+                          ? before.count(QLatin1Char('\n')) + 1
+                          : 0;
 
     const QRect r(board->mapTo(scroll->viewport(), QPoint(0, 0)), board->size());
     const QSize view = scroll->viewport()->size();
     const QString across = placed_in_view(r.left(), r.right() + 1, view.width());
-    const QString down = placed_in_view(r.top(), r.bottom() + 1, view.height());
     QVERIFY2(across.isEmpty(), qPrintable(QStringLiteral("board across: ") + across));
-    QVERIFY2(down.isEmpty(), qPrintable(QStringLiteral("board down: ") + down));
+    if (r.height() <= view.height()) {
+        const QString down = placed_in_view(r.top(), r.bottom() + 1, view.height());
+        QVERIFY2(down.isEmpty(), qPrintable(QStringLiteral("board down: ") + down));
+    }
+    // The part of the board's text the user sees, in the board's view: the action's last line lies
+    // in it, and the action's first line too, or else the part is as tall as the page lets it be.
+    QWidget* text = board->viewport();
+    const QRect seen = QRect(text->mapTo(scroll->viewport(), QPoint(0, 0)), text->size())
+                           .intersected(scroll->viewport()->rect())
+                           .translated(-text->mapTo(scroll->viewport(), QPoint(0, 0)));
+    const QTextBlock last = last_line(board);
+    QTextCursor last_end(last);
+    last_end.movePosition(QTextCursor::EndOfBlock);
+    const int last_top = board->cursorRect(QTextCursor(last)).top();
+    const int last_bottom = board->cursorRect(last_end).bottom();
+    QVERIFY2(last_top >= seen.top() && last_bottom <= seen.bottom(),
+             qPrintable(QStringLiteral("the last line \"%1\" from %2 to %3, seen from %4 to %5")
+                            .arg(last.text()).arg(last_top).arg(last_bottom).arg(seen.top()).arg(seen.bottom())));
+    const int first_top = board->cursorRect(QTextCursor(board->document()->findBlockByNumber(start))).top();
+    const int tallest = std::min(text->height(), view.height());
+    QVERIFY2(first_top >= seen.top() || seen.height() >= tallest - 2,
+             qPrintable(QStringLiteral("the action begins at %1, seen from %2, %3 of %4 high")
+                            .arg(first_top).arg(seen.top()).arg(seen.height()).arg(tallest)));
 }
 
 QTEST_MAIN(BoardViewTest)

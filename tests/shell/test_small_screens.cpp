@@ -1,14 +1,22 @@
 // The program's windows on screens of every size: the main window keeps each tab's size where the
 // screen holds it, and elsewhere fits the screen's available area with its page scrolling, nothing
 // cut off; the wizard, the help window, the update windows and the graphical tab's data and import
-// windows keep their sizes where they can, with their buttons in view. Every frame stands inside
-// the available area once the fit has settled.
+// windows keep their sizes where they can, with their buttons in view; so do the file dialogs and
+// the message boxes that the roads open. Every frame stands inside the available area once the
+// fit has settled.
 // CTest runs it on several offscreen screens at once (down to 853 x 480, a 1280 x 720 laptop at
 // 150 %), again with the desktop scaled by 150 % and 200 % (QT_SCALE_FACTOR), which makes a
 // 1920 x 1080 screen 1280 x 720 and 960 x 540, and under a real window manager on a display of
 // each size at each scale.
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRegularExpression>
@@ -23,6 +31,9 @@
 #include <QHeaderView>
 #include <QTemporaryDir>
 #include <QWindow>
+#include <cmath>
+#include <qpa/qplatformscreen.h>
+#include <qpa/qplatformwindow.h>
 #include <QtTest>
 #include <unistd.h>
 
@@ -30,6 +41,8 @@
 
 #include "condition/tab.h"
 #include "core/fonts.h"
+#include "core/program_tree.h"
+#include "core/save_folder.h"
 #include "core/screen_fit.h"
 #include "graphical/builtin_data_window.h"
 #include "graphical/import_window.h"
@@ -123,23 +136,27 @@ static QString frame_off_x_screen_settled(QWidget* w)
     return off;
 }
 
-// The frame's share of the window's size. Under a window manager the margins read zero for a
-// moment whenever the window system asks for them again; wait for the frame the window has.
-static QSize frame_size(QWidget* w)
+// The room the screen leaves the window inside its frame, counted in the display's own pixels:
+// the available area and the frame's edges as the window system reports them, taken in this
+// program's pixels where they lie wholly on the screen (Qt rounds each to the nearest, and a
+// border of one device pixel at 300 % reads none). On a desktop scaled by a fraction the window
+// is placed in whole device pixels and keeps two pixels more from the edges.
+static QSize room_in(QWidget* w, QScreen* s)
 {
+    // Under a window manager the margins read zero for a moment whenever the window system asks
+    // for them again; wait for the frame the window has.
     if (framed_platform())
         (void)QTest::qWaitFor([w] { return !w->windowHandle()->frameMargins().isNull(); }, kLong);
-    const QMargins m = w->windowHandle()->frameMargins();
-    return QSize(m.left() + m.right(), m.top() + m.bottom());
-}
-
-// The room the screen's area leaves the window inside its frame. On a desktop scaled by a fraction
-// the area and the margins read rounded, and the window keeps two pixels more from the edges so
-// that its frame stays on the screen in device pixels.
-static QSize room_in(QWidget* w, const QRect& area)
-{
-    const qreal dpr = w->devicePixelRatioF();
-    return area.size() - frame_size(w) - (dpr == qRound(dpr) ? QSize(0, 0) : QSize(2, 2));
+    const qreal scale = s->devicePixelRatio() / s->handle()->devicePixelRatio();
+    const QRect a = s->handle()->availableGeometry();
+    const QMargins m = w->windowHandle()->handle()->frameMargins();
+    const auto down = [scale](int pixels) { return int(std::floor(pixels / scale + 1e-6)); };
+    const auto up = [scale](int pixels) { return int(std::ceil(pixels / scale - 1e-6)); };
+    const QPoint o = s->handle()->geometry().topLeft();
+    const int width = down(a.x() + a.width() - o.x()) - up(a.x() - o.x()) - up(m.left()) - up(m.right());
+    const int height = down(a.y() + a.height() - o.y()) - up(a.y() - o.y()) - up(m.top()) - up(m.bottom());
+    const int keep = scale == qRound(scale) ? 0 : 2;
+    return QSize(width - keep, height - keep);
 }
 
 // A size as the window has it: on a desktop scaled by a fraction the window system keeps whole
@@ -160,6 +177,41 @@ static QString size_text(const QSize& a, const QSize& b)
 #define COMPARE_SIZE(w, actual, expected) \
     QVERIFY2(same_size(w, actual, expected), qPrintable(size_text(actual, expected)))
 
+// What is wrong with a shown window on the screen `s`, once its fit has settled: its frame out
+// of the area (as this program sees it, and in the display's own pixels), a size other than its
+// own where the screen holds it (`own` invalid: any that fits), or one of `in_view` not inside it
+// whole. Empty when all is well.
+static QString misfit(QWidget* w, QScreen* s, const QSize& own, const QList<QWidget*>& in_view)
+{
+    const QRect area = s->availableGeometry();
+    if (!settled(w))
+        return QStringLiteral("the window closed or never settled");
+    if (w->screen() != s)
+        return QStringLiteral("on another screen");
+    if (!area.contains(frame_of(w)))
+        return QStringLiteral("frame ") + geometry_text(frame_of(w)) + QStringLiteral(" on ") + geometry_text(area);
+    const QString off = frame_off_x_screen_settled(w);
+    if (!off.isEmpty())
+        return off;
+    const QSize room = room_in(w, s);
+    if (own.isValid() ? !same_size(w, w->size(), own.boundedTo(room))
+                      : w->width() > room.width() || w->height() > room.height())
+        return QStringLiteral("size ") + size_text(w->size(), own.isValid() ? own.boundedTo(room) : room);
+    for (QWidget* part : in_view) {
+        const QRect r(part->mapTo(w, QPoint(0, 0)), part->size());
+        if (!part->isVisible() || !w->rect().contains(r))
+            return part->objectName() + QLatin1Char(' ') + geometry_text(r) + QStringLiteral(" in ") +
+                   geometry_text(w->rect());
+        // Squeezed below what it needs, a field or a button shows cut (a label that wraps its
+        // text needs less height the wider it is).
+        const bool fixed_height = qobject_cast<QAbstractButton*>(part) || qobject_cast<QLineEdit*>(part) ||
+                                  qobject_cast<QComboBox*>(part);
+        if (fixed_height && part->height() < part->minimumSizeHint().height())
+            return part->objectName() + QStringLiteral(" squeezed to ") + geometry_text(r);
+    }
+    return QString();
+}
+
 class SmallScreensTest : public QObject {
     Q_OBJECT
 private slots:
@@ -169,6 +221,8 @@ private slots:
     void window_fits_the_screen();
     void other_windows_fit_the_screen_data();
     void other_windows_fit_the_screen();
+    void dialogs_fit_the_screen_data();
+    void dialogs_fit_the_screen();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -179,6 +233,9 @@ void SmallScreensTest::initTestCase()
 {
     QVERIFY(QDir::setCurrent(QStringLiteral(TESMORAK_RUN_DIR)));
     QVERIFY(core::set_font(*qApp));
+    // The dialogs' own texts in Chinese, and their fit, as the program starts.
+    core::load_qt_translations(*qApp);
+    core::fit_dialogs_when_shown();
 }
 
 void SmallScreensTest::init()
@@ -227,7 +284,7 @@ void SmallScreensTest::window_fits_the_screen()
                                                      QStringLiteral(" on ") + geometry_text(area)));
     const QString off = frame_off_x_screen_settled(&w);
     QVERIFY2(off.isEmpty(), qPrintable(off));
-    const QSize room = room_in(&w, area);
+    const QSize room = room_in(&w, s);
     QVERIFY(w.minimumSize().width() <= room.width() && w.minimumSize().height() <= room.height());
 
     const QSize part = w.page_sizes.at(size_t(tab));
@@ -364,22 +421,181 @@ void SmallScreensTest::other_windows_fit_the_screen()
         w->show();
     }
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    QVERIFY(settled(w));
-    QCOMPARE(w->screen(), s);
-    QVERIFY2(area.contains(frame_of(w)), qPrintable(geometry_text(frame_of(w)) + QStringLiteral(" on ") + geometry_text(area)));
-    const QString off = frame_off_x_screen_settled(w);
-    QVERIFY2(off.isEmpty(), qPrintable(off));
-    const QSize room = room_in(w, area);
-    COMPARE_SIZE(w, w->size(), own.boundedTo(room));
+    const QString wrong = misfit(w, s, own, in_view);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     for (QWidget* part : in_view) {
         const QRect r(part->mapTo(w, QPoint(0, 0)), part->size());
-        QVERIFY2(part->isVisible() && w->rect().contains(r), qPrintable(part->objectName() + QLatin1Char(' ') + geometry_text(r)));
         if (above_buttons)
             QVERIFY2(above_buttons->geometry().bottom() < r.top(),
                      qPrintable(geometry_text(above_buttons->geometry()) + QStringLiteral(" over ") + geometry_text(r)));
     }
     if (main)
         main->help_window->close();
+}
+
+namespace {
+
+// While a road runs, acts on the modal windows it opens one after the other: each step is given
+// the window on top as soon as a new one is there and answers whether it took it. A step acts on
+// its window through queued calls, so that a window it opens runs its own loop while the steps go
+// on looking.
+class ModalSteps : public QObject {
+public:
+    using Step = std::function<bool(QWidget*)>;
+    explicit ModalSteps(QList<Step> steps) : steps_(std::move(steps))
+    {
+        connect(&look_, &QTimer::timeout, this, [this] {
+            QWidget* top = QApplication::activeModalWidget();
+            if (!top || top == taken_ || steps_.isEmpty() || !steps_.first()(top))
+                return;
+            taken_ = top;
+            steps_.removeFirst();
+        });
+        look_.start(10);
+    }
+    bool done() const { return steps_.isEmpty(); }
+
+private:
+    QTimer look_;
+    QList<Step> steps_;
+    QPointer<QWidget> taken_;
+};
+
+// Every field, box and button of a file dialog, which the user must reach.
+QList<QWidget*> controls_of(QWidget* dialog)
+{
+    QList<QWidget*> parts;
+    for (QWidget* part : dialog->findChildren<QWidget*>())
+        if (part->isVisible() && (qobject_cast<QAbstractButton*>(part) || qobject_cast<QLineEdit*>(part) ||
+                                  qobject_cast<QComboBox*>(part)) &&
+            part->window() == dialog && !qobject_cast<QComboBox*>(part->parentWidget()))
+            parts << part;
+    return parts;
+}
+
+void press_enter_in_name(QFileDialog* dialog, const QString& name)
+{
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QMetaObject::invokeMethod(
+        dialog,
+        [edit, name] {
+            edit->setFocus();
+            edit->setText(name);
+            QTest::keyClick(edit, Qt::Key_Return);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
+void SmallScreensTest::dialogs_fit_the_screen_data()
+{
+    QTest::addColumn<int>("screen");
+    QTest::addColumn<QString>("dialog");
+    // On an offscreen desktop of several screens Qt puts a dialog on the primary one, whatever its
+    // parent's: the small screens are tried alone, scaled and under a window manager.
+    const int s = int(QGuiApplication::screens().indexOf(QGuiApplication::primaryScreen()));
+    const QSize size = QGuiApplication::primaryScreen()->availableGeometry().size();
+    for (const char* dialog : {"save dialog", "replace question", "open dialog", "import error box"})
+        QTest::addRow("%dx%d, %s", size.width(), size.height(), dialog) << s << QString::fromLatin1(dialog);
+}
+
+// Every road's save dialog (the one the program makes for all of them), the question it asks
+// before it replaces a file, the graphical import's open dialog and the box that says why an
+// import failed: each keeps its size where the screen holds it, else takes the available area,
+// and stands inside it with every field and button whole.
+void SmallScreensTest::dialogs_fit_the_screen()
+{
+    QFETCH(int, screen);
+    QFETCH(QString, dialog);
+    QScreen* s = QGuiApplication::screens().at(screen);
+    const QRect area = s->availableGeometry();
+    const QString folder = QDir::currentPath();
+    core::remember_save_folder(QDir(folder).filePath(QStringLiteral("x")));
+    const QString filter = QStringLiteral("图形文件 (*.dxf)");
+
+    // What each dialog is checked against.
+    QString wrong = QStringLiteral("never shown");
+    const auto check_file_dialog = [&](QWidget* top) {
+        auto* d = qobject_cast<QFileDialog*>(top);
+        if (!d)
+            return false;
+        // Its own size, as a file dialog is made beside the same window (whose style it takes).
+        const QFileDialog same(d->parentWidget(), d->windowTitle(), folder, filter);
+        wrong = misfit(d, s, same.size(), controls_of(d));
+        return true;
+    };
+    const auto check_box = [&](QWidget* top) {
+        auto* box = qobject_cast<QMessageBox*>(top);
+        if (!box)
+            return false;
+        QList<QWidget*> parts{box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))};
+        for (QAbstractButton* b : box->buttons())
+            parts << b;
+        wrong = misfit(box, s, QSize(), parts);
+        QMetaObject::invokeMethod(box, [box] { box->reject(); }, Qt::QueuedConnection);
+        return true;
+    };
+    const auto cancel = [](QWidget* top) {
+        QMetaObject::invokeMethod(top, [top] { static_cast<QDialog*>(top)->reject(); }, Qt::QueuedConnection);
+        return true;
+    };
+
+    // Opened from a window standing at the screen's corner, as the tabs and the import window do.
+    shell::MainWindow main;
+    main.setScreen(s);
+    main.move(area.topLeft());
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QVERIFY(settled(&main));
+    if (dialog == QLatin1String("save dialog") || dialog == QLatin1String("replace question")) {
+        const bool replace = dialog == QLatin1String("replace question");
+        QFile plan(QStringLiteral("plan.dxf"));
+        QVERIFY(plan.open(QIODevice::WriteOnly));
+        plan.close();
+        QString wrong_dialog;
+        ModalSteps steps(replace ? QList<ModalSteps::Step>{[&](QWidget* top) {
+                                                              if (!qobject_cast<QFileDialog*>(top))
+                                                                  return false;
+                                                              press_enter_in_name(static_cast<QFileDialog*>(top),
+                                                                                  QStringLiteral("plan"));
+                                                              return true;
+                                                          },
+                                                          check_box, cancel}
+                                 : QList<ModalSteps::Step>{[&](QWidget* top) {
+                                       return check_file_dialog(top) && cancel(top);
+                                   }});
+        const QString path = core::ask_save_path(&main, QStringLiteral("保存CAD文件"), QStringLiteral("plan.dxf"), filter);
+        QVERIFY(path.isEmpty());
+        QVERIFY(steps.done());
+    } else {
+        graphical::FigMainWindow fig;
+        auto* import = new graphical::VLEImportWindow(&fig);
+        import->setScreen(s);
+        import->move(area.topLeft() + QPoint(30, 20));
+        import->show();
+        QVERIFY(QTest::qWaitForWindowExposed(import));
+        QVERIFY(settled(import));
+        // A file that is no spreadsheet, under a long name: the box names it.
+        const QString bad = QStringLiteral("实验数据_精馏塔_乙醇水体系_第三次测量_修订版_请勿覆盖.xlsx");
+        QFile file(bad);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a spreadsheet");
+        file.close();
+        ModalSteps steps(dialog == QLatin1String("open dialog")
+                             ? QList<ModalSteps::Step>{[&](QWidget* top) { return check_file_dialog(top) && cancel(top); }}
+                             : QList<ModalSteps::Step>{[&](QWidget* top) {
+                                                           if (!qobject_cast<QFileDialog*>(top))
+                                                               return false;
+                                                           press_enter_in_name(static_cast<QFileDialog*>(top),
+                                                                               QDir(folder).filePath(bad));
+                                                           return true;
+                                                       },
+                                                       check_box});
+        import->ui->pushbutton_upld_xlsx->click();
+        QVERIFY(steps.done());
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 int main(int argc, char** argv)
