@@ -52,9 +52,12 @@ CalcCheckReport calc_check_report(const QStringList& problems,
 
 // Writing to a board. An action is what one handler writes: board_replace begins one at the top,
 // board_begin at the end of what the board holds. After every write the board shows the action's
-// last line (its verdict) at its bottom, with as much of the action above it as the board holds:
-// a short action whole. On a page that scrolls (a small screen) the board itself comes into view,
-// whole where the view holds it, else as much of the action as fits there, down to its last line.
+// last line at its bottom, with as much of the action above it as the board holds: a short action
+// whole. Only where the action's verdict (its last "......✅" or "......❌" line) is followed by
+// more detail than the board holds (a solution's plates, a calculation's steps) does the verdict
+// head the view instead, with as much of its detail below it as fits. On a page that scrolls (a
+// small screen) the board itself comes into view, whole where the view holds it, else as much as
+// fits of what it shows of the action: down to its last line, or from its verdict.
 void board_begin(QPlainTextEdit* board);
 void board_replace(QPlainTextEdit* board, const QString& text);
 void board_append(QPlainTextEdit* board, const QString& text);

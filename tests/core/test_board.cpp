@@ -164,7 +164,8 @@ void BoardTest::replace_and_append()
 
 // A board of the graphical tab's size holds about eight lines. Each action is written in the
 // pieces given ("|" between writes); a piece starting with "=" replaces the text. Afterwards the
-// action's last line is in view, with as much of the action above it as the board holds.
+// action's last line is in view, with as much of the action above it as the board holds; or,
+// where its verdict is followed by more detail than the board holds, the verdict at the top.
 void BoardTest::view_after_an_action_data()
 {
     QTest::addColumn<QString>("before");   // on the board already
@@ -188,6 +189,20 @@ void BoardTest::view_after_an_action_data()
     QTest::newRow("a cancel after a long report")
         << old << stamp + "\n\n......✅图解完成！......\n" + lines("plate ", 30) + "|\n......ℹ️取消绘制......"
         << "plate " << QStringList{"plate 30", "......ℹ️取消绘制......"} << "......✅图解完成！......";
+    QTest::newRow("a verdict above more detail than the board holds heads the view")
+        << old << stamp + "\n......✅图解完成！......\n理论板数：9块\n\n塔板分布如下：\n" + lines("plate ", 30)
+        << "......✅图解完成！......" << QStringList{"理论板数：9块"} << "plate 30";
+    QTest::newRow("a failure above the results it kept heads the view")
+        << old
+        << "......❌图解失败：模板缺失......|" + stamp + "\n......ℹ️图形未保存，计算结果如下......\n理论板数：9块\n" +
+               lines("plate ", 30)
+        << "......❌图解失败：模板缺失......" << QStringList{"......ℹ️图形未保存，计算结果如下......"} << "plate 30";
+    QTest::newRow("a verdict above detail that fits: down to the last line")
+        << old << stamp + "\n......✅计算完成！......\n" + lines("plate ", 4) << ""
+        << QStringList{"......✅计算完成！......", "plate 4"} << "";
+    QTest::newRow("a verdict in the middle: the last line")
+        << old << lines("a ", 12) + "\n......✅计算完成！......\n" + lines("b ", 3) << ""
+        << QStringList{"......✅计算完成！......", "b 3"} << "a 1";
     QTest::newRow("short: whole, its stamp too") << old << stamp + "\n......✅绘制完成......" << ""
                                                  << QStringList{stamp, "......✅绘制完成......"} << "";
     QTest::newRow("a last line that wraps, whole")

@@ -148,7 +148,7 @@ private slots:
     void columns_as_typed_are_solved_data();
     void columns_as_typed_are_solved();
     void columns_at_the_edges_are_solved();
-    void long_report_ends_in_view();
+    void report_keeps_the_counts_in_view();
     void exit_button();
 };
 
@@ -651,7 +651,9 @@ void FigSolveTest::columns_as_typed_are_solved()
 
 // A report longer than the board ends in view, with the board full of it: after a drawing and
 // after a failed one, whose report lists the plates too.
-void FigSolveTest::long_report_ends_in_view()
+// A report longer than the board keeps its verdict and the counts in view, and a failure's
+// cause above the results it kept; a short one is seen down to its last plate.
+void FigSolveTest::report_keeps_the_counts_in_view()
 {
     Road r;
     r.tab.resize(1000, 700);
@@ -659,23 +661,32 @@ void FigSolveTest::long_report_ends_in_view()
     QVERIFY(QTest::qWaitForWindowExposed(&r.tab));
     graphical::EquilibriumData data(80, {0.5, 0.6});
     QPlainTextEdit* board = r.tab.ui->fig_plainTextEdit_display;
-    const auto last_line_in_view = [board] {
-        QTextBlock last = board->document()->lastBlock();
-        while (last.text().isEmpty() && last.previous().isValid())
-            last = last.previous();
-        const QRect r = board->cursorRect(QTextCursor(last));
-        return last.text().startsWith(QStringLiteral("再沸器出口")) && r.top() >= 0 &&
-               r.bottom() <= board->viewport()->height();
+    const auto line_in_view = [board](const QString& begins) {
+        for (QTextBlock b = board->document()->lastBlock(); b.isValid(); b = b.previous())
+            if (b.text().startsWith(begins)) {
+                const QRect r = board->cursorRect(QTextCursor(b));
+                return r.top() >= 0 && r.bottom() <= board->viewport()->height();
+            }
+        return false;
     };
     r.tab.calsloution = solution(data, 40);
-    r.tab.on_figcad_success();
+    r.tab.on_figcad_success(QStringLiteral("磁盘已满"));
     QVERIFY(board->verticalScrollBar()->maximum() > 0); // the report is longer than the board
-    QVERIFY2(last_line_in_view(), qPrintable(board->toPlainText().right(200)));
-    QVERIFY(board->cursorForPosition(QPoint(4, 4)).block().text().startsWith(QStringLiteral("理论塔板")));
+    const QTextBlock top = board->cursorForPosition(QPoint(4, 4)).block();
+    QCOMPARE(top.text(), QStringLiteral("......✅图解完成！......"));
+    QVERIFY2(top.next().text().startsWith(QStringLiteral("理论板数(不包括再沸器)：79块")), qPrintable(top.next().text()));
+    QVERIFY(line_in_view(QStringLiteral("......⚠️PDF未输出：磁盘已满")));
+    QVERIFY(!line_in_view(QStringLiteral("再沸器出口")));
+    // After a failed drawing its cause heads the view.
     r.tab.calsloution = solution(data, 40);
     r.tab.on_figcad_failed(QStringLiteral("绘图模板不存在"));
-    QVERIFY2(last_line_in_view(), qPrintable(board->toPlainText().right(200)));
-    QVERIFY(board->toPlainText().contains(QStringLiteral("......❌图解失败：绘图模板不存在......")));
+    const QTextBlock failed = board->cursorForPosition(QPoint(4, 4)).block();
+    QCOMPARE(failed.text(), QStringLiteral("......❌图解失败：绘图模板不存在......"));
+    // A short column: its last plate at the bottom, the verdict above it.
+    r.tab.calsloution = solution(graphical::EquilibriumData(3, {0.5, 0.6}), 2);
+    r.tab.on_figcad_success();
+    QVERIFY(line_in_view(QStringLiteral("再沸器出口")));
+    QVERIFY(line_in_view(QStringLiteral("......✅图解完成！......")));
 }
 
 void FigSolveTest::exit_button()

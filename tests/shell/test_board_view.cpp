@@ -1,8 +1,10 @@
 // What each tab's message board keeps in view after an action, in the main window at the tab's
 // own size and in the program's font: a long report shows its last line at the bottom with the
-// board full of the report above it, and a short report after it is seen whole. On a screen
-// smaller than the tab, where the page scrolls, every button that writes to the board brings the
-// action's last line into view, with as much of the action above it as fits.
+// board full of the report above it (a solution or calculation, whose verdict heads more detail
+// than the board holds, shows that verdict at the top instead), and a short report after it is
+// seen whole. On a screen smaller than the tab, where the page scrolls, every button that writes
+// to the board brings the action's last line (or the verdict that heads it) into view, with as
+// much of the action as fits.
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -111,18 +113,24 @@ void BoardViewTest::initTestCase()
 void BoardViewTest::long_report_then_short_one_data()
 {
     QTest::addColumn<int>("tab");
-    QTest::addColumn<QString>("end");  // how the long report's last line begins
-    QTest::addColumn<QString>("last"); // the last line of the short report
-    QTest::newRow("condition") << 0 << "    ⚠️提示：" << "......❌绘制失败：模板缺失......";
-    QTest::newRow("tray") << 1 << "    ❌" << "......❌绘制失败：模板缺失......";
-    QTest::newRow("calculation") << 2 << "故理论板数为9块" << "......ℹ️取消选择保存位置......";
-    QTest::newRow("graphical") << 3 << "再沸器出口" << "......ℹ️塔板分布成功保存";
+    QTest::addColumn<QString>("end");   // how the long report's last line begins
+    QTest::addColumn<QString>("heads"); // the verdict at the top of the view instead; empty: none
+    QTest::addColumn<QString>("below"); // how the line below that verdict begins
+    QTest::addColumn<QString>("last");  // the last line of the short report
+    QTest::newRow("condition") << 0 << "    ⚠️提示：" << "" << "" << "......❌绘制失败：模板缺失......";
+    QTest::newRow("tray") << 1 << "    ❌" << "" << "" << "......❌绘制失败：模板缺失......";
+    QTest::newRow("calculation") << 2 << "故理论板数为9块" << "......✅计算完成！......" << "理论板数(不包括再沸器)：9块"
+                                 << "......ℹ️取消选择保存位置......";
+    QTest::newRow("graphical") << 3 << "再沸器出口" << "......✅图解完成！......" << "理论板数(不包括再沸器)："
+                               << "......ℹ️塔板分布成功保存";
 }
 
 void BoardViewTest::long_report_then_short_one()
 {
     QFETCH(int, tab);
     QFETCH(QString, end);
+    QFETCH(QString, heads);
+    QFETCH(QString, below);
     QFETCH(QString, last);
     condition::reset_tab_state();
     tray::reset_tb_state();
@@ -174,16 +182,23 @@ void BoardViewTest::long_report_then_short_one()
     QVERIFY(board->isVisible());
     QVERIFY2(board->document()->lineCount() > board->viewport()->height() / board->fontMetrics().lineSpacing(),
              "the report fits the board");
-    // Its last line at the bottom, and above it lines of the report as far up as the board goes.
     const QString end_line = last_line(board).text();
     QVERIFY2(end_line.startsWith(end), qPrintable(end_line));
-    QVERIFY2(in_view(board, end_line), qPrintable(end_line));
-    QVERIFY2(board->cursorRect(QTextCursor(board->document()->firstBlock())).top() < 0, qPrintable(top_line(board)));
-    // Below it only the line breaks that end the report.
-    const QRect bottom = board->cursorRect(QTextCursor(board->document()->lastBlock()));
-    QVERIFY2(board->viewport()->height() - bottom.bottom() < 2 * board->fontMetrics().lineSpacing(),
-             qPrintable(QStringLiteral("the last line ends at %1 in a view %2 high")
-                            .arg(bottom.bottom()).arg(board->viewport()->height())));
+    if (heads.isEmpty()) {
+        // Its last line at the bottom, and above it lines of the report as far up as the board goes.
+        QVERIFY2(in_view(board, end_line), qPrintable(end_line));
+        QVERIFY2(board->cursorRect(QTextCursor(board->document()->firstBlock())).top() < 0, qPrintable(top_line(board)));
+        // Below it only the line breaks that end the report.
+        const QRect bottom = board->cursorRect(QTextCursor(board->document()->lastBlock()));
+        QVERIFY2(board->viewport()->height() - bottom.bottom() < 2 * board->fontMetrics().lineSpacing(),
+                 qPrintable(QStringLiteral("the last line ends at %1 in a view %2 high")
+                                .arg(bottom.bottom()).arg(board->viewport()->height())));
+    } else {
+        // The verdict at the top with the counts below it; the plates go on out of view.
+        QCOMPARE(top_line(board), heads);
+        QVERIFY2(in_view(board, below), qPrintable(board->toPlainText().left(300)));
+        QVERIFY2(!in_view(board, end_line), qPrintable(end_line));
+    }
 
     // A short report after it: the last line is in view.
     switch (tab) {
@@ -231,10 +246,11 @@ void BoardViewTest::board_in_view_on_a_small_screen_data()
     QTest::addColumn<bool>("solved_first"); // the tab's calculation done before
     QTest::addColumn<QString>("shown");    // how a line begins that the action writes last
     QTest::addColumn<QString>("inputs");   // "passing", "empty" (every field), "cancel" (the save dialog)
+    QTest::addColumn<bool>("heads");       // that line is a verdict above more detail than fits: it heads the view
     const auto row = [](const QByteArray& name, QSize screen, int tab, const char* button, bool solved_first,
-                        const char* shown, const char* inputs = "passing") {
+                        const char* shown, const char* inputs = "passing", bool heads = false) {
         QTest::newRow(name.constData()) << screen << tab << QString::fromUtf8(button) << solved_first
-                                        << QString::fromUtf8(shown) << QString::fromUtf8(inputs);
+                                        << QString::fromUtf8(shown) << QString::fromUtf8(inputs) << heads;
     };
     // A netbook and a 1280 x 720 laptop at 200 %: the pages of the drawing tabs scroll on both,
     // those of the calculation tabs on the laptop.
@@ -248,12 +264,13 @@ void BoardViewTest::board_in_view_on_a_small_screen_data()
         row(name + ", tray 查看结果", screen, 1, "tb_pushButton_opendrawpic", false, "......❌打开失败");
     }
     const QSize laptop(640, 360);
-    row("640x360, calculation 计算", laptop, 2, "pushButton_cal", false, "故理论板数为");
+    row("640x360, calculation 计算", laptop, 2, "pushButton_cal", false, "......✅计算完成！", "passing", true);
     row("640x360, calculation 计算, every field empty", laptop, 2, "pushButton_cal", false,
         "......❌数据检查不通过，无法计算......", "empty");
     row("640x360, calculation 保存docx", laptop, 2, "pushButton_savedocx", true, "......ℹ️计算过程成功保存");
     row("640x360, calculation 画阶梯图", laptop, 2, "pushButton_savecurve", true, "......ℹ️");
-    row("640x360, graphical 开始图解", laptop, 3, "fig_pushButton_fig_solve", false, "再沸器出口");
+    row("640x360, graphical 开始图解", laptop, 3, "fig_pushButton_fig_solve", false, "......✅图解完成！", "passing",
+        true);
     row("640x360, graphical 开始图解, every field empty", laptop, 3, "fig_pushButton_fig_solve", false,
         "......❌数据检查不通过，无法计算......", "empty");
     row("640x360, graphical 开始图解, the save cancelled", laptop, 3, "fig_pushButton_fig_solve", true,
@@ -269,6 +286,7 @@ void BoardViewTest::board_in_view_on_a_small_screen()
     QFETCH(bool, solved_first);
     QFETCH(QString, shown);
     QFETCH(QString, inputs);
+    QFETCH(bool, heads);
     condition::reset_tab_state();
     tray::reset_tb_state();
     QScreen* small = nullptr;
@@ -351,7 +369,8 @@ void BoardViewTest::board_in_view_on_a_small_screen()
         w.caltn_window->save_path_chooser = [](QWidget*, const QString&, const QString&, const QString&) {
             return QString();
         };
-        w.fig_window->save_path_chooser = w.caltn_window->save_path_chooser;
+        w.fig_window->save_path_chooser = [](QWidget*, const QString&, const QString&, const QString&,
+                                             const core::WrittenBeside&) { return QString(); };
     }
 
     auto* scroll = qobject_cast<QScrollArea*>(w.tabs->currentWidget());
@@ -381,13 +400,22 @@ void BoardViewTest::board_in_view_on_a_small_screen()
         const QString down = placed_in_view(r.top(), r.bottom() + 1, view.height());
         QVERIFY2(down.isEmpty(), qPrintable(QStringLiteral("board down: ") + down));
     }
-    // The part of the board's text the user sees, in the board's view: the action's last line lies
-    // in it, and the action's first line too, or else the part is as tall as the page lets it be.
+    // The part of the board's text the user sees, in the board's view: the action's last line (or
+    // the verdict that heads the view) lies in it, and the action's first line too, or else the
+    // part is as tall as the page lets it be.
     QWidget* text = board->viewport();
     const QRect seen = QRect(text->mapTo(scroll->viewport(), QPoint(0, 0)), text->size())
                            .intersected(scroll->viewport()->rect())
                            .translated(-text->mapTo(scroll->viewport(), QPoint(0, 0)));
-    const QTextBlock last = last_line(board);
+    const auto line_of = [board](const QString& begins) {
+        for (QTextBlock b = board->document()->lastBlock(); b.isValid(); b = b.previous())
+            if (b.text().startsWith(begins))
+                return b;
+        return QTextBlock();
+    };
+    if (heads)
+        QCOMPARE(top_line(board), line_of(shown).text());
+    const QTextBlock last = heads ? line_of(shown) : last_line(board);
     QTextCursor last_end(last);
     last_end.movePosition(QTextCursor::EndOfBlock);
     const int last_top = board->cursorRect(QTextCursor(last)).top();
@@ -395,6 +423,14 @@ void BoardViewTest::board_in_view_on_a_small_screen()
     QVERIFY2(last_top >= seen.top() && last_bottom <= seen.bottom(),
              qPrintable(QStringLiteral("the last line \"%1\" from %2 to %3, seen from %4 to %5")
                             .arg(last.text()).arg(last_top).arg(last_bottom).arg(seen.top()).arg(seen.bottom())));
+    if (heads) {
+        // The verdict, and below it as much of its detail as the page lets be seen.
+        const int tallest = std::min(text->height() - last_top, view.height());
+        QVERIFY2(seen.top() <= last_top && seen.bottom() - last_top + 1 >= tallest - 2,
+                 qPrintable(QStringLiteral("the verdict at %1, seen from %2 to %3, %4 high at most")
+                                .arg(last_top).arg(seen.top()).arg(seen.bottom()).arg(tallest)));
+        return;
+    }
     const int first_top = board->cursorRect(QTextCursor(board->document()->findBlockByNumber(start))).top();
     const int tallest = std::min(text->height(), view.height());
     QVERIFY2(first_top >= seen.top() || seen.height() >= tallest - 2,
