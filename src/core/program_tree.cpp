@@ -647,11 +647,10 @@ QString running_program_file(bool* removed = nullptr)
         *removed = false;
     if (!file.isEmpty())
         return file;
-    char target[PATH_MAX + 1];
-    const ssize_t n = ::readlink("/proc/self/exe", target, PATH_MAX);
-    if (n <= 0)
+    const std::optional<QByteArray> target = core::link_text_at(AT_FDCWD, "/proc/self/exe");
+    if (!target || target->isEmpty())
         return QString();
-    QString path = QFile::decodeName(QByteArray(target, n));
+    QString path = QFile::decodeName(*target);
     const QLatin1String deleted(" (deleted)");
     if (path.endsWith(deleted)) {
         path.chop(deleted.size());

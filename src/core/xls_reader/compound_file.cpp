@@ -10,19 +10,6 @@ using namespace core::xls;
 
 namespace {
 
-std::uint16_t u16(const unsigned char* p)
-{
-    return std::uint16_t(p[0] | p[1] << 8);
-}
-std::uint32_t u32(const unsigned char* p)
-{
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-std::uint64_t u64(const unsigned char* p)
-{
-    return u32(p) | std::uint64_t(u32(p + 4)) << 32;
-}
-
 bool workbook_name(const unsigned char* e)
 {
     const unsigned length = u16(e + 64);

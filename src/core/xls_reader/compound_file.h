@@ -11,6 +11,20 @@
 
 namespace xls_reader {
 
+// Little-endian numbers, as the compound file and the records of a workbook hold them.
+inline std::uint16_t u16(const unsigned char* p)
+{
+    return std::uint16_t(p[0] | p[1] << 8);
+}
+inline std::uint32_t u32(const unsigned char* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+inline std::uint64_t u64(const unsigned char* p)
+{
+    return u32(p) | std::uint64_t(u32(p + 4)) << 32;
+}
+
 // The compound file finds a stream's sectors by a chain in its allocation table. FreeXL follows
 // the workbook stream's chain for as many bytes as the stream declares, so a chain that comes
 // back on itself reads the same sectors again and yields cells that are not in the file. The

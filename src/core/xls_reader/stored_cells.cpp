@@ -20,15 +20,6 @@ constexpr std::uint16_t kFormula = 0x0006, kEof = 0x000A, kFilePass = 0x002F, kC
                         kCodePage = 0x0042, kBoundSheet = 0x0085, kRichString = 0x00D6, kBoolErr = 0x0205,
                         kString = 0x0207, kArray = 0x0221, kTable = 0x0236, kSharedFormula = 0x04BC, kBof = 0x0809;
 
-std::uint16_t u16(const unsigned char* p)
-{
-    return std::uint16_t(p[0] | p[1] << 8);
-}
-std::uint32_t u32(const unsigned char* p)
-{
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-
 struct Record {
     std::uint16_t type = 0;
     std::uint32_t length = 0;
